@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need, from Debian 12 packages.
+# Run as root. Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format
+  firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 libib-util
+  qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev
+  libzip-dev zip unzip
+  libxlsxwriter-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcpp-httplib-dev
+  xvfb xauth imagemagick fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  # The server package starts its service when it can; on a machine without an init system
+  # that step fails harmlessly. Tests start their own server when they need one.
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
