@@ -1,0 +1,61 @@
+#include "Fixed4.h"
+
+#include <limits>
+
+namespace vendra::db {
+
+std::optional<Fixed4> Fixed4::parse(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    int i = 0;
+    bool negative = false;
+    if (t[i] == u'-' || t[i] == u'+') {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 9;
+    std::int64_t whole = 0;
+    int wholeDigits = 0;
+    for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
+        if (whole > limit / Scale)
+            return std::nullopt;
+        whole = whole * 10 + t[i].digitValue();
+    }
+    std::int64_t fraction = 0;
+    int fractionDigits = 0;
+    bool roundUp = false;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        for (; i < t.size() && t[i].isDigit(); ++i, ++fractionDigits) {
+            if (fractionDigits < 4)
+                fraction = fraction * 10 + t[i].digitValue();
+            else if (fractionDigits == 4)
+                roundUp = t[i].digitValue() >= 5;
+        }
+    }
+    if (i != t.size() || wholeDigits + fractionDigits == 0)
+        return std::nullopt;
+    for (int d = fractionDigits; d < 4; ++d)
+        fraction *= 10;
+    std::int64_t units = whole * Scale + fraction + (roundUp ? 1 : 0);
+    return Fixed4{negative ? -units : units};
+}
+
+QString Fixed4::toString() const {
+    const bool negative = units < 0;
+    // Magnitude as unsigned so that the smallest int64 has a positive form too.
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t(0) - static_cast<std::uint64_t>(units) : std::uint64_t(units);
+    QString out = QString::number(magnitude / Scale);
+    std::uint64_t fraction = magnitude % Scale;
+    if (fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, u'0');
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        out += u'.' + digits;
+    }
+    return negative ? u'-' + out : out;
+}
+
+} // namespace vendra::db

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vendra::db {
+
+// Windows-1251 is the one text encoding of the catalogue database and the package files.
+// A table-driven codec: fast, independent of the ICU build, and identical on every platform.
+QString fromWin1251(const char* bytes, qsizetype length);
+inline QString fromWin1251(const QByteArray& bytes) {
+    return fromWin1251(bytes.constData(), bytes.size());
+}
+// Characters that Windows-1251 cannot hold become "?".
+QByteArray toWin1251(const QString& text);
+
+} // namespace vendra::db
