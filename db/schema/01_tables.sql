@@ -1,0 +1,125 @@
+/* Catalogue database: domains and tables.
+   The database is created with WIN1251 as its default character set and SQL dialect 3,
+   so every text column below holds Windows-1251 text. */
+
+CREATE DOMAIN D_FIXED AS NUMERIC(18,4);
+CREATE DOMAIN D_FLAG AS SMALLINT DEFAULT 0 NOT NULL CHECK (VALUE IN (0, 1));
+
+CREATE TABLE GROUPS (
+    ID_GROUP   INTEGER NOT NULL,
+    ID_PARENT  INTEGER DEFAULT -1 NOT NULL,
+    NAME       VARCHAR(50),
+    DISCOUNT   D_FIXED DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_GROUPS PRIMARY KEY (ID_GROUP)
+);
+
+CREATE TABLE UNITS (
+    ID_UNIT  INTEGER NOT NULL,
+    NAME     VARCHAR(10),
+    CONSTRAINT PK_UNITS PRIMARY KEY (ID_UNIT)
+);
+
+/* ID_GROUP and ID_UNIT carry no foreign keys on purpose: a catalogue package may bring a
+   product before (or without) its group or unit, and a group or unit deleted by a later
+   package must not take its products with it. The lists reach GROUPS and UNITS through
+   outer joins, so such a product is still shown, with no unit name and no group discount.
+   SEARCHS is derived from NAME, SHORTCODE, FULLNAME and DESCRIPTION by a trigger. */
+CREATE TABLE PRODUCTS (
+    ID_PRODUCT    INTEGER NOT NULL,
+    NAME          VARCHAR(30) NOT NULL,
+    SHORTCODE     VARCHAR(25),
+    FULLNAME      VARCHAR(40),
+    DESCRIPTION   VARCHAR(90),
+    ID_GROUP      INTEGER,
+    ID_UNIT       INTEGER,
+    PRICE_RETAIL  D_FIXED DEFAULT 0 NOT NULL,
+    WARNING       D_FLAG,
+    ID_ANALOG     INTEGER,
+    FLAG_ACTION   SMALLINT DEFAULT 0,
+    IN_PACK       D_FIXED,
+    RAZMER        VARCHAR(50),
+    FLAG_PICTURE  D_FLAG,
+    SEARCHS       VARCHAR(250),
+    CONSTRAINT PK_PRODUCTS PRIMARY KEY (ID_PRODUCT)
+);
+
+/* Kit composition: ID_PRODUCT is the kit, ID_PRODUCT2 one of its parts. The table is
+   emptied before every catalogue import and refilled after the products, so it keeps no
+   foreign keys; a part that is not in the catalogue is simply not listed. */
+CREATE TABLE PRODUCT_ANALOGS (
+    ID_PRODUCT   INTEGER NOT NULL,
+    ID_PRODUCT2  INTEGER NOT NULL,
+    CONSTRAINT PK_PRODUCT_ANALOGS PRIMARY KEY (ID_PRODUCT, ID_PRODUCT2)
+);
+
+CREATE TABLE STORES (
+    ID_STORE  INTEGER NOT NULL,
+    NAME      VARCHAR(30),
+    CONSTRAINT PK_STORES PRIMARY KEY (ID_STORE)
+);
+
+/* Stock by store. The stock import creates a store before its first card, so ID_STORE
+   references STORES. ID_PRODUCT does not reference PRODUCTS: a stock package may arrive
+   before the catalogue package that brings the product, and its cards show up once the
+   product does. The key leads with ID_PRODUCT, which is how the stock pane looks up. */
+CREATE TABLE PRODUCT_CARDS (
+    ID_STORE    INTEGER NOT NULL,
+    ID_PRODUCT  INTEGER NOT NULL,
+    REST        D_FIXED DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_PRODUCT_CARDS PRIMARY KEY (ID_PRODUCT, ID_STORE),
+    CONSTRAINT FK_PRODUCT_CARDS_STORE FOREIGN KEY (ID_STORE) REFERENCES STORES (ID_STORE)
+        ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+/* The supplier; exactly one row. */
+CREATE TABLE MAIN_INFO (
+    ID_MAIN_INFO       INTEGER NOT NULL,
+    NAME               VARCHAR(100),
+    ADDRESS            VARCHAR(200),
+    PHONE              VARCHAR(50),
+    FAX                VARCHAR(50),
+    BANK               VARCHAR(250),
+    TAX_NUMBER         VARCHAR(30),
+    TAX_NDS_NUMBER     VARCHAR(30),
+    RATE               D_FIXED DEFAULT 0,
+    PROGRAM_VERSION    VARCHAR(20),
+    DATE_PRICE         DATE,
+    DATE_CARD          DATE,
+    FLAG_EXPORT_EXCEL  INTEGER DEFAULT 0,
+    FLAG_SHOW_ALL_QTY  INTEGER DEFAULT 0,
+    CONSTRAINT PK_MAIN_INFO PRIMARY KEY (ID_MAIN_INFO),
+    CONSTRAINT CHK_MAIN_INFO_ONE_ROW CHECK (ID_MAIN_INFO = 1)
+);
+
+/* The customer's own company; exactly one row. */
+CREATE TABLE CUSTOMER (
+    ID_CUSTOMER     INTEGER NOT NULL,
+    NAME            VARCHAR(100),
+    ADDRESS         VARCHAR(200),
+    PHONE           VARCHAR(50),
+    FAX             VARCHAR(50),
+    BANK            VARCHAR(250),
+    TAX_NUMBER      VARCHAR(30),
+    TAX_NDS_NUMBER  VARCHAR(30),
+    CODE            VARCHAR(30),
+    DISCOUNT        D_FIXED DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (ID_CUSTOMER),
+    CONSTRAINT CHK_CUSTOMER_ONE_ROW CHECK (ID_CUSTOMER = 1)
+);
+
+CREATE TABLE REQUESTS (
+    ID_REQUEST      INTEGER NOT NULL,
+    NUMBER_REQUEST  VARCHAR(10),
+    DATE_REQUEST    DATE,
+    SUM_REQUEST     D_FIXED,
+    NOTE            VARCHAR(150),
+    RATE            D_FIXED,
+    CONSTRAINT PK_REQUESTS PRIMARY KEY (ID_REQUEST)
+);
+
+/* Schema version; exactly one row, moved forward by the upgrade. */
+CREATE TABLE UPDATER$PROGRAM_VERSION (
+    VMAJOR  INTEGER NOT NULL,
+    VMINOR  INTEGER NOT NULL,
+    VBUILD  INTEGER NOT NULL
+);
