@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <memory>
+#include <vector>
 
 namespace Firebird {
 class IAttachment;
@@ -16,6 +16,16 @@ struct ConnectParams {
     QString password;
     QString role;
     QString charset = QStringLiteral("WIN1251");
+};
+
+// Transactions and statements of a connection: told before the attachment goes away, so
+// that they drop their handles (and a statement prepares itself again on next use).
+class ConnectionDependent {
+public:
+    virtual void connectionClosing() = 0;
+
+protected:
+    ~ConnectionDependent() = default;
 };
 
 // One attachment to a Firebird database, SQL dialect 3.
@@ -37,10 +47,17 @@ public:
     // Failure is reported only as false (the transaction is rolled back).
     bool executeDirect(const QString& sql);
 
+    // Throws FbError when not connected.
     Firebird::IAttachment* handle() const;
 
+    void addDependent(ConnectionDependent* dependent);
+    void removeDependent(ConnectionDependent* dependent);
+
 private:
+    void open(const ConnectParams& params, bool createNew, int pageSize);
+
     Firebird::IAttachment* attachment_ = nullptr;
+    std::vector<ConnectionDependent*> dependents_;
     ConnectParams params_;
 };
 

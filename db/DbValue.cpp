@@ -5,9 +5,7 @@
 namespace vendra::db {
 
 namespace {
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 } // namespace
 
 std::int64_t DbValue::toInt64() const {
@@ -15,7 +13,7 @@ std::int64_t DbValue::toInt64() const {
         Overloaded{[](std::int64_t v) { return v; },
                    [](Fixed4 v) { return v.units / Fixed4::Scale; },
                    [](double v) { return static_cast<std::int64_t>(v); },
-                   [](const QString& v) { return v.trimmed().toLongLong(); },
+                   [](const QString& v) -> std::int64_t { return v.trimmed().toLongLong(); },
                    [](const auto&) { return std::int64_t{0}; }},
         v_);
 }
@@ -23,9 +21,7 @@ std::int64_t DbValue::toInt64() const {
 Fixed4 DbValue::toFixed() const {
     return std::visit(
         Overloaded{[](std::int64_t v) { return Fixed4::fromInt(v); }, [](Fixed4 v) { return v; },
-                   [](double v) {
-                       return Fixed4::fromUnits(std::llround(v * Fixed4::Scale));
-                   },
+                   [](double v) { return Fixed4::fromUnits(std::llround(v * Fixed4::Scale)); },
                    [](const QString& v) { return Fixed4::parse(v).value_or(Fixed4{}); },
                    [](const auto&) { return Fixed4{}; }},
         v_);
@@ -40,7 +36,8 @@ double DbValue::toDouble() const {
 }
 
 QDate DbValue::toDate() const {
-    return std::visit(Overloaded{[](QDate v) { return v; }, [](const QDateTime& v) { return v.date(); },
+    return std::visit(Overloaded{[](QDate v) { return v; },
+                                 [](const QDateTime& v) { return v.date(); },
                                  [](const auto&) { return QDate{}; }},
                       v_);
 }

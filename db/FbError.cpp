@@ -21,7 +21,9 @@ bool FbError::isServerUnavailable() const {
     return has(fbcode::NetworkError) || has(fbcode::NetConnectError) || has(fbcode::Unavailable);
 }
 
-bool FbError::isLoginFailure() const { return has(fbcode::Login); }
+bool FbError::isLoginFailure() const {
+    return has(fbcode::Login);
+}
 
 bool FbError::isUpdateConflict() const {
     return has(fbcode::UpdateConflict) || has(fbcode::Deadlock);

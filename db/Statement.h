@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbValue.h"
+#include "Transaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,12 +10,10 @@
 
 namespace vendra::db {
 
-class Transaction;
-
 // A prepared SQL statement on one transaction: prepare once, bind, execute many times.
 // Parameters are "?" or named ("?ID_PRODUCT", ":FLAG_ACTION"); a name may stand several
 // times and is bound once. Text values are sent as WIN1251 text and converted by the server.
-class Statement {
+class Statement : private ConnectionDependent, private TransactionUser {
 public:
     explicit Statement(Transaction& transaction);
     Statement(Transaction& transaction, const QString& sql);
@@ -59,6 +58,10 @@ public:
     Transaction& transaction() const;
 
 private:
+    void connectionClosing() override;
+    void transactionEnding() override;
+    void ensurePrepared();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,84 @@
+#include "CatalogueSchema.h"
+
+#include "Connection.h"
+#include "FbError.h"
+#include "ScriptRunner.h"
+#include "Transaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vendra::db {
+
+namespace {
+
+// Each file may use the objects of the files before it.
+constexpr const char* ScriptOrder[] = {"01_tables.sql", "02_indexes.sql", "functions.sql",
+                                       "03_procedures.sql", "04_data.sql"};
+
+QString readResource(const QString& name) {
+    QFile file(QStringLiteral(":/vendra/schema/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FbError(
+            QStringLiteral("The schema file %1 is not built into the program.").arg(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+void checkTarget(const QString& path) {
+    const QFileInfo target(path);
+    if (target.exists())
+        throw FbError(
+            QStringLiteral("Cannot create the database %1: the file already exists.").arg(path));
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir())
+        throw FbError(QStringLiteral("Cannot create the database %1: the folder %2 does not exist.")
+                          .arg(path, folder.filePath()));
+    if (!folder.isWritable())
+        throw FbError(
+            QStringLiteral("Cannot create the database %1: the folder %2 is not writable.")
+                .arg(path, folder.filePath()));
+}
+
+void runScript(Connection& connection, const SchemaScript& script) {
+    try {
+        Transaction transaction(connection);
+        ScriptRunner::run(script.sql, transaction);
+        transaction.commit();
+    } catch (const FbError& e) {
+        throw FbError(e.codes(), script.name + QStringLiteral(": ") + e.text());
+    } catch (const ScriptError& e) {
+        throw FbError(
+            QStringLiteral("%1, line %2: %3").arg(script.name).arg(e.line()).arg(e.text()));
+    }
+}
+
+void buildSchema(const QString& path, const QList<SchemaScript>& scripts) {
+    Connection connection;
+    ConnectParams params;
+    params.database = path;
+    connection.create(params);
+    for (const SchemaScript& script : scripts)
+        runScript(connection, script);
+}
+
+} // namespace
+
+QList<SchemaScript> catalogueSchemaScripts() {
+    QList<SchemaScript> scripts;
+    for (const char* name : ScriptOrder)
+        scripts.append({QString::fromLatin1(name), readResource(QString::fromLatin1(name))});
+    return scripts;
+}
+
+void createCatalogueDatabase(const QString& path) {
+    const QList<SchemaScript> scripts = catalogueSchemaScripts();
+    checkTarget(path);
+    try {
+        buildSchema(path, scripts);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+} // namespace vendra::db

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace vendra::db {
+
+// One file of the catalogue schema, embedded in the program.
+struct SchemaScript {
+    QString name; // e.g. "01_tables.sql"
+    QString sql;
+};
+
+// The schema files in the order they must run; each is committed before the next starts,
+// so that later files see the objects of earlier ones.
+QList<SchemaScript> catalogueSchemaScripts();
+
+// Creates a new, empty catalogue database at the local path `path` (embedded engine) and
+// runs every schema file in its own committed transaction. Throws FbError, touching
+// nothing, when the file already exists or its folder is missing or not writable; when
+// a later step fails it removes the half-made file and throws.
+void createCatalogueDatabase(const QString& path);
+
+} // namespace vendra::db

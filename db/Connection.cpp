@@ -1,0 +1,112 @@
+#include "Connection.h"
+
+#include "FbStatus.h"
+#include "Transaction.h"
+#include "Win1251.h"
+
+#include <algorithm>
+
+namespace vendra::db {
+
+using detail::call;
+using detail::FbStatus;
+
+Connection::~Connection() {
+    try {
+        detach();
+    } catch (const FbError&) {
+        // A connection that cannot be closed cleanly is abandoned at destruction.
+    }
+}
+
+void Connection::attach(const ConnectParams& params) {
+    open(params, false, 0);
+}
+
+void Connection::create(const ConnectParams& params, int pageSize) {
+    open(params, true, pageSize);
+}
+
+void Connection::open(const ConnectParams& params, bool createNew, int pageSize) {
+    detach();
+    FbClient& client = FbClient::instance();
+    FbStatus status;
+    call([&] {
+        Firebird::IXpbBuilder* dpb =
+            client.util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        struct Disposer {
+            Firebird::IXpbBuilder* b;
+            ~Disposer() { b->dispose(); }
+        } disposer{dpb};
+        if (!params.user.isEmpty())
+            dpb->insertString(&status, isc_dpb_user_name, params.user.toUtf8().constData());
+        if (!params.password.isEmpty())
+            dpb->insertString(&status, isc_dpb_password, params.password.toUtf8().constData());
+        if (!params.role.isEmpty())
+            dpb->insertString(&status, isc_dpb_sql_role_name, params.role.toUtf8().constData());
+        dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        const QByteArray path = params.database.toLocal8Bit();
+        if (createNew) {
+            dpb->insertInt(&status, isc_dpb_page_size, pageSize);
+            dpb->insertString(&status, isc_dpb_set_db_charset,
+                              params.charset.toLatin1().constData());
+            attachment_ = client.provider()->createDatabase(
+                &status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        } else {
+            attachment_ = client.provider()->attachDatabase(
+                &status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        }
+    });
+    params_ = params;
+}
+
+void Connection::detach() {
+    if (!attachment_)
+        return;
+    // Newest first: statements drop their cursors before their transactions end.
+    const auto dependents = dependents_;
+    for (auto it = dependents.rbegin(); it != dependents.rend(); ++it)
+        (*it)->connectionClosing();
+    Firebird::IAttachment* attachment = std::exchange(attachment_, nullptr);
+    FbStatus status;
+    try {
+        attachment->detach(&status);
+    } catch (const Firebird::FbException& e) {
+        attachment->release();
+        throw detail::toFbError(e);
+    }
+}
+
+Firebird::IAttachment* Connection::handle() const {
+    if (!attachment_)
+        throw FbError(QStringLiteral("The database is not connected."));
+    return attachment_;
+}
+
+void Connection::addDependent(ConnectionDependent* dependent) {
+    dependents_.push_back(dependent);
+}
+
+void Connection::removeDependent(ConnectionDependent* dependent) {
+    dependents_.erase(std::remove(dependents_.begin(), dependents_.end(), dependent),
+                      dependents_.end());
+}
+
+bool Connection::executeDirect(const QString& sql) {
+    try {
+        Transaction transaction(*this);
+        transaction.start();
+        FbStatus status;
+        call([&] {
+            handle()->execute(&status, transaction.handle(), 0, toWin1251(sql).constData(), 3,
+                              nullptr, nullptr, nullptr, nullptr);
+        });
+        transaction.commit();
+        return true;
+    } catch (const FbError&) {
+        return false; // the transaction rolls itself back
+    }
+}
+
+} // namespace vendra::db

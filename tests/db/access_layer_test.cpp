@@ -1,0 +1,287 @@
+#include "db/Connection.h"
+#include "db/FbClient.h"
+#include "db/FbError.h"
+#include "db/ScriptRunner.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "support/ScratchDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendra::db;
+using vendra::test::ScratchDatabase;
+
+namespace {
+
+const QStringList ReadParams{"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version"};
+const QStringList WriteParams{"isc_tpb_write", "isc_tpb_nowait", "isc_tpb_concurrency"};
+
+class AccessLayer : public testing::Test {
+protected:
+    void SetUp() override {
+        connection.attach(scratch.params());
+        Transaction ddl(connection);
+        ScriptRunner::run(R"(
+            create table items (
+                id integer not null primary key,
+                name varchar(30),
+                code char(5),
+                price numeric(18,4),
+                qty smallint,
+                made date,
+                note blob sub_type text);
+        )",
+                          ddl);
+        ddl.commit();
+    }
+
+    ScratchDatabase scratch;
+    Connection connection;
+};
+
+} // namespace
+
+TEST_F(AccessLayer, TypedValuesRoundTripExactly) {
+    Transaction write(connection, tpbFromNames(WriteParams));
+    Statement insert(write,
+                     "insert into items values (:ID, :NAME, :CODE, :PRICE, :QTY, :MADE, :NOTE)");
+    EXPECT_EQ(insert.paramNames(),
+              QStringList({"ID", "NAME", "CODE", "PRICE", "QTY", "MADE", "NOTE"}));
+    insert.setParam("ID", 1);
+    insert.setParam("NAME", QString::fromUtf8("Фильтр масляный Ёё"));
+    insert.setParam("CODE", "ab");
+    insert.setParam("PRICE", Fixed4::fromUnits(12345678));
+    insert.setParam("QTY", 7);
+    insert.setParam("MADE", QDate(2024, 3, 15));
+    insert.setParam("NOTE", QString::fromUtf8("длинный текст"));
+    insert.execute();
+    EXPECT_EQ(insert.affectedRows(), 1);
+    insert.setParam("ID", 2);
+    for (const char* name : {"NAME", "CODE", "PRICE", "QTY", "MADE", "NOTE"})
+        insert.setParam(name, DbValue());
+    insert.execute();
+    insert.setParam("ID", 3);
+    insert.setParam("NAME", QString());
+    insert.execute();
+    write.commit();
+
+    Transaction read(connection, tpbFromNames(ReadParams));
+    Statement select(read, "select id, name, code, price, qty, made, note from items order by id");
+    select.execute();
+    ASSERT_TRUE(select.fetch());
+    EXPECT_EQ(select.value("NAME").toString(), QString::fromUtf8("Фильтр масляный Ёё"));
+    EXPECT_EQ(select.value("CODE"), DbValue("ab")); // CHAR padding is trimmed
+    ASSERT_TRUE(select.value("PRICE").holds<Fixed4>());
+    EXPECT_EQ(select.value("PRICE").toFixed().units, 12345678);
+    EXPECT_EQ(select.value("QTY"), DbValue(7));
+    EXPECT_EQ(select.value("MADE").toDate(), QDate(2024, 3, 15));
+    EXPECT_EQ(select.value("NOTE").toString(), QString::fromUtf8("длинный текст"));
+    ASSERT_TRUE(select.fetch());
+    for (int column = 1; column < select.columnCount(); ++column)
+        EXPECT_TRUE(select.value(column).isNull()) << select.columnName(column).toStdString();
+    ASSERT_TRUE(select.fetch());
+    EXPECT_FALSE(select.value("NAME").isNull());
+    EXPECT_EQ(select.value("NAME").toString(), QString());
+    EXPECT_FALSE(select.fetch());
+}
+
+TEST_F(AccessLayer, TextParametersAreConvertedByTheServer) {
+    Transaction write(connection, tpbFromNames(WriteParams));
+    Statement insert(write, "insert into items (id, price, made) values (?, ?, ?)");
+    const struct {
+        const char *id, *price, *made;
+        std::int64_t units;
+        QDate date;
+    } cases[] = {
+        {"1", "1234.56789", "15.03.2024", 12345679, QDate(2024, 3, 15)},
+        {" 2 ", "-0.5", "2030-01-01", -5000, QDate(2030, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        insert.setParams({QString(c.id), QString(c.price), QString(c.made)});
+        insert.execute();
+    }
+    Statement select(write, "select price, made from items where id = ?");
+    for (const auto& c : cases) {
+        select.setParam(0, QString(c.id).trimmed());
+        select.execute();
+        ASSERT_TRUE(select.fetch());
+        EXPECT_EQ(select.value(0).toFixed().units, c.units);
+        EXPECT_EQ(select.value(1).toDate(), c.date);
+    }
+    insert.setParams({QString("x"), QString("1"), DbValue()});
+    try {
+        insert.execute();
+        FAIL() << "a text that is no number was accepted";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.has(fbcode::ConversionError)) << e.text().toStdString();
+    }
+}
+
+TEST_F(AccessLayer, PreparedOnceExecutedManyTimesAndLongTexts) {
+    Transaction write(connection);
+    Statement insert(write, "insert into items (id, name) values (?, ?)");
+    for (int id = 1; id <= 200; ++id) {
+        insert.setParams({id, QString(id % 7 == 0 ? 30 : id % 30, QChar(u'я'))});
+        insert.execute();
+    }
+    Statement count(write, "select count(*), sum(char_length(name)) from items");
+    count.execute();
+    ASSERT_TRUE(count.fetch());
+    EXPECT_EQ(count.value(0).toInt64(), 200);
+    insert.setParams({201, QString(31, QChar(u'x'))});
+    EXPECT_THROW(insert.execute(), FbError); // longer than the column
+}
+
+TEST_F(AccessLayer, SelectableProcedureInFrom) {
+    Transaction write(connection);
+    ScriptRunner::run(R"(
+        set term ^ ;
+        create procedure numbers (upto integer) returns (n integer, label varchar(10)) as
+        begin
+          n = 1;
+          while (n <= upto) do
+          begin
+            label = 'n;' || n; -- a ";" inside the body
+            suspend;
+            n = n + 1;
+          end
+        end^
+        set term ; ^
+    )",
+                      write);
+    write.commit();
+    Statement select(write, "select n, label from numbers(?) order by n desc");
+    select.setParam(0, 3);
+    select.execute();
+    QStringList labels;
+    while (select.fetch())
+        labels << select.value("LABEL").toString();
+    EXPECT_EQ(labels, QStringList({"n;3", "n;2", "n;1"}));
+}
+
+TEST_F(AccessLayer, ReadCommittedSeesCommittedWritesAndNowaitConflicts) {
+    Transaction read(connection, tpbFromNames(ReadParams));
+    Transaction first(connection, tpbFromNames(WriteParams));
+    Transaction second(connection, tpbFromNames(WriteParams));
+    Statement insert(first, "insert into items (id, name) values (1, 'a')");
+    insert.execute();
+    first.commit();
+
+    Statement look(read, "select name from items where id = 1");
+    look.execute();
+    ASSERT_TRUE(look.fetch());
+    EXPECT_EQ(look.value(0).toString(), "a");
+
+    Statement update1(first, "update items set name = 'b' where id = 1");
+    Statement update2(second, "update items set name = 'c' where id = 1");
+    ASSERT_TRUE(second.isActive()); // preparing started it: its snapshot predates the change
+    update1.execute();
+    try {
+        update2.execute();
+        FAIL() << "two nowait writers updated one row";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.isUpdateConflict()) << e.text().toStdString();
+    }
+    second.rollback();
+    first.commit();
+    look.execute(); // read committed: the new value shows without a new transaction
+    ASSERT_TRUE(look.fetch());
+    EXPECT_EQ(look.value(0).toString(), "b");
+    EXPECT_TRUE(read.isActive());
+}
+
+TEST_F(AccessLayer, DirectExecutionCommitsAtOnceAndReportsFailureAsFalse) {
+    EXPECT_TRUE(connection.executeDirect("insert into items (id) values (5)"));
+    EXPECT_FALSE(connection.executeDirect("insert into items (id) values (5)")); // duplicate key
+    EXPECT_FALSE(connection.executeDirect("update no_such_table set x = 1"));
+    Transaction read(connection, tpbFromNames(ReadParams));
+    Statement count(read, "select count(*) from items");
+    count.execute();
+    ASSERT_TRUE(count.fetch());
+    EXPECT_EQ(count.value(0).toInt64(), 1);
+}
+
+TEST_F(AccessLayer, ScriptRunsInTheCallersTransactionWithoutCommitting) {
+    Transaction write(connection);
+    ScriptRunner::run("insert into items (id) values (1); insert into items (id) values (2);",
+                      write);
+    write.rollback();
+    Transaction read(connection, tpbFromNames(ReadParams));
+    Statement count(read, "select count(*) from items");
+    count.execute();
+    ASSERT_TRUE(count.fetch());
+    EXPECT_EQ(count.value(0).toInt64(), 0);
+
+    write.start();
+    EXPECT_THROW(ScriptRunner::run(
+                     "insert into items (id) values (1); insert into nowhere values (2);", write),
+                 FbError);
+    write.rollback();
+}
+
+TEST_F(AccessLayer, StatementsSurviveAReconnect) {
+    Transaction read(connection, tpbFromNames(ReadParams));
+    Statement count(read, "select count(*) from items");
+    count.execute();
+    connection.detach();
+    EXPECT_FALSE(read.isActive());
+    EXPECT_FALSE(count.isPrepared());
+    connection.attach(scratch.params());
+    count.execute();
+    ASSERT_TRUE(count.fetch());
+    EXPECT_EQ(count.value(0).toInt64(), 0);
+}
+
+TEST(ScriptSplitting, HandlesTerminatorsCommentsAndQuotes) {
+    const auto items = ScriptRunner::split("-- leading comment; with a semicolon\n"
+                                           "create table t (a varchar(10));\n"
+                                           "insert into t values ('x;y''z'); /* block; comment */\n"
+                                           "SET TERM ^ ;\n"
+                                           "create procedure p as begin exit; end^\n"
+                                           "SET TERM ; ^\n"
+                                           "  commit work ;\n");
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].sql, "create table t (a varchar(10))");
+    EXPECT_EQ(items[1].sql, "insert into t values ('x;y''z')");
+    EXPECT_EQ(items[2].sql, "create procedure p as begin exit; end");
+    EXPECT_EQ(items[2].line, 5);
+    EXPECT_EQ(items[3].sql, "commit work");
+}
+
+TEST(ScriptSplitting, RejectsBrokenScriptsBeforeRunningAnything) {
+    const char* broken[] = {
+        "insert into t values ('open);",
+        "select 1 from rdb$database",
+        "/* not closed ; ",
+        "set term ;",
+        "SET TERM ^ ;\ncreate procedure p as begin exit; end;",
+    };
+    for (const char* script : broken) {
+        QString error;
+        EXPECT_FALSE(ScriptRunner::validate(script, &error)) << script;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(ScriptRunner::validate("  -- only a comment\n"));
+}
+
+TEST(ConnectionFailures, MissingFileIsClassifiedByStatusCode) {
+    QTemporaryDir dir;
+    Connection connection;
+    ConnectParams params;
+    params.database = dir.filePath("absent.fdb");
+    try {
+        connection.attach(params);
+        FAIL() << "attached to a missing file";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.isFileNotFound()) << e.text().toStdString();
+        EXPECT_FALSE(e.isServerUnavailable());
+    }
+    EXPECT_FALSE(connection.isConnected());
+}
+
+TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {
+    QString error;
+    EXPECT_TRUE(canLoadClientLibrary(FbClient::LibraryName));
+    EXPECT_FALSE(canLoadClientLibrary("libfbclient-absent.so.9", &error));
+    EXPECT_TRUE(error.contains("libfbclient-absent.so.9"));
+}
