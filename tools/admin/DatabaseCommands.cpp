@@ -1,0 +1,70 @@
+// create-db and show-db.
+
+#include "AdminCommand.h"
+#include "db/CatalogueSchema.h"
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+
+namespace vendra::admin {
+namespace {
+
+int createDb(const QStringList& args) {
+    if (args.size() != 1)
+        return UsageError;
+    db::createCatalogueDatabase(args[0]);
+    out() << "Created the catalogue database " << args[0] << "\n";
+    return Success;
+}
+
+QString scalar(db::Transaction& transaction, const QString& sql) {
+    db::Statement statement(transaction, sql);
+    statement.execute();
+    return statement.fetch() ? statement.value(0).toString() : QString();
+}
+
+int showDb(const QStringList& args) {
+    if (args.size() != 1)
+        return UsageError;
+    db::Connection connection;
+    db::ConnectParams params;
+    params.database = args[0];
+    connection.attach(params);
+    db::Transaction read(connection, db::tpbFromNames({"isc_tpb_read", "isc_tpb_read_committed",
+                                                       "isc_tpb_rec_version"}));
+    out() << "Catalogue database " << args[0] << "\n"
+          << "  schema version  "
+          << scalar(read, "select vmajor||'.'||vminor||'.'||vbuild from updater$program_version")
+          << "\n"
+          << "  exchange rate   " << scalar(read, "select rate from main_info") << "\n"
+          << "  prices of       " << scalar(read, "select date_price from main_info") << "\n"
+          << "  stock of        " << scalar(read, "select date_card from main_info") << "\n";
+    const char* tables[] = {"groups", "units",         "products", "product_analogs",
+                            "stores", "product_cards", "requests"};
+    for (const char* table : tables)
+        out() << "  " << QString(table).leftJustified(16)
+              << scalar(read, QStringLiteral("select count(*) from %1").arg(table)) << " rows\n";
+    db::Statement top(read, "select first 10 p.name, p.fullname, p.price_retail, g.name "
+                            "from products p left join groups g on g.id_group = p.id_group "
+                            "order by p.name");
+    top.execute();
+    bool header = false;
+    while (top.fetch()) {
+        if (!header)
+            out() << "  first products:\n";
+        header = true;
+        out() << "    " << top.value(0).toString().leftJustified(16) << ' '
+              << top.value(1).toString().leftJustified(40) << ' '
+              << top.value(2).toString().rightJustified(10) << "  " << top.value(3).toString()
+              << "\n";
+    }
+    return Success;
+}
+
+const AdminCommandRegistrar create{
+    {"create-db", "PATH", "create an empty catalogue database (embedded engine)", createDb}};
+const AdminCommandRegistrar show{
+    {"show-db", "CONNECTION", "print what a catalogue database holds", showDb}};
+
+} // namespace
+} // namespace vendra::admin
