@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vendra::db {
+
+class Connection;
+class Transaction;
+
+// What one upgrade step needs from the program's data module.
+class UpgradeEnvironment {
+public:
+    virtual ~UpgradeEnvironment() = default;
+    // Folder of the program with a trailing separator: holds "upd.def" and "service.log".
+    virtual QString programFolder() const = 0;
+    virtual Transaction& readTransaction() = 0;  // for the version read (qryTempQueryR)
+    virtual Transaction& writeTransaction() = 0; // the script runs in it (TranUpdate1)
+    virtual bool dontClearSqlSource() const = 0; // psDontClearSQLSource
+    // The unscrambled lines of the upgrade script (LoadScrambledLines with UpgradeScriptKeys).
+    virtual QStringList loadScript(const QString& path) = 0;
+    // ConnectDatabase: reconnects and restarts both transactions; its result is not used.
+    virtual void reconnect() = 0;
+    // AbortStartup: the main window will not be shown and the program ends.
+    virtual void abortStartup() = 0;
+};
+
+// One step of the schema upgrade: 1 = a newer block ran, 0 = nothing newer, -1 = failed.
+int UpgradeStep(UpgradeEnvironment& environment);
+
+struct VersionBlock {
+    int major = 0, minor = 0, build = 0;
+    QString text; // the three numbers joined without separator: 3.0.8 -> "308"
+};
+// Parses "%VERSION-ID 3 0 8 ..." into block; on failure returns false and leaves block.text.
+bool ParseVersionLine(const QString& line, VersionBlock& block);
+// Appends "<short date> <long time> <message>" (or an empty line for an empty message).
+void AppendLogLine(const QString& path, const QString& message);
+
+} // namespace vendra::db

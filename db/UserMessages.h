@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace vendra::db {
+
+enum class MessageKind { Warning, Information, Error };
+
+// The one seam through which engine code shows a message box (single OK button).
+// The program installs a window implementation; tools print; tests record.
+class UserMessages {
+public:
+    virtual ~UserMessages() = default;
+    virtual void show(MessageKind kind, const QString& text) = 0;
+};
+
+// The process-wide sink: standard error until something else is installed.
+UserMessages& userMessages();
+// Installs a sink (not owned); nullptr restores the standard error one.
+void setUserMessages(UserMessages* sink);
+
+// Keeps every message, for tests and for callers that show them later.
+class RecordedMessages : public UserMessages {
+public:
+    void show(MessageKind kind, const QString& text) override { shown.emplace_back(kind, text); }
+    std::vector<std::pair<MessageKind, QString>> shown;
+};
+
+// Installs a sink for the lifetime of the scope.
+class ScopedUserMessages {
+public:
+    explicit ScopedUserMessages(UserMessages& sink) { setUserMessages(&sink); }
+    ~ScopedUserMessages() { setUserMessages(nullptr); }
+    ScopedUserMessages(const ScopedUserMessages&) = delete;
+    ScopedUserMessages& operator=(const ScopedUserMessages&) = delete;
+};
+
+} // namespace vendra::db
