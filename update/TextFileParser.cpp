@@ -62,10 +62,12 @@ void TTextFileParser::LoadFromFile(const QString& path) {
     SplitLine(lines.front(), parts);
     QStringList names;
     QStringList folded;
+    std::vector<qsizetype> firstMatch;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         names.append(HasHeader ? db::fromWin1251(parts[i].data(), parts[i].size())
                                : QStringLiteral("field_%1").arg(i));
         folded.append(names.back().toCaseFolded());
+        firstMatch.push_back(folded.indexOf(folded.back()));
     }
 
     // Moving a QByteArray keeps its buffer, so the views stay valid.
@@ -73,6 +75,7 @@ void TTextFileParser::LoadFromFile(const QString& path) {
     lines_ = std::move(lines);
     fieldNames_ = std::move(names);
     foldedNames_ = std::move(folded);
+    firstMatch_ = std::move(firstMatch);
     recordValues_.clear();
     currentRecord_ = 0;
 }
@@ -102,7 +105,10 @@ const QString& TTextFileParser::FieldName(int index) const {
 }
 
 QString TTextFileParser::ValueByName(const QString& name) const {
-    const qsizetype index = foldedNames_.indexOf(name.toCaseFolded());
+    // Callers mostly pass a name taken from FieldNames itself, which needs no case folding.
+    const qsizetype exact = fieldNames_.indexOf(name);
+    const qsizetype index =
+        exact >= 0 ? firstMatch_[exact] : foldedNames_.indexOf(name.toCaseFolded());
     if (index < 0)
         throw fieldRangeError(name);
     return ValueByIndex(static_cast<int>(index));

@@ -82,7 +82,10 @@ private:
     QByteArray data_;
     std::vector<QByteArrayView> lines_; // views of data_
     QStringList fieldNames_;
-    QStringList foldedNames_;                  // for the case-insensitive name search
+    // The case-insensitive name search: the folded names, and for each name the first
+    // position whose folded name is the same.
+    QStringList foldedNames_;
+    std::vector<qsizetype> firstMatch_;
     std::vector<QByteArrayView> recordValues_; // views of data_
     int currentRecord_ = 0;
 };

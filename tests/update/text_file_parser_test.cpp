@@ -203,6 +203,20 @@ TEST_F(TextFileParserTest, FieldErrorsNameTheFieldOrPosition) {
     }
 }
 
+TEST_F(TextFileParserTest, NameSearchIgnoresCaseAndTakesTheFirstMatch) {
+    parser_.Delineator = '|';
+    parser_.LoadFromFile(write("Code|CODE|code|Name\n1|2|3|4\n"));
+    parser_.SelectRecord(0);
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {{"Code", "1"}, {"CODE", "1"}, {"code", "1"}, {"cOdE", "1"}, {"NAME", "4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parser_.ValueByName(c.name), QString::fromLatin1(c.value));
+    }
+}
+
 TEST_F(TextFileParserTest, SelectingRecords) {
     loadPackageFile("a|1\n\nb|2\nc|3");
     EXPECT_EQ(parser_.RecordCount(), 4);
