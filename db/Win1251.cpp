@@ -1,7 +1,6 @@
 #include "Win1251.h"
 
 #include <array>
-#include <unordered_map>
 
 namespace vendra::db {
 namespace {
@@ -20,12 +19,15 @@ constexpr std::array<char16_t, 128> HighHalf = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
+// Byte of every UTF-16 code unit; 0 where Windows-1251 has no such character.
 struct Encoder {
-    std::unordered_map<char16_t, char> map;
+    std::array<unsigned char, 65536> bytes{};
     Encoder() {
         for (int i = 0; i < 128; ++i)
+            bytes[i] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 128; ++i)
             if (HighHalf[i] != 0xFFFD)
-                map.emplace(HighHalf[i], static_cast<char>(0x80 + i));
+                bytes[HighHalf[i]] = static_cast<unsigned char>(0x80 + i);
     }
 };
 
@@ -48,12 +50,8 @@ QByteArray toWin1251(const QString& text) {
     const QChar* src = text.constData();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = src[i].unicode();
-        if (c < 0x80) {
-            dst[i] = static_cast<char>(c);
-        } else {
-            const auto it = encoder.map.find(c);
-            dst[i] = it == encoder.map.end() ? '?' : it->second;
-        }
+        const unsigned char b = encoder.bytes[c];
+        dst[i] = b != 0 || c == 0 ? static_cast<char>(b) : '?';
     }
     return out;
 }

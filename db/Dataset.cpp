@@ -1,0 +1,328 @@
+#include "Dataset.h"
+
+#include "DisplayFormat.h"
+#include "FbError.h"
+#include "Transaction.h"
+
+#include <algorithm>
+
+namespace vendra::db {
+
+Dataset::Dataset(const QString& name, Transaction& read, Transaction& write, QObject* parent)
+    : QObject(parent), read_(read), write_(write) {
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSelectSql(const QString& sql) {
+    if (sql == selectSql_)
+        return;
+    close();
+    selectSql_ = sql;
+    select_.reset();
+}
+
+void Dataset::setParam(const QString& name, const DbValue& value) {
+    const QString key = name.toUpper();
+    for (auto& [n, v] : params_) {
+        if (n == key) {
+            v = value;
+            return;
+        }
+    }
+    params_.emplace_back(key, value);
+}
+
+void Dataset::setMaster(Dataset* master, bool followMoves) {
+    disconnect(masterLink_);
+    master_ = master;
+    if (master && followMoves)
+        masterLink_ = connect(master, &Dataset::afterScroll, this, [this] { reopen(); });
+}
+
+void Dataset::addCalculatedField(const QString& name, const QString& displayFormat) {
+    calculatedFields_.push_back({name.toUpper(), true, displayFormat, {}});
+    if (open_)
+        reopen();
+}
+
+void Dataset::setDisplayFormat(const QString& field, const QString& format) {
+    for (auto* list : {&fields_, &calculatedFields_})
+        for (FieldDef& f : *list)
+            if (f.name == field.toUpper())
+                f.displayFormat = format;
+}
+
+void Dataset::setEditFormat(const QString& field, const QString& format) {
+    for (auto* list : {&fields_, &calculatedFields_})
+        for (FieldDef& f : *list)
+            if (f.name == field.toUpper())
+                f.editFormat = format;
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+    const QString key = name.toUpper();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Dataset::bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const {
+    for (const QString& name : statement.paramNames()) {
+        const bool old = name.startsWith(QLatin1String("OLD_"));
+        const Row* source = old ? oldRow : newRow;
+        const int index = fieldIndex(old ? name.mid(4) : name);
+        if (source && index >= 0) {
+            DbValue v = (*source)[index];
+            if (v.holds<QString>() && std::get<QString>(v.storage()).isEmpty())
+                v = DbValue(); // empty texts are written as null
+            statement.setParam(name, v);
+            continue;
+        }
+        const auto own = std::find_if(params_.begin(), params_.end(),
+                                      [&](const auto& p) { return p.first == name; });
+        if (own != params_.end())
+            statement.setParam(name, own->second);
+        else if (master_ && master_->hasField(name) && master_->recNo() >= 0)
+            statement.setParam(name, master_->value(name));
+        else
+            statement.setParam(name, DbValue());
+    }
+}
+
+void Dataset::buildFields(const Statement& statement) {
+    std::vector<FieldDef> fields;
+    columnOfField_.clear();
+    for (int c = 0; c < statement.columnCount(); ++c) {
+        const QString name = statement.columnName(c);
+        if (std::any_of(fields.begin(), fields.end(),
+                        [&](const FieldDef& f) { return f.name == name; }))
+            continue; // "select p.*, ... p.searchs": a repeated column keeps its first place
+        // Keep the display settings a field had before the statement changed.
+        const auto previous = std::find_if(fields_.begin(), fields_.end(),
+                                           [&](const FieldDef& f) { return f.name == name; });
+        fields.push_back(previous != fields_.end() && !previous->calculated
+                             ? *previous
+                             : FieldDef{name, false, {}, {}});
+        columnOfField_.push_back(c);
+    }
+    for (const FieldDef& f : calculatedFields_)
+        fields.push_back(f);
+    fields_ = std::move(fields);
+}
+
+void Dataset::readRow(const Statement& statement, Row& row) const {
+    row.assign(fields_.size(), DbValue());
+    for (size_t f = 0; f < columnOfField_.size(); ++f)
+        row[f] = statement.value(columnOfField_[f]);
+}
+
+void Dataset::calculate(int row) {
+    if (!calcHandler_ || calculatedFields_.empty())
+        return;
+    calculating_ = row;
+    struct Reset {
+        int& v;
+        ~Reset() { v = -1; }
+    } reset{calculating_};
+    calcHandler_(*this);
+}
+
+void Dataset::open() {
+    if (open_)
+        return;
+    if (!select_) {
+        select_ = std::make_unique<Statement>(read_);
+        select_->prepare(selectSql_);
+    }
+    bindParams(*select_, nullptr, nullptr);
+    select_->execute();
+    buildFields(*select_);
+    rows_.clear();
+    while (select_->fetch()) {
+        rows_.emplace_back();
+        readRow(*select_, rows_.back());
+    }
+    for (int r = 0; r < recordCount(); ++r)
+        calculate(r);
+    open_ = true;
+    current_ = rows_.empty() ? -1 : 0;
+    eof_ = rows_.empty();
+    emit afterOpen(*this);
+    emit afterScroll(*this);
+}
+
+void Dataset::close() {
+    if (!open_)
+        return;
+    editing_ = false;
+    rows_.clear();
+    current_ = -1;
+    eof_ = true;
+    open_ = false;
+    emit afterClose(*this);
+}
+
+void Dataset::reopen() {
+    close();
+    open();
+}
+
+void Dataset::recalculate() {
+    for (int r = 0; r < recordCount(); ++r)
+        calculate(r);
+}
+
+void Dataset::moveTo(int row) {
+    if (rows_.empty())
+        return;
+    row = std::clamp(row, 0, recordCount() - 1);
+    eof_ = false;
+    if (row == current_)
+        return;
+    emit beforeScroll(*this);
+    current_ = row;
+    emit afterScroll(*this);
+}
+
+void Dataset::next() {
+    if (current_ + 1 >= recordCount()) {
+        eof_ = true;
+        return;
+    }
+    moveTo(current_ + 1);
+}
+
+void Dataset::prior() {
+    if (current_ > 0)
+        moveTo(current_ - 1);
+}
+
+bool Dataset::locate(const QString& field, const DbValue& value, LocateOptions options) {
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+    const Qt::CaseSensitivity cs =
+        options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QString text = value.toString();
+    for (int r = 0; r < recordCount(); ++r) {
+        const DbValue& v = rows_[r][f];
+        const bool match = options.partialKey || options.caseInsensitive || value.holds<QString>()
+                               ? (options.partialKey ? v.toString().startsWith(text, cs)
+                                                     : v.toString().compare(text, cs) == 0)
+                               : v.toString() == text;
+        if (match && !(v.isNull() && !value.isNull())) {
+            moveTo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+DbValue Dataset::value(const QString& field) const {
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+    const int row = calculating_ >= 0 ? calculating_ : current_;
+    if (row < 0)
+        return {};
+    return rows_[row][f];
+}
+
+DbValue Dataset::value(int row, int field) const {
+    return rows_.at(row).at(field);
+}
+
+QString Dataset::displayText(int row, int field) const {
+    return formatValue(value(row, field), fields_.at(field).displayFormat);
+}
+
+void Dataset::setValue(const QString& field, const DbValue& value) {
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+    if (calculating_ >= 0) {
+        rows_[calculating_][f] = value;
+        return;
+    }
+    if (!editing_ || current_ < 0)
+        throw FbError(QStringLiteral("%1 is not being edited.").arg(objectName()));
+    rows_[current_][f] = value;
+}
+
+void Dataset::refreshCurrent() {
+    if (current_ < 0 || refreshSql_.isEmpty())
+        return;
+    Statement refresh(read_, refreshSql_);
+    bindParams(refresh, nullptr, &rows_[current_]);
+    refresh.execute();
+    if (!refresh.fetch())
+        return;
+    Row& row = rows_[current_];
+    for (int c = 0; c < refresh.columnCount(); ++c) {
+        const int f = fieldIndex(refresh.columnName(c));
+        if (f >= 0 && !fields_[f].calculated)
+            row[f] = refresh.value(c);
+    }
+    calculate(current_);
+}
+
+void Dataset::edit() {
+    if (current_ < 0)
+        throw FbError(QStringLiteral("%1 has no current row to edit.").arg(objectName()));
+    if (editing_)
+        return;
+    editBackup_ = rows_[current_];
+    editing_ = true;
+}
+
+void Dataset::post() {
+    if (!editing_)
+        return;
+    if (!updateSql_.isEmpty()) {
+        try {
+            write_.ensureStarted();
+            Statement update(write_, updateSql_);
+            bindParams(update, &rows_[current_], &editBackup_);
+            update.execute();
+            write_.commit();
+        } catch (...) {
+            if (write_.isActive())
+                write_.rollback();
+            throw; // the edit stays open so that the user can correct or cancel it
+        }
+    }
+    editing_ = false;
+    editBackup_.clear();
+    calculate(current_);
+}
+
+void Dataset::cancel() {
+    if (!editing_)
+        return;
+    rows_[current_] = editBackup_;
+    editBackup_.clear();
+    editing_ = false;
+}
+
+void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
+    if (rows_.empty() || order.empty())
+        return;
+    const Row currentRow = current_ >= 0 ? rows_[current_] : Row{};
+    auto less = [&](const Row& a, const Row& b) {
+        for (const auto& [field, ascending] : order) {
+            const int c = compareValues(a[field], b[field]);
+            if (c != 0)
+                return ascending ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    std::stable_sort(rows_.begin(), rows_.end(), less);
+    const auto it = std::find(rows_.begin(), rows_.end(), currentRow);
+    current_ = it == rows_.end() ? 0 : static_cast<int>(it - rows_.begin());
+    emit afterScroll(*this);
+}
+
+} // namespace vendra::db

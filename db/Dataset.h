@@ -1,0 +1,136 @@
+#pragma once
+
+#include "DbValue.h"
+#include "Statement.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vendra::db {
+
+class Transaction;
+
+struct FieldDef {
+    QString name;
+    bool calculated = false;
+    QString displayFormat; // e.g. "#,###0.00", "#,###0.##", "dd.mm.yyyy"
+    QString editFormat;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false; // text starting with the value
+};
+
+// A buffered dataset over one select: opening fetches every row. Rows have the select's
+// columns followed by calculated fields, filled by the calculated-fields handler once per
+// row at open (and again for a refreshed or posted row). Reads through the read
+// transaction; edits are written by the update statement in the write transaction and
+// committed at once. Parameters named like a field of the master dataset take the
+// master's current row at open.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    Dataset(const QString& name, Transaction& read, Transaction& write, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    void setSelectSql(const QString& sql);
+    const QString& selectSql() const { return selectSql_; }
+    // "... where p.id_product = :OLD_ID_PRODUCT": re-reads the current row.
+    void setRefreshSql(const QString& sql) { refreshSql_ = sql; }
+    // "update t set a = :A where id = :OLD_ID": writes the current row on post.
+    void setUpdateSql(const QString& sql) { updateSql_ = sql; }
+
+    void setParam(const QString& name, const DbValue& value);
+    void clearParams() { params_.clear(); }
+    // followMoves: reopen whenever the master's current row changes.
+    void setMaster(Dataset* master, bool followMoves);
+    Dataset* master() const { return master_; }
+
+    void addCalculatedField(const QString& name, const QString& displayFormat = {});
+    void setDisplayFormat(const QString& field, const QString& format);
+    void setEditFormat(const QString& field, const QString& format);
+    using CalcFieldsHandler = std::function<void(Dataset&)>;
+    void setCalcFieldsHandler(CalcFieldsHandler handler) { calcHandler_ = std::move(handler); }
+    // Re-runs the handler for every row (a setting it depends on changed).
+    void recalculate();
+
+    void open();
+    void close();
+    void reopen();
+    bool isOpen() const { return open_; }
+
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    const FieldDef& field(int index) const { return fields_.at(index); }
+    int fieldIndex(const QString& name) const; // -1 when unknown
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    int recNo() const { return current_; } // -1 when empty
+    void moveTo(int row);
+    void first() { moveTo(0); }
+    void last() { moveTo(recordCount() - 1); }
+    void next();
+    void prior();
+    bool eof() const { return eof_; }
+
+    // Moves to the first row whose field equals the value; false leaves the row unchanged.
+    bool locate(const QString& field, const DbValue& value, LocateOptions options = {});
+
+    DbValue value(const QString& field) const;
+    DbValue value(int row, int field) const;
+    QString displayText(int row, int field) const;
+    // For the calculated-fields handler: sets a field of the row being calculated.
+    void setValue(const QString& field, const DbValue& value);
+
+    void refreshCurrent();
+    // Editing: edit() starts, setValue() changes the current row's buffer, post() writes
+    // it through the update statement and commits, cancel() drops the changes.
+    void edit();
+    void post();
+    void cancel();
+    bool isEditing() const { return editing_; }
+
+    // Re-sorts the loaded rows by fields (ascending or not), keeping the current record.
+    void sortRows(const std::vector<std::pair<int, bool>>& order);
+
+signals:
+    void afterOpen(vendra::db::Dataset& dataset);
+    void beforeScroll(vendra::db::Dataset& dataset);
+    void afterScroll(vendra::db::Dataset& dataset);
+    void afterClose(vendra::db::Dataset& dataset);
+
+private:
+    using Row = std::vector<DbValue>;
+    // Field-named parameters come from newRow, "OLD_" ones from oldRow; the rest from
+    // setParam() or the master's current row.
+    void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
+    void readRow(const Statement& statement, Row& row) const;
+    void calculate(int row);
+    void buildFields(const Statement& statement);
+
+    Transaction& read_;
+    Transaction& write_;
+    QString selectSql_, refreshSql_, updateSql_;
+    std::unique_ptr<Statement> select_;
+    std::vector<std::pair<QString, DbValue>> params_;
+    Dataset* master_ = nullptr;
+    QMetaObject::Connection masterLink_;
+    std::vector<FieldDef> fields_;
+    std::vector<FieldDef> calculatedFields_;
+    std::vector<int> columnOfField_; // select column of each data field
+    CalcFieldsHandler calcHandler_;
+    std::vector<Row> rows_;
+    int current_ = -1;
+    int calculating_ = -1;
+    bool eof_ = true;
+    bool open_ = false;
+    bool editing_ = false;
+    Row editBackup_;
+};
+
+} // namespace vendra::db

@@ -1,0 +1,59 @@
+#include "Prices.h"
+
+#include "Dataset.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace vendra::db {
+
+namespace {
+long double exact(Fixed4 v) {
+    return static_cast<long double>(v.units) / Fixed4::Scale;
+}
+} // namespace
+
+Fixed4 roundHalfEven(long double value, int places) {
+    long double scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    // rintl rounds ties to even in the default rounding mode.
+    const long double rounded = std::rintl(value * scale);
+    long double toUnits = 1;
+    for (int i = places; i < 4; ++i)
+        toUnits *= 10;
+    return Fixed4::fromUnits(static_cast<std::int64_t>(rounded * toUnits));
+}
+
+ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
+                                   const DbValue& groupDiscount, const DbValue& flagAction,
+                                   const PriceSettings& settings) {
+    const long double rate = exact(settings.rate);
+    const int remainder = static_cast<int>(((idProduct % 3) + 3) % 3);
+    const long double factor = exact(settings.factors[remainder]);
+    const long double base = exact(priceRetail) * rate;
+    ProductPrices prices;
+    prices.local = roundHalfEven(remainder == 1 ? base / factor : base * factor, 4);
+    if (settings.discountView) {
+        Fixed4 discount = groupDiscount.isNull() ? Fixed4{} : groupDiscount.toFixed();
+        if (discount.units <= 0)
+            discount = settings.customerDiscount;
+        if (flagAction.toInt64() != 1) {
+            const Fixed4 amount = roundHalfEven(exact(prices.local) * exact(discount) / 100, 2);
+            prices.local = Fixed4::fromUnits(prices.local.units - amount.units);
+        }
+    }
+    if (rate > 0)
+        prices.euro = roundHalfEven(exact(prices.local) / rate, 4);
+    return prices;
+}
+
+void calculateProductRow(Dataset& dataset, const PriceSettings& settings) {
+    const ProductPrices prices = computeProductPrices(
+        dataset.value("ID_PRODUCT").toInt64(), dataset.value("PRICE_RETAIL").toFixed(),
+        dataset.value("DISCOUNT"), dataset.value("FLAG_ACTION"), settings);
+    dataset.setValue("PRICE_RETAIL_GRN", prices.local);
+    dataset.setValue("PRICE_RETAIL_EURO", prices.euro ? DbValue(*prices.euro) : DbValue());
+}
+
+} // namespace vendra::db

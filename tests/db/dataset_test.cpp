@@ -1,0 +1,159 @@
+#include "db/Dataset.h"
+#include "db/DisplayFormat.h"
+#include "db/FbError.h"
+#include "support/CatalogueDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendra::db;
+using vendra::test::CatalogueDatabase;
+
+namespace {
+
+const QString ProductSelect =
+    "select p.*,u.name as unitname, g.discount from products p left join units u on "
+    "p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ";
+
+class DatasetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        db.exec(
+            {"insert into groups (id_group, id_parent, name, discount) values (1, -1, 'Фильтры', "
+             "7)",
+             "insert into units (id_unit, name) values (1, 'шт')",
+             "insert into products (id_product, name, fullname, id_group, id_unit, price_retail) "
+             "values (10, 'B-2', 'Второй', 1, 1, 2.5)",
+             "insert into products (id_product, name, fullname, id_group, id_unit, price_retail) "
+             "values (11, 'A-1', 'Первый', 1, 99, 1234.5)",
+             "insert into products (id_product, name, fullname, id_group, price_retail) "
+             "values (12, 'C-3', 'Без группы', 42, 3)",
+             "insert into stores (id_store, name) values (1, 'Склад')",
+             "insert into product_cards (id_store, id_product, rest) values (1, 10, 5)",
+             "insert into product_cards (id_store, id_product, rest) values (1, 11, 0.5)"});
+    }
+
+    CatalogueDatabase db;
+};
+
+} // namespace
+
+TEST_F(DatasetTest, OpensBuffersAndOuterJoinsMissingGroupAndUnit) {
+    Dataset products("qryProducts", db.read, db.write);
+    products.setSelectSql(ProductSelect + "order by name");
+    int afterOpen = 0;
+    QObject::connect(&products, &Dataset::afterOpen, [&] { ++afterOpen; });
+    products.open();
+    EXPECT_EQ(afterOpen, 1);
+    ASSERT_EQ(products.recordCount(), 3);
+    EXPECT_EQ(products.value("NAME").toString(), "A-1");
+    EXPECT_TRUE(products.value("UNITNAME").isNull()); // unit 99 does not exist
+    products.last();
+    EXPECT_EQ(products.value("NAME").toString(), "C-3");
+    EXPECT_TRUE(products.value("DISCOUNT").isNull()); // group 42 does not exist
+    EXPECT_EQ(products.fieldIndex("ID_PRODUCT"), 0);
+}
+
+TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
+    Dataset products("qryProducts", db.read, db.write);
+    products.setSelectSql(ProductSelect + "order by name");
+    products.open();
+    QStringList seen;
+    QObject::connect(&products, &Dataset::beforeScroll,
+                     [&](Dataset& d) { seen << "before " + d.value("NAME").toString(); });
+    QObject::connect(&products, &Dataset::afterScroll,
+                     [&](Dataset& d) { seen << "after " + d.value("NAME").toString(); });
+    EXPECT_TRUE(products.locate("fullname", QString::fromUtf8("второй"), {true, false}));
+    EXPECT_EQ(seen, QStringList({"before A-1", "after B-2"}));
+    EXPECT_FALSE(products.locate("NAME", "Z"));
+    EXPECT_EQ(products.value("NAME").toString(), "B-2");
+    EXPECT_TRUE(products.locate("NAME", "c", {true, true}));
+
+    products.sortRows({{products.fieldIndex("PRICE_RETAIL"), false}});
+    EXPECT_EQ(products.value(0, products.fieldIndex("NAME")).toString(), "A-1");
+    EXPECT_EQ(products.value(2, products.fieldIndex("NAME")).toString(), "B-2");
+    EXPECT_EQ(products.value("NAME").toString(), "C-3"); // the current record stays current
+}
+
+TEST_F(DatasetTest, DetailFollowsMasterParameters) {
+    Dataset products("qryProducts", db.read, db.write);
+    products.setSelectSql(ProductSelect + "order by name");
+    Dataset cards("qryProduct_Cards", db.read, db.write);
+    cards.setSelectSql("select s.name, c.rest from product_cards c join stores s on s.id_store = "
+                       "c.id_store where c.id_product = ?ID_PRODUCT");
+    cards.setMaster(&products, true);
+    products.open();
+    ASSERT_EQ(cards.recordCount(), 1);
+    EXPECT_EQ(cards.value("REST").toFixed().units, 5000);
+    products.next();
+    EXPECT_EQ(cards.value("REST").toFixed().units, 50000);
+    products.next();
+    EXPECT_TRUE(cards.isEmpty());
+}
+
+TEST_F(DatasetTest, CalculatedFieldsRefreshAndPostCommittedAtOnce) {
+    Dataset info("qryMainInfo", db.read, db.write);
+    info.setSelectSql("select * from main_info");
+    info.setUpdateSql("update main_info set name = :NAME, rate = :RATE where id_main_info = "
+                      ":OLD_ID_MAIN_INFO");
+    info.setRefreshSql("select * from main_info where id_main_info = :OLD_ID_MAIN_INFO");
+    info.addCalculatedField("DOUBLE_RATE", "#,###0.00");
+    info.setCalcFieldsHandler([](Dataset& d) {
+        d.setValue("DOUBLE_RATE", Fixed4::fromUnits(d.value("RATE").toFixed().units * 2));
+    });
+    info.open();
+    info.edit();
+    info.setValue("RATE", Fixed4::fromUnits(412345));
+    info.setValue("NAME", QString());
+    info.post();
+    EXPECT_FALSE(db.write.isActive()); // committed at once
+    EXPECT_EQ(info.displayText(0, info.fieldIndex("DOUBLE_RATE")), "82.47");
+
+    ASSERT_TRUE(db.connection.executeDirect("update main_info set rate = 1000.5"));
+    info.refreshCurrent();
+    EXPECT_EQ(info.value("RATE").toFixed().units, 10005000);
+    EXPECT_EQ(info.displayText(0, info.fieldIndex("DOUBLE_RATE")),
+              QString::fromUtf8("2\u00A0001.00"));
+
+    Dataset check("check", db.read, db.write);
+    check.setSelectSql("select name from main_info");
+    check.open();
+    EXPECT_TRUE(check.value("NAME").isNull()); // an empty text is written as null
+}
+
+TEST_F(DatasetTest, FailedPostRollsBackAndKeepsTheEdit) {
+    Dataset products("qryProductsTemp", db.read, db.write);
+    products.setSelectSql("select * from products order by id_product");
+    products.setUpdateSql("update products set name = :NAME where id_product = :OLD_ID_PRODUCT");
+    products.open();
+    products.edit();
+    products.setValue("NAME", QString()); // NAME is required: null is refused
+    EXPECT_THROW(products.post(), FbError);
+    EXPECT_TRUE(products.isEditing());
+    EXPECT_FALSE(db.write.isActive());
+    products.cancel();
+    EXPECT_EQ(products.value("NAME").toString(), "B-2");
+}
+
+TEST(DisplayFormat, MasksAsTheGridsUseThem) {
+    const QString nb = QString(QChar(ThousandsSeparator));
+    const struct {
+        DbValue value;
+        const char* mask;
+        QString text;
+    } cases[] = {
+        {Fixed4::fromUnits(12345678), "#,###0.00", "1" + nb + "234.57"},
+        {Fixed4::fromUnits(1172867), "#,###0.00", "117.29"},
+        {Fixed4::fromUnits(-12345678), "#,###0.00", "-1" + nb + "234.57"},
+        {Fixed4::fromUnits(0), "#,###0.00", "0.00"},
+        {Fixed4::fromUnits(25000), "#,###0.##", "2.5"},
+        {Fixed4::fromUnits(10000000000), "#,###0.##", "1" + nb + "000" + nb + "000"},
+        {Fixed4::fromUnits(125), "#,###0.##", "0.01"},
+        {Fixed4::fromUnits(-40), "#,###0.##", "0"},
+        {std::int64_t{1234}, "0.00", "1234.00"},
+        {QDate(2024, 3, 5), "dd.mm.yyyy", "05.03.2024"},
+        {QTime(9, 7), "HH:mm", "09:07"},
+        {DbValue(), "#,###0.00", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatValue(c.value, c.mask), c.text) << c.mask;
+}
