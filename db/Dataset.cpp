@@ -48,17 +48,25 @@ void Dataset::addCalculatedField(const QString& name, const QString& displayForm
 }
 
 void Dataset::setDisplayFormat(const QString& field, const QString& format) {
-    for (auto* list : {&fields_, &calculatedFields_})
-        for (FieldDef& f : *list)
-            if (f.name == field.toUpper())
-                f.displayFormat = format;
+    formats_[field.toUpper()].first = format;
+    applyFormats();
 }
 
 void Dataset::setEditFormat(const QString& field, const QString& format) {
-    for (auto* list : {&fields_, &calculatedFields_})
-        for (FieldDef& f : *list)
-            if (f.name == field.toUpper())
-                f.editFormat = format;
+    formats_[field.toUpper()].second = format;
+    applyFormats();
+}
+
+void Dataset::applyFormats() {
+    for (auto* list : {&fields_, &calculatedFields_}) {
+        for (FieldDef& f : *list) {
+            const auto it = formats_.find(f.name);
+            if (it != formats_.end()) {
+                f.displayFormat = it->second.first;
+                f.editFormat = it->second.second;
+            }
+        }
+    }
 }
 
 int Dataset::fieldIndex(const QString& name) const {
@@ -94,29 +102,47 @@ void Dataset::bindParams(Statement& statement, const Row* newRow, const Row* old
 
 void Dataset::buildFields(const Statement& statement) {
     std::vector<FieldDef> fields;
-    columnOfField_.clear();
-    for (int c = 0; c < statement.columnCount(); ++c) {
+    std::vector<int> columns;
+    auto has = [&](const QString& name) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const FieldDef& f) { return f.name == name; });
+    };
+    auto addColumn = [&](int c) {
         const QString name = statement.columnName(c);
-        if (std::any_of(fields.begin(), fields.end(),
-                        [&](const FieldDef& f) { return f.name == name; }))
-            continue; // "select p.*, ... p.searchs": a repeated column keeps its first place
-        // Keep the display settings a field had before the statement changed.
-        const auto previous = std::find_if(fields_.begin(), fields_.end(),
-                                           [&](const FieldDef& f) { return f.name == name; });
-        fields.push_back(previous != fields_.end() && !previous->calculated
-                             ? *previous
-                             : FieldDef{name, false, {}, {}});
-        columnOfField_.push_back(c);
+        if (has(name))
+            return; // "select p.*, ... p.searchs": a repeated column keeps its first place
+        fields.push_back(FieldDef{name, false, {}, {}});
+        columns.push_back(c);
+    };
+    auto addCalculated = [&](const QString& name) {
+        for (const FieldDef& f : calculatedFields_) {
+            if (f.name == name && !has(name)) {
+                fields.push_back(f);
+                columns.push_back(-1);
+            }
+        }
+    };
+    for (const QString& wanted : fieldOrder_) {
+        const int c = statement.columnIndex(wanted);
+        if (c >= 0)
+            addColumn(c);
+        else
+            addCalculated(wanted.toUpper());
     }
+    for (int c = 0; c < statement.columnCount(); ++c)
+        addColumn(c);
     for (const FieldDef& f : calculatedFields_)
-        fields.push_back(f);
+        addCalculated(f.name);
     fields_ = std::move(fields);
+    columnOfField_ = std::move(columns);
+    applyFormats();
 }
 
 void Dataset::readRow(const Statement& statement, Row& row) const {
     row.assign(fields_.size(), DbValue());
     for (size_t f = 0; f < columnOfField_.size(); ++f)
-        row[f] = statement.value(columnOfField_[f]);
+        if (columnOfField_[f] >= 0)
+            row[f] = statement.value(columnOfField_[f]);
 }
 
 void Dataset::calculate(int row) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     void setMaster(Dataset* master, bool followMoves);
     Dataset* master() const { return master_; }
 
+    // The fields named here come first, in this order (data and calculated alike); the
+    // select's other columns follow.
+    void setFieldOrder(const QStringList& names) { fieldOrder_ = names; }
     void addCalculatedField(const QString& name, const QString& displayFormat = {});
     void setDisplayFormat(const QString& field, const QString& format);
     void setEditFormat(const QString& field, const QString& format);
@@ -111,6 +115,7 @@ private:
     void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
     void readRow(const Statement& statement, Row& row) const;
     void calculate(int row);
+    void applyFormats();
     void buildFields(const Statement& statement);
 
     Transaction& read_;
@@ -122,7 +127,9 @@ private:
     QMetaObject::Connection masterLink_;
     std::vector<FieldDef> fields_;
     std::vector<FieldDef> calculatedFields_;
-    std::vector<int> columnOfField_; // select column of each data field
+    std::vector<int> columnOfField_; // select column of each field; -1 for calculated ones
+    QStringList fieldOrder_;
+    std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;
     std::vector<Row> rows_;
     int current_ = -1;
