@@ -70,8 +70,7 @@ QList<SchemaScript> catalogueSchemaScripts() {
     return scripts;
 }
 
-void createCatalogueDatabase(const QString& path) {
-    const QList<SchemaScript> scripts = catalogueSchemaScripts();
+void createDatabase(const QString& path, const QList<SchemaScript>& scripts) {
     checkTarget(path);
     try {
         buildSchema(path, scripts);
@@ -79,6 +78,10 @@ void createCatalogueDatabase(const QString& path) {
         QFile::remove(path);
         throw;
     }
+}
+
+void createCatalogueDatabase(const QString& path) {
+    createDatabase(path, catalogueSchemaScripts());
 }
 
 } // namespace vendra::db

@@ -15,10 +15,13 @@ struct SchemaScript {
 // so that later files see the objects of earlier ones.
 QList<SchemaScript> catalogueSchemaScripts();
 
-// Creates a new, empty catalogue database at the local path `path` (embedded engine) and
-// runs every schema file in its own committed transaction. Throws FbError, touching
-// nothing, when the file already exists or its folder is missing or not writable; when
-// a later step fails it removes the half-made file and throws.
+// Creates a new database at the local path `path` (embedded engine) and runs each script in
+// its own committed transaction. Throws FbError, touching nothing, when the file already
+// exists or its folder is missing or not writable; when a later step fails it removes the
+// half-made file and throws an FbError that names the failing script.
+void createDatabase(const QString& path, const QList<SchemaScript>& scripts);
+
+// createDatabase with the catalogue schema: a new, empty catalogue.
 void createCatalogueDatabase(const QString& path);
 
 } // namespace vendra::db
