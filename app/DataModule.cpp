@@ -1,0 +1,267 @@
+#include "DataModule.h"
+
+#include "app/BuildSettings.h"
+#include "app/CmdLine.h"
+#include "app/ConnectSettings.h"
+#include "app/DecimalSeparator.h"
+#include "app/IniFile.h"
+#include "app/PriceFactors.h"
+#include "app/Scrambler.h"
+#include "db/FbClient.h"
+#include "db/FbError.h"
+#include "db/UserMessages.h"
+
+#include <QFileInfo>
+
+namespace vendra::app {
+
+using db::MessageKind;
+using db::userMessages;
+
+TDM* DM = nullptr;
+
+namespace {
+
+const QStringList ReadTransactionParams{"isc_tpb_read", "isc_tpb_read_committed",
+                                        "isc_tpb_rec_version"};
+const QStringList WriteTransactionParams{"isc_tpb_write", "isc_tpb_nowait", "isc_tpb_concurrency"};
+constexpr int UpgradeCallLimit = 20;
+
+const QString CannotConnect = QString::fromUtf8("Не могу подсоединиться к базе данных!");
+
+} // namespace
+
+const QString TDM::BaseProductSelect =
+    QStringLiteral("select p.*,u.name as unitname, g.discount from products p left join units u on "
+                   "p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
+
+TDM::TDM(const ProgramFiles& program, const QStringList& params, QObject* parent)
+    : QObject(parent), clientLibraryName(QString::fromLatin1(db::FbClient::LibraryName)),
+      Tran1(DB1), TranUpdate1(DB1), qryTempQueryR(Tran1), qryTempQueryW(TranUpdate1),
+      qryTempDataSet("qryTempDataSet", Tran1, TranUpdate1, this),
+      qryGroups("qryGroups", Tran1, TranUpdate1, this),
+      qryProducts("qryProducts", Tran1, TranUpdate1, this),
+      qryMainInfo("qryMainInfo", Tran1, TranUpdate1, this),
+      qryRequest("qryRequest", Tran1, TranUpdate1, this),
+      qryCustomer("qryCustomer", Tran1, TranUpdate1, this),
+      qryProductsTemp("qryProductsTemp", Tran1, TranUpdate1, this), program_(program),
+      params_(params) {
+    setUpDatasets();
+    DM = this;
+}
+
+TDM::~TDM() {
+    if (DM == this)
+        DM = nullptr;
+    try {
+        DB1.detach();
+    } catch (const db::FbError&) {
+        // Closing at the end of the run: nothing left to report to.
+    }
+}
+
+void TDM::setUpDatasets() {
+    qryGroups.setSelectSql(
+        "select id_group, id_parent, name\nfrom groups\norder by id_parent, name");
+
+    qryProducts.setSelectSql(BaseProductSelect);
+    qryProducts.setRefreshSql("select p.*, u.name as unitname\nfrom products p left join units u "
+                              "on p.id_unit=u.id_unit\n WHERE \nP.ID_PRODUCT = :OLD_ID_PRODUCT");
+    qryProducts.setFieldOrder({"ID_PRODUCT", "NAME", "FULLNAME", "DESCRIPTION", "ID_GROUP",
+                               "PRICE_RETAIL", "PRICE_RETAIL_GRN", "ID_UNIT", "UNITNAME",
+                               "SHORTCODE", "WARNING", "ID_ANALOG", "FLAG_ACTION", "DISCOUNT",
+                               "IN_PACK", "RAZMER", "PRICE_RETAIL_EURO", "FLAG_PICTURE"});
+    qryProducts.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");
+    qryProducts.addCalculatedField("PRICE_RETAIL_EURO", "#,###0.00");
+    qryProducts.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
+    qryProducts.setEditFormat("PRICE_RETAIL", "0.00");
+    qryProducts.setDisplayFormat("IN_PACK", "#,###0.##");
+    qryProducts.setCalcFieldsHandler([this](db::Dataset& d) { qryProductsCalcFields(d); });
+
+    const QString details = "NAME, ADDRESS, PHONE, FAX, BANK, TAX_NUMBER, TAX_NDS_NUMBER";
+    auto assignments = [](const QString& columns) {
+        QStringList parts;
+        for (const QString& c : columns.split(", "))
+            parts << c.toLower() + " = :" + c;
+        return parts.join(", ");
+    };
+    qryMainInfo.setSelectSql("select *\nfrom main_info");
+    qryMainInfo.setUpdateSql("update main_info set " +
+                             assignments(details +
+                                         ", RATE, PROGRAM_VERSION, DATE_PRICE, DATE_CARD, "
+                                         "FLAG_EXPORT_EXCEL, FLAG_SHOW_ALL_QTY") +
+                             " where id_main_info = :OLD_ID_MAIN_INFO");
+    qryMainInfo.setRefreshSql("select *\nfrom main_info where id_main_info = :OLD_ID_MAIN_INFO");
+    qryCustomer.setSelectSql("select *\nfrom customer");
+    qryCustomer.setUpdateSql("update customer set " +
+                             assignments("NAME, CODE, ADDRESS, PHONE, FAX, BANK, TAX_NUMBER, "
+                                         "TAX_NDS_NUMBER, DISCOUNT") +
+                             " where id_customer = :OLD_ID_CUSTOMER");
+    qryCustomer.setRefreshSql("select *\nfrom customer where id_customer = :OLD_ID_CUSTOMER");
+    for (db::Dataset* d : {&qryMainInfo, &qryCustomer}) {
+        for (const char* field : {"RATE", "DISCOUNT"}) {
+            d->setDisplayFormat(field, "#,##0.##");
+            d->setEditFormat(field, "0.##");
+        }
+        for (const char* field : {"DATE_PRICE", "DATE_CARD"})
+            d->setDisplayFormat(field, "dd.mm.yyyy");
+    }
+    connect(&qryMainInfo, &db::Dataset::afterOpen, this, &TDM::qryMainInfoAfterOpen);
+    connect(&qryCustomer, &db::Dataset::afterOpen, this, &TDM::qryCustomerAfterOpen);
+
+    qryRequest.setSelectSql("select r.*\nfrom requests r");
+    qryRequest.setDisplayFormat("SUM_REQUEST", "#,###0.00");
+    qryRequest.setDisplayFormat("RATE", "#,###0.00");
+    qryRequest.setDisplayFormat("DATE_REQUEST", "dd.mm.yyyy");
+
+    qryProductsTemp.setSelectSql("select *\nfrom products");
+    qryProductsTemp.setUpdateSql(
+        "update products set " +
+        assignments("NAME, SHORTCODE, FULLNAME, DESCRIPTION, ID_GROUP, ID_UNIT, PRICE_RETAIL, "
+                    "WARNING, ID_ANALOG, FLAG_ACTION, IN_PACK, RAZMER, FLAG_PICTURE") +
+        " where id_product = :OLD_ID_PRODUCT");
+}
+
+void TDM::DataBankCreate() {
+    try {
+        UseDotDecimalSeparator();
+        CheckClientLibrary();
+        if (!ConnectDatabase())
+            return;
+        int result = 0;
+        bool anyUpgrade = false;
+        if (QFileInfo::exists(program_.programFolder + "upd.def")) {
+            do {
+                result = db::UpgradeStep(*this);
+                ++upgradeCalls_;
+                anyUpgrade = anyUpgrade || result == 1;
+            } while (result == 1 && upgradeCalls_ < UpgradeCallLimit);
+        }
+        // Twenty steps that all ran a block leave the datasets closed for this run: the
+        // schema may still be behind. A last step that found nothing to do opens them.
+        if (result == 0 || (result == 1 && upgradeCalls_ < UpgradeCallLimit)) {
+            if (anyUpgrade)
+                userMessages().show(
+                    MessageKind::Information,
+                    QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
+            qryMainInfo.open();
+            qryCustomer.open();
+            qryGroups.open();
+            qryProducts.setSelectSql(BaseProductSelect);
+            qryRequest.open();
+        }
+    } catch (const std::exception& e) {
+        // The application's general error handler: the text, and the program goes on.
+        userMessages().show(MessageKind::Error, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TDM::CheckClientLibrary() {
+    if (db::canLoadClientLibrary(clientLibraryName.toLocal8Bit().constData()))
+        return true;
+    userMessages().show(MessageKind::Error,
+                        QString::fromUtf8("Не могу загрузить библиотеку FBCLIENT.DLL. Возможно "
+                                          "не установлен клиент СУБД!"));
+    endRequested_ = true;
+    return false;
+}
+
+bool TDM::ConnectDatabase() {
+    IniFile ini(program_.configFileName);
+    const ConnectSettings settings = ReadConnectSettings(ini);
+    psDontClearSQLSource = settings.dontClearSqlSource;
+    try {
+        DB1.detach();
+        db::ConnectParams params;
+        params.database = DatabaseName(params_, settings.dataBase, program_);
+        params.user = settings.userName;
+        params.password = settings.password;
+        params.role = settings.roleName;
+        DB1.attach(params);
+        for (auto [transaction, names] : {std::pair{&Tran1, &ReadTransactionParams},
+                                          std::pair{&TranUpdate1, &WriteTransactionParams}}) {
+            if (transaction->isActive())
+                transaction->commit();
+            transaction->setParams(db::tpbFromNames(*names));
+            transaction->start();
+        }
+        return true;
+    } catch (const db::FbError& e) {
+        const bool fromServer = !e.codes().empty();
+        if (fromServer &&
+            (e.isFileNotFound() || e.text().contains("The system cannot find the file specified")))
+            reportConnectFailure(CannotConnect +
+                                     QString::fromUtf8("\n\rВозможно ошибка в параметре "
+                                                       "\"DataBase\" ini-файла"),
+                                 e.text());
+        else if (fromServer &&
+                 (e.isServerUnavailable() || e.text().contains("unavailable database")))
+            reportConnectFailure(
+                CannotConnect + QString::fromUtf8("\n\rВозможно остановлен сервер"), e.text());
+        else if (fromServer)
+            reportConnectFailure(CannotConnect, e.text()); // e.g. a wrong password
+        else
+            userMessages().show(MessageKind::Warning, CannotConnect);
+    } catch (const std::exception&) {
+        userMessages().show(MessageKind::Warning, CannotConnect);
+    }
+    mainWindowAllowed_ = false;
+    endRequested_ = true;
+    return false;
+}
+
+void TDM::reportConnectFailure(const QString& text, const QString& serverText) {
+    userMessages().show(MessageKind::Warning, text);
+    if (HasCmdLineSwitch(params_, "TM"))
+        userMessages().show(MessageKind::Warning,
+                            QString::fromUtf8("ТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ:\n\r") + serverText);
+}
+
+void TDM::AbortStartup() {
+    mainWindowAllowed_ = false;
+    if (hidePopups_)
+        hidePopups_();
+    endRequested_ = true;
+}
+
+QStringList TDM::loadScript(const QString& path) {
+    QStringList lines;
+    LoadScrambledLines(path, build::UpgradeScriptKeys, lines);
+    return lines;
+}
+
+bool TDM::OpenProductById(int idProduct) {
+    qryProducts.close();
+    qryProducts.setSelectSql(
+        QStringLiteral("%1 and p.id_product = %2 ").arg(BaseProductSelect).arg(idProduct));
+    qryProducts.open();
+    return !qryProducts.isEmpty();
+}
+
+db::PriceSettings TDM::priceSettings() const {
+    db::PriceSettings settings;
+    settings.factors = PriceFactors();
+    settings.rate = CurrentRate;
+    settings.customerDiscount =
+        qryCustomer.isOpen() ? qryCustomer.value("DISCOUNT").toFixed() : db::Fixed4{};
+    settings.discountView = discountView_ && discountView_->discountViewOn();
+    return settings;
+}
+
+void TDM::qryProductsCalcFields(db::Dataset& dataset) const {
+    db::calculateProductRow(dataset, priceSettings());
+}
+
+void TDM::qryMainInfoAfterOpen(db::Dataset& dataset) {
+    CurrentRate = db::Fixed4{};
+    CurrentRate = dataset.value("RATE").toFixed();
+    PriceDate = dataset.value("DATE_PRICE").toDate();
+    StockDate = dataset.value("DATE_CARD").toDate();
+    ShowAllQty = dataset.value("FLAG_SHOW_ALL_QTY").toInt64() == 1;
+}
+
+void TDM::qryCustomerAfterOpen(db::Dataset& dataset) {
+    CustomerCode = dataset.value("CODE").toString().trimmed();
+}
+
+} // namespace vendra::app

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/ProgramFiles.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/Fixed4.h"
+#include "db/Prices.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/UpgradeStep.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vendra::app {
+
+// What the price calculation asks of the main window: whether it shows discounted prices.
+class DiscountView {
+public:
+    virtual ~DiscountView() = default;
+    virtual bool discountViewOn() const = 0;
+};
+
+// The data module: the connection, its two transactions, the scratch statements and the
+// shared datasets, for the whole run. Creating it runs nothing; DataBankCreate() is the
+// start-up sequence.
+class TDM : public QObject, private db::UpgradeEnvironment {
+    Q_OBJECT
+public:
+    TDM(const ProgramFiles& program, const QStringList& params, QObject* parent = nullptr);
+    ~TDM() override; // DataModuleDestroy
+
+    // The start-up: client check, connection, schema upgrade, shared datasets.
+    void DataBankCreate();
+    bool CheckClientLibrary();
+    bool ConnectDatabase();
+    void AbortStartup();
+    bool OpenProductById(int idProduct);
+    // The calculated-fields handler of every product-shaped dataset.
+    void qryProductsCalcFields(db::Dataset& dataset) const;
+    db::PriceSettings priceSettings() const;
+
+    // The main window registers itself here while it exists; without it no discount applies.
+    void setDiscountView(const DiscountView* view) { discountView_ = view; }
+    // Hides the application's pop-up windows when the start-up is aborted (set by the GUI).
+    void setHidePopups(std::function<void()> hide) { hidePopups_ = std::move(hide); }
+
+    bool endRequested() const { return endRequested_; }
+    bool mainWindowAllowed() const { return mainWindowAllowed_; }
+    bool sharedDatasetsOpen() const { return qryMainInfo.isOpen(); }
+    int upgradeCalls() const { return upgradeCalls_; }
+    const ProgramFiles& program() const { return program_; }
+
+    // Overridable for tests: the client library that CheckClientLibrary loads.
+    QString clientLibraryName;
+
+    db::Connection DB1;
+    db::Transaction Tran1;
+    db::Transaction TranUpdate1;
+    db::Statement qryTempQueryR;
+    db::Statement qryTempQueryW;
+    db::Dataset qryTempDataSet;
+    db::Dataset qryGroups;
+    db::Dataset qryProducts;
+    db::Dataset qryMainInfo;
+    db::Dataset qryRequest;
+    db::Dataset qryCustomer;
+    db::Dataset qryProductsTemp;
+    bool psDontClearSQLSource = false;
+
+    // Shared values, published when their datasets open.
+    db::Fixed4 CurrentRate;
+    QDate PriceDate;
+    QDate StockDate;
+    bool ShowAllQty = false;
+    QString CustomerCode;
+
+    static const QString BaseProductSelect;
+
+private:
+    void setUpDatasets();
+    void qryMainInfoAfterOpen(db::Dataset& dataset);
+    void qryCustomerAfterOpen(db::Dataset& dataset);
+    void reportConnectFailure(const QString& text, const QString& serverText);
+
+    // db::UpgradeEnvironment
+    QString programFolder() const override { return program_.programFolder; }
+    db::Transaction& readTransaction() override { return Tran1; }
+    db::Transaction& writeTransaction() override { return TranUpdate1; }
+    bool dontClearSqlSource() const override { return psDontClearSQLSource; }
+    QStringList loadScript(const QString& path) override;
+    void reconnect() override { ConnectDatabase(); }
+    void abortStartup() override { AbortStartup(); }
+
+    ProgramFiles program_;
+    QStringList params_;
+    const DiscountView* discountView_ = nullptr;
+    std::function<void()> hidePopups_;
+    bool endRequested_ = false;
+    bool mainWindowAllowed_ = true;
+    int upgradeCalls_ = 0;
+};
+
+// The process-wide data module, set while one exists.
+extern TDM* DM;
+
+} // namespace vendra::app

@@ -1,0 +1,167 @@
+#include "app/BuildSettings.h"
+#include "app/DataModule.h"
+#include "app/IniFile.h"
+#include "app/Scrambler.h"
+#include "db/CatalogueSchema.h"
+#include "db/UserMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendra;
+using app::TDM;
+using db::MessageKind;
+
+namespace {
+
+const QString CannotConnectFile = QString::fromUtf8(
+    "Не могу подсоединиться к базе данных!\n\rВозможно ошибка в параметре \"DataBase\" ini-файла");
+
+// A program folder with its database where the program looks for it by default.
+class StartUp : public testing::Test {
+protected:
+    void SetUp() override {
+        program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
+        QDir(dir.path()).mkpath("DB");
+        db::createCatalogueDatabase(program.defaultDatabase());
+    }
+
+    std::unique_ptr<TDM> start(const QStringList& params = {}) {
+        auto dm = std::make_unique<TDM>(program, params);
+        dm->DataBankCreate();
+        return dm;
+    }
+
+    void writeUpgradeScript(const QStringList& lines) {
+        app::SaveScrambledLines(program.programFolder + "upd.def", build::UpgradeScriptKeys, lines);
+    }
+
+    // Blocks 3.0.8 ... 3.0.(7+count), each adding one column.
+    QStringList pendingBlocks(int count) {
+        QStringList lines;
+        for (int build = 8; build < 8 + count; ++build)
+            lines << QStringLiteral("%VERSION-ID 3 0 %1 ").arg(build)
+                  << QStringLiteral("alter table requests add c%1 integer;").arg(build);
+        lines << "%D.O.A.";
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    app::ProgramFiles program;
+    db::RecordedMessages messages;
+    db::ScopedUserMessages scope{messages};
+};
+
+} // namespace
+
+TEST_F(StartUp, WithoutConfigurationConnectsToTheDefaultDatabaseAndPublishes) {
+    ASSERT_FALSE(QFile::exists(program.configFileName));
+    {
+        auto dm = start();
+        ASSERT_TRUE(dm->DB1.isConnected());
+        EXPECT_TRUE(dm->sharedDatasetsOpen());
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_FALSE(dm->endRequested());
+        ASSERT_TRUE(dm->DB1.executeDirect(
+            "update main_info set rate = 41.5, date_price = '2026-12-01', date_card = null, "
+            "flag_show_all_qty = 1"));
+        ASSERT_TRUE(dm->DB1.executeDirect("update customer set code = '  C-17 '"));
+    }
+    auto dm = start();
+    EXPECT_EQ(dm->CurrentRate, *db::Fixed4::parse("41.5"));
+    EXPECT_EQ(dm->PriceDate, QDate(2026, 12, 1));
+    EXPECT_FALSE(dm->StockDate.isValid());
+    EXPECT_TRUE(dm->ShowAllQty);
+    EXPECT_EQ(dm->CustomerCode, "C-17");
+    EXPECT_EQ(dm->qryProducts.selectSql(), TDM::BaseProductSelect);
+    EXPECT_FALSE(dm->qryProducts.isOpen()); // the main window opens it
+    EXPECT_TRUE(dm->qryGroups.isOpen());
+    EXPECT_TRUE(dm->qryRequest.isOpen());
+    EXPECT_TRUE(dm->Tran1.isActive());
+
+    app::IniFile ini(program.configFileName);
+    EXPECT_TRUE(ini.readString("Connect", "SQLUserName", "").startsWith("crypto!"));
+    EXPECT_TRUE(ini.readString("Connect", "SQLPassword", "").startsWith("crypto!"));
+    ASSERT_TRUE(ini.hasKey("Connect", "SQLRoleName"));
+    EXPECT_EQ(ini.readString("Connect", "SQLRoleName", "x"), "");
+}
+
+TEST_F(StartUp, MissingDatabaseFileWarnsAndWithTmShowsTheServerText) {
+    const QString missing = dir.filePath("nowhere/price.fdb");
+    for (const bool tm : {false, true}) {
+        messages.shown.clear();
+        QStringList params{"/DATABASE=" + missing};
+        if (tm)
+            params << "-tm";
+        auto dm = start(params);
+        EXPECT_FALSE(dm->DB1.isConnected());
+        EXPECT_TRUE(dm->endRequested());
+        EXPECT_FALSE(dm->mainWindowAllowed());
+        EXPECT_FALSE(dm->sharedDatasetsOpen());
+        ASSERT_EQ(messages.shown.size(), tm ? 2u : 1u);
+        EXPECT_EQ(messages.shown[0].first, MessageKind::Warning);
+        EXPECT_EQ(messages.shown[0].second, CannotConnectFile);
+        if (tm) {
+            EXPECT_TRUE(messages.shown[1].second.startsWith(
+                QString::fromUtf8("ТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ:\n\r")));
+            EXPECT_TRUE(messages.shown[1].second.contains(missing));
+        }
+    }
+}
+
+TEST_F(StartUp, MissingClientLibraryIsReportedAndEndsTheProgram) {
+    TDM dm(program, {});
+    dm.clientLibraryName = "libfbclient-absent.so.9";
+    dm.DataBankCreate();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].second,
+              QString::fromUtf8("Не могу загрузить библиотеку FBCLIENT.DLL. Возможно не "
+                                "установлен клиент СУБД!"));
+    EXPECT_TRUE(dm.endRequested());
+}
+
+TEST_F(StartUp, UpgradeLoopRunsPendingBlocksThenOpensTheDatasets) {
+    const struct {
+        int pending;
+        int calls;
+        bool datasetsOpen;
+        bool successBox;
+    } cases[] = {
+        {0, 1, true, false},
+        {2, 3, true, true},
+        {19, 20, true, true},   // the twentieth call finds nothing to do
+        {20, 20, false, false}, // still behind after twenty steps
+    };
+    for (const auto& c : cases) {
+        db::createCatalogueDatabase(dir.filePath(QStringLiteral("v%1.fdb").arg(c.pending)));
+        writeUpgradeScript(pendingBlocks(std::max(c.pending, 1)));
+        if (c.pending == 0)
+            writeUpgradeScript({"%VERSION-ID 3 0 7 ", "select 1 from rdb$database;", "%D.O.A."});
+        messages.shown.clear();
+        auto dm = start({"/DATABASE=" + dir.filePath(QStringLiteral("v%1.fdb").arg(c.pending))});
+        EXPECT_EQ(dm->upgradeCalls(), c.calls) << c.pending;
+        EXPECT_EQ(dm->sharedDatasetsOpen(), c.datasetsOpen) << c.pending;
+        EXPECT_EQ(!messages.shown.empty(), c.successBox) << c.pending;
+        if (c.successBox) {
+            EXPECT_EQ(messages.shown[0].first, MessageKind::Information);
+            EXPECT_EQ(messages.shown[0].second,
+                      QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
+        }
+        EXPECT_TRUE(dm->DB1.isConnected());
+    }
+}
+
+TEST_F(StartUp, OpenProductById) {
+    auto dm = start();
+    ASSERT_TRUE(dm->DB1.executeDirect(
+        "insert into products (id_product, name, price_retail) values (7, 'X-7', 2)"));
+    EXPECT_TRUE(dm->OpenProductById(7));
+    EXPECT_EQ(dm->qryProducts.value("NAME").toString(), "X-7");
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" and p.id_product = 7 "));
+    EXPECT_FALSE(dm->OpenProductById(8));
+    EXPECT_TRUE(dm->qryProducts.isOpen());
+    EXPECT_TRUE(dm->qryProducts.isEmpty());
+}

@@ -1,0 +1,74 @@
+// Connection failures against a real Firebird server, started and stopped by the test.
+
+#include "app/DataModule.h"
+#include "app/IniFile.h"
+#include "db/CatalogueSchema.h"
+#include "db/UserMessages.h"
+#include "support/FirebirdServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendra;
+using db::MessageKind;
+
+namespace {
+
+const QString CannotConnect = QString::fromUtf8("Не могу подсоединиться к базе данных!");
+
+class ServerConnect : public testing::Test {
+protected:
+    void SetUp() override {
+        program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
+        database = dir.filePath("price.fdb");
+        db::createCatalogueDatabase(database);
+        app::IniFile ini(program.configFileName);
+        ini.writeString("Connect", "DataBase", "localhost:" + database);
+    }
+
+    std::vector<std::pair<MessageKind, QString>> start(const QStringList& params) {
+        db::RecordedMessages messages;
+        db::ScopedUserMessages scope(messages);
+        app::TDM dm(program, params);
+        dm.DataBankCreate();
+        connected = dm.DB1.isConnected();
+        endRequested = dm.endRequested();
+        return messages.shown;
+    }
+
+    QTemporaryDir dir;
+    app::ProgramFiles program;
+    QString database;
+    bool connected = false;
+    bool endRequested = false;
+};
+
+} // namespace
+
+TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
+    {
+        test::FirebirdServer server;
+        ASSERT_TRUE(server.isRunning());
+        app::IniFile ini(program.configFileName);
+        ini.writeString("Connect", "SQLPassword", "wrongpass");
+        for (const bool tm : {false, true}) {
+            const auto shown = start(tm ? QStringList{"/TM"} : QStringList{});
+            EXPECT_FALSE(connected);
+            EXPECT_TRUE(endRequested);
+            ASSERT_EQ(shown.size(), tm ? 2u : 1u);
+            EXPECT_EQ(shown[0], std::pair(MessageKind::Warning, CannotConnect));
+            if (tm)
+                EXPECT_TRUE(shown[1].second.contains("password"));
+        }
+        app::IniFile(program.configFileName)
+            .writeString("Connect", "SQLPassword", test::FirebirdServer::sysdbaPassword());
+        EXPECT_TRUE(start({}).empty());
+        EXPECT_TRUE(connected);
+    }
+    const auto shown = start({"/TM"});
+    EXPECT_FALSE(connected);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].second, CannotConnect + QString::fromUtf8("\n\rВозможно остановлен сервер"));
+    EXPECT_TRUE(shown[1].second.contains("localhost"));
+}
