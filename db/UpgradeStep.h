@@ -31,8 +31,12 @@ int UpgradeStep(UpgradeEnvironment& environment);
 struct VersionBlock {
     int major = 0, minor = 0, build = 0;
     QString text; // the three numbers joined without separator: 3.0.8 -> "308"
+
+    // Compares the numbers, major first: 3.0.10 is newer than 3.0.9.
+    bool isNewerThan(const VersionBlock& other) const;
 };
-// Parses "%VERSION-ID 3 0 8 ..." into block; on failure returns false and leaves block.text.
+// Parses "%VERSION-ID 3 0 8 ..." into block; on failure returns false and leaves block
+// (its text and its numbers) as it was.
 bool ParseVersionLine(const QString& line, VersionBlock& block);
 // Appends "<short date> <long time> <message>" (or an empty line for an empty message).
 void AppendLogLine(const QString& path, const QString& message);

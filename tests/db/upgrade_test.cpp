@@ -1,0 +1,439 @@
+#include "db/FbError.h"
+#include "db/ScriptRunner.h"
+#include "db/Statement.h"
+#include "db/UpgradeStep.h"
+#include "db/UserMessages.h"
+#include "db/Win1251.h"
+#include "support/CatalogueDatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+
+using namespace vendra::db;
+using vendra::test::CatalogueDatabase;
+
+namespace {
+
+const QString Block307 = QStringLiteral("%VERSION-ID 3 0 7 ");
+const QString Block308 = QStringLiteral("%VERSION-ID 3 0 8 ");
+const QString Block309 = QStringLiteral("%VERSION-ID 3 0 9 ");
+const QString EndOfFile = QStringLiteral("%D.O.A.");
+const QString AddNote308 = QStringLiteral("ALTER TABLE CUSTOMER ADD NOTE_308 VARCHAR(20);");
+const QString AddNote309 = QStringLiteral("ALTER TABLE CUSTOMER ADD NOTE_309 INTEGER;");
+const QString Version307To308 =
+    QStringLiteral("UPDATE UPDATER$PROGRAM_VERSION SET VMAJOR=3,VMINOR=0,VBUILD=8 WHERE "
+                   "VMAJOR=3 AND VMINOR=0 AND VBUILD=7;");
+const QString FailureBox = QStringLiteral(
+    "ВНИМАНИЕ! Ошибка обновления базы данных программы.\n\rПодробности в файле upd_error.log.");
+
+QString successLog(const QString& from, const QString& to) {
+    return QStringLiteral(
+               "Обновление базы данных программы с версии %1 на версию %2 произведено успешно.")
+        .arg(from, to);
+}
+
+QString failureLog(const QString& from, const QString& to) {
+    return QStringLiteral("Ошибка обновления базы данных программы с версии %1 на версию %2. "
+                          "Подробности в файле upd_error.log")
+        .arg(from, to);
+}
+
+// Windows-1251 text split as a plain text file is split: no entry after a final line break.
+QStringList readLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    const QString text = fromWin1251(file.readAll());
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        lines.removeLast();
+    return lines;
+}
+
+void writeLines(const QString& path, const QStringList& lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(toWin1251(lines.join(u'\n') + u'\n'));
+}
+
+// The program's data module as the step sees it, over a real catalogue database. The
+// script is read as plain text: the scrambled form is tested with its loader.
+class TestEnvironment : public UpgradeEnvironment {
+public:
+    explicit TestEnvironment(CatalogueDatabase& database) : database_(database) {}
+
+    QString programFolder() const override { return database_.folder() + u'/'; }
+    Transaction& readTransaction() override { return database_.read; }
+    Transaction& writeTransaction() override { return database_.write; }
+    bool dontClearSqlSource() const override { return dontClear; }
+    QStringList loadScript(const QString& path) override {
+        if (failLoad)
+            throw std::runtime_error("the script cannot be read");
+        return readLines(path);
+    }
+    void reconnect() override {
+        ++reconnects;
+        database_.connection.attach(database_.params());
+        database_.read.start();
+        database_.write.start();
+    }
+    void abortStartup() override { ++aborts; }
+
+    bool dontClear = false;
+    bool failLoad = false;
+    int reconnects = 0;
+    int aborts = 0;
+
+private:
+    CatalogueDatabase& database_;
+};
+
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const QString& folder) { QDir::setCurrent(folder); }
+    ~ScopedCurrentFolder() { QDir::setCurrent(previous_); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    QString previous_ = QDir::currentPath();
+};
+
+class Upgrade : public testing::Test {
+protected:
+    void SetUp() override {
+        database.read.start();
+        database.write.start();
+    }
+
+    QString programFile(const QString& name) const { return environment.programFolder() + name; }
+    void writeScript(const QStringList& lines) { writeLines(programFile("upd.def"), lines); }
+
+    std::optional<DbValue> firstValue(const QString& sql) {
+        Statement query(database.read, sql);
+        query.execute();
+        if (!query.fetch())
+            return std::nullopt;
+        return query.value(0);
+    }
+    QString version() {
+        Statement query(database.read,
+                        "select vmajor, vminor, vbuild from updater$program_version");
+        query.execute();
+        EXPECT_TRUE(query.fetch());
+        return QStringLiteral("%1.%2.%3")
+            .arg(query.value(0).toInt())
+            .arg(query.value(1).toInt())
+            .arg(query.value(2).toInt());
+    }
+    bool hasColumn(const QString& table, const QString& column) {
+        return firstValue(QStringLiteral("select 1 from rdb$relation_fields where "
+                                         "rdb$relation_name = '%1' and rdb$field_name = '%2'")
+                              .arg(table, column))
+            .has_value();
+    }
+
+    // Each line of the service log is "<short date> <long time> <message>".
+    void expectServiceLog(const QStringList& messages) {
+        if (messages.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(programFile("service.log")));
+            return;
+        }
+        const QStringList lines = readLines(programFile("service.log"));
+        ASSERT_EQ(lines.size(), messages.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].endsWith(u' ' + messages[i])) << lines[i].toStdString();
+            EXPECT_GT(lines[i].size(), messages[i].size() + 1);
+        }
+    }
+
+    CatalogueDatabase database;
+    TestEnvironment environment{database};
+    RecordedMessages messages;
+    ScopedUserMessages messageSink{messages};
+    ScopedCurrentFolder currentFolder{database.folder()};
+};
+
+TEST_F(Upgrade, AppliesOneNewerBlockPerStepUntilNothingIsNewer) {
+    writeScript({
+        "%% Schema changes of the catalogue, oldest first.",
+        Block307,
+        "ALTER TABLE CUSTOMER ADD ALREADY_APPLIED INTEGER;",
+        Block308,
+        AddNote308,
+        "%% %VERSION-ID 9 9 9 a comment, not a block",
+        Block309,
+        "SET TERM ^ ;",
+        "CREATE PROCEDURE P_309 RETURNS (X INTEGER) AS",
+        "DECLARE Y INTEGER;",
+        "BEGIN Y = 309; X = Y; SUSPEND; END^",
+        "SET TERM ; ^",
+        "%version-id 3 0 10 (numbers compare as numbers)",
+        "ALTER TABLE CUSTOMER ADD NOTE_3010 INTEGER;",
+        EndOfFile,
+    });
+    struct Step {
+        int result;
+        QString version;
+        QStringList log;
+    };
+    const Step steps[] = {
+        {1, "3.0.8", {successLog("307", "308")}},
+        {1, "3.0.9", {successLog("307", "308"), successLog("308", "309")}},
+        {1,
+         "3.0.10",
+         {successLog("307", "308"), successLog("308", "309"), successLog("309", "3010")}},
+        {0,
+         "3.0.10",
+         {successLog("307", "308"), successLog("308", "309"), successLog("309", "3010")}},
+    };
+    int calls = 0;
+    for (const Step& expected : steps) {
+        SCOPED_TRACE(expected.version.toStdString());
+        EXPECT_EQ(UpgradeStep(environment), expected.result)
+            << (QFile::exists("upd_error.log") ? readLines("upd_error.log").join(u'\n') : "")
+                   .toStdString();
+        EXPECT_EQ(environment.reconnects, ++calls);
+        EXPECT_EQ(version(), expected.version);
+        expectServiceLog(expected.log);
+    }
+    EXPECT_TRUE(hasColumn("CUSTOMER", "NOTE_308"));
+    EXPECT_EQ(firstValue("select x from p_309"), DbValue(309));
+    EXPECT_TRUE(hasColumn("CUSTOMER", "NOTE_3010"));
+    EXPECT_FALSE(hasColumn("CUSTOMER", "ALREADY_APPLIED"));
+    EXPECT_EQ(environment.aborts, 0);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(QFile::exists("upd_error.log"));
+}
+
+TEST_F(Upgrade, PassesOverABlockWhoseVersionLineDoesNotParse) {
+    writeScript({"%VERSION-ID 3 0 8", AddNote308, Block309, AddNote309, EndOfFile});
+    EXPECT_EQ(UpgradeStep(environment), 1);
+    EXPECT_EQ(version(), "3.0.9");
+    EXPECT_FALSE(hasColumn("CUSTOMER", "NOTE_308"));
+    EXPECT_TRUE(hasColumn("CUSTOMER", "NOTE_309"));
+    expectServiceLog({successLog("307", "309")});
+    EXPECT_EQ(UpgradeStep(environment), 0);
+}
+
+TEST_F(Upgrade, LastBlockWithoutEndMarkerLosesItsLastLine) {
+    writeScript({Block308, AddNote308, AddNote309});
+    EXPECT_EQ(UpgradeStep(environment), 1);
+    EXPECT_EQ(version(), "3.0.8");
+    EXPECT_TRUE(hasColumn("CUSTOMER", "NOTE_308"));
+    EXPECT_FALSE(hasColumn("CUSTOMER", "NOTE_309"));
+}
+
+// Firebird 3 refuses to "clear" a source that is already null, so the step never runs
+// the statement that would clear every procedure's source, whatever the setting says.
+TEST_F(Upgrade, LeavesProcedureSourcesAloneWhateverTheSetting) {
+    const QString clearSource = "update rdb$procedures set rdb$procedure_source = null";
+    const QString source =
+        "select rdb$procedure_source from rdb$procedures where rdb$procedure_name = "
+        "'SP_GET_ANALOGS'";
+    writeScript({Block308, AddNote308, Block309, AddNote309, EndOfFile});
+    for (bool dontClear : {true, false}) {
+        environment.dontClear = dontClear;
+        EXPECT_EQ(UpgradeStep(environment), 1);
+        EXPECT_FALSE(firstValue(source)->isNull());
+    }
+    EXPECT_EQ(version(), "3.0.9");
+
+    EXPECT_TRUE(database.connection.executeDirect(clearSource));
+    EXPECT_FALSE(database.connection.executeDirect(clearSource));
+}
+
+struct FailingBlock {
+    const char* name;
+    QStringList lines;
+    bool dontClear;
+    // The server's or the runner's text, in part; empty: the runner's message for the script.
+    QString errorPart;
+};
+
+class UpgradeFailure : public Upgrade, public testing::WithParamInterface<FailingBlock> {};
+
+TEST_P(UpgradeFailure, RollsBackWritesTheErrorFileAndEndsTheProgram) {
+    const FailingBlock& block = GetParam();
+    writeScript(QStringList{Block308} + block.lines + QStringList{Block309, AddNote309, EndOfFile});
+    environment.dontClear = block.dontClear;
+
+    EXPECT_EQ(UpgradeStep(environment), -1);
+
+    EXPECT_EQ(version(), "3.0.7");
+    EXPECT_FALSE(hasColumn("CUSTOMER", "NOTE_308"));
+    EXPECT_FALSE(firstValue("select 1 from units"));
+    EXPECT_EQ(environment.aborts, 1);
+    EXPECT_EQ(environment.reconnects, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].second, FailureBox);
+    expectServiceLog({failureLog("307", "308")});
+
+    const QStringList script = block.lines + QStringList{Version307To308};
+    const QStringList file = readLines("upd_error.log");
+    ASSERT_GT(file.size(), script.size() + 1);
+    EXPECT_EQ(file.mid(0, script.size()), script);
+    EXPECT_EQ(file[script.size()], "");
+    const QString error = file.mid(script.size() + 1).join(u'\n');
+    if (block.errorPart.isEmpty()) {
+        QString runnerMessage;
+        EXPECT_FALSE(ScriptRunner::validate(script.join(u'\n'), &runnerMessage));
+        EXPECT_EQ(error, runnerMessage);
+    } else {
+        EXPECT_TRUE(error.contains(block.errorPart)) << error.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, UpgradeFailure,
+    testing::Values(FailingBlock{"ServerError",
+                                 {AddNote308, "INSERT INTO UNITS VALUES (1, 'pc');",
+                                  "INSERT INTO NO_SUCH_TABLE VALUES (1);"},
+                                 false,
+                                 "NO_SUCH_TABLE"},
+                    FailingBlock{"ServerErrorKeepingSources",
+                                 {AddNote308, "INSERT INTO UNITS VALUES (1, 'pc');",
+                                  "INSERT INTO NO_SUCH_TABLE VALUES (1);"},
+                                 true,
+                                 "NO_SUCH_TABLE"},
+                    FailingBlock{"ErrorAtCommit",
+                                 {AddNote308, "INSERT INTO UNITS VALUES (1, 'pc');",
+                                  "INSERT INTO UNITS VALUES (2, 'pc');",
+                                  "CREATE UNIQUE INDEX UX_UNITS_NAME ON UNITS (NAME);"},
+                                 false,
+                                 "UX_UNITS_NAME"},
+                    FailingBlock{"ScriptThatDoesNotValidate",
+                                 {AddNote308, "INSERT INTO UNITS VALUES (1, 'pc);"},
+                                 false,
+                                 {}}),
+    [](const testing::TestParamInfo<FailingBlock>& info) { return info.param.name; });
+
+TEST_F(Upgrade, MissingScriptFileEndsTheProgramWithoutReconnecting) {
+    EXPECT_EQ(UpgradeStep(environment), -1);
+    expectServiceLog({"Не найден файл обновления базы данных upd.def в каталоге программы! "
+                      "Работа программы прервана!"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].second,
+              "'Не найден файл обновления базы данных upd.def в каталоге программы!\r\n"
+              "Работа программы прервана!'");
+    EXPECT_EQ(environment.aborts, 1);
+    EXPECT_EQ(environment.reconnects, 0);
+}
+
+TEST_F(Upgrade, ReconnectsWhenAnExceptionPassesThrough) {
+    writeScript({Block308, AddNote308, EndOfFile});
+    environment.failLoad = true;
+    EXPECT_THROW(UpgradeStep(environment), std::runtime_error);
+    EXPECT_EQ(environment.reconnects, 1);
+    EXPECT_EQ(environment.aborts, 0);
+    EXPECT_EQ(version(), "3.0.7");
+}
+
+TEST_F(Upgrade, FailureStillEndsTheProgramWhenTheLogCannotBeWritten) {
+    writeScript({Block308, "INSERT INTO NO_SUCH_TABLE VALUES (1);", EndOfFile});
+    ASSERT_TRUE(QDir(database.folder()).mkdir("service.log"));
+    EXPECT_THROW(UpgradeStep(environment), std::runtime_error);
+    EXPECT_EQ(environment.aborts, 1);
+    EXPECT_EQ(environment.reconnects, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].second, FailureBox);
+    EXPECT_TRUE(readLines("upd_error.log").contains(Version307To308));
+}
+
+TEST_F(Upgrade, EmptyVersionTableIsAnErrorAndRunsNothing) {
+    writeScript({Block308, AddNote308, EndOfFile});
+    database.exec({"delete from updater$program_version"});
+    EXPECT_THROW(UpgradeStep(environment), FbError);
+    EXPECT_FALSE(hasColumn("CUSTOMER", "NOTE_308"));
+    EXPECT_EQ(environment.reconnects, 0);
+}
+
+TEST(VersionBlock, ParsesTheThreeNumbersBeforeTheirSpaces) {
+    struct Case {
+        const char* line;
+        std::optional<VersionBlock> parsed; // nullopt: the parse fails
+    };
+    const Case cases[] = {
+        {"%VERSION-ID 3 0 8 ", VersionBlock{3, 0, 8, "308"}},
+        {"%VERSION-ID 3 0 8 anything after the last space", VersionBlock{3, 0, 8, "308"}},
+        {"%version-id 3 0 10 ", VersionBlock{3, 0, 10, "3010"}},
+        {"%VERSION-ID 10 0 0 ", VersionBlock{10, 0, 0, "1000"}},
+        {"%VERSION-ID 3 0 8", std::nullopt},
+        {"%VERSION-ID 3  0 8 ", std::nullopt},
+        {"%VERSION-ID 3 x 8 ", std::nullopt},
+        {"%VERSION-ID -3 0 8 ", std::nullopt},
+        {"%VERSION-ID 3 0 99999999999 ", std::nullopt},
+        {"%VERSION-ID", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        VersionBlock block{1, 2, 3, "previous"};
+        EXPECT_EQ(ParseVersionLine(c.line, block), c.parsed.has_value());
+        const VersionBlock expected = c.parsed.value_or(VersionBlock{1, 2, 3, "previous"});
+        EXPECT_EQ(block.major, expected.major);
+        EXPECT_EQ(block.minor, expected.minor);
+        EXPECT_EQ(block.build, expected.build);
+        EXPECT_EQ(block.text, expected.text);
+    }
+}
+
+TEST(VersionBlock, ComparesAsNumbers) {
+    struct Case {
+        VersionBlock a, b;
+        bool aIsNewer;
+    };
+    const Case cases[] = {
+        {{3, 0, 10, "3010"}, {3, 0, 9, "309"}, true},  {{10, 0, 0, "1000"}, {3, 9, 9, "399"}, true},
+        {{3, 1, 0, "310"}, {3, 0, 99, "3099"}, true},  {{3, 0, 8, "308"}, {3, 0, 8, "308"}, false},
+        {{3, 0, 9, "309"}, {3, 0, 10, "3010"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.text.toStdString() + " vs " + c.b.text.toStdString());
+        EXPECT_EQ(c.a.isNewerThan(c.b), c.aIsNewer);
+    }
+}
+
+TEST(AppendLogLine, CreatesTheFileAndAppendsStampedWindows1251Lines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("service.log");
+    const QString message = QStringLiteral("Обновление произведено");
+    const auto stamp = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' +
+               QLocale::system().toString(now.time(), QLocale::LongFormat);
+    };
+
+    const QString before = stamp();
+    AppendLogLine(path, message);
+    const QString after = stamp();
+    AppendLogLine(path, QString());
+    AppendLogLine(path, "second");
+
+    const QStringList lines = readLines(path);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0] == before + u' ' + message || lines[0] == after + u' ' + message)
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(lines[2].endsWith(" second"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(toWin1251(message)));
+}
+
+TEST(AppendLogLine, ThrowsWhenTheFileCannotBeWritten) {
+    QTemporaryDir dir;
+    EXPECT_THROW(AppendLogLine(dir.path(), "message"), std::runtime_error);
+}
+
+} // namespace
