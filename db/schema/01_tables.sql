@@ -5,6 +5,8 @@
 CREATE DOMAIN D_FIXED AS NUMERIC(18,4);
 CREATE DOMAIN D_FLAG AS SMALLINT DEFAULT 0 NOT NULL CHECK (VALUE IN (0, 1));
 
+/* ID_PARENT is -1 for a top-level group. It carries no foreign key: a package may list a
+   child before its parent, and the group path walk stops at a missing parent. */
 CREATE TABLE GROUPS (
     ID_GROUP   INTEGER NOT NULL,
     ID_PARENT  INTEGER DEFAULT -1 NOT NULL,
