@@ -1,0 +1,52 @@
+#include "ConnectSettings.h"
+
+#include "app/BuildSettings.h"
+#include "app/CmdLine.h"
+#include "app/ProtectedText.h"
+
+namespace vendra::app {
+namespace {
+
+const QString Connect = QStringLiteral("Connect");
+const QString InternetConnect = QStringLiteral("InternetConnect");
+const QString RoleName = QStringLiteral("SQLRoleName");
+
+} // namespace
+
+ConnectSettings ReadConnectSettings(IniFile& ini) {
+    const auto& keys = build::CredentialKeys;
+    ConnectSettings settings;
+    settings.dontClearSqlSource = ini.readInteger(QStringLiteral("ProgramSettings"),
+                                                  QStringLiteral("psDontClearSQLSource"), 0) != 0;
+    if (!ini.hasKey(Connect, RoleName))
+        ini.writeBytes(Connect, RoleName, QByteArray());
+    settings.userName = ReadProtectedKey(ini, Connect, QStringLiteral("SQLUserName"),
+                                         QStringLiteral("sysdba"), keys.sqlUserName);
+    settings.password =
+        ReadProtectedKey(ini, Connect, QStringLiteral("SQLPassword"),
+                         QString::fromLatin1(build::DefaultSqlPassword), keys.sqlPassword);
+    settings.roleName = ReadProtectedKey(ini, Connect, RoleName, QString(), keys.sqlRoleName);
+    settings.dataBase = ini.readString(Connect, QStringLiteral("DataBase"), QString());
+    return settings;
+}
+
+ProxySettings ReadProxySettings(IniFile& ini) {
+    ProxySettings settings;
+    settings.host = ini.readString(InternetConnect, QStringLiteral("Proxy"), QString());
+    settings.port =
+        ini.readString(InternetConnect, QStringLiteral("ProxyPort"), QStringLiteral("80"));
+    settings.userName = ini.readString(InternetConnect, QStringLiteral("ProxyUsername"), QString());
+    settings.password = ReadProtectedKey(ini, InternetConnect, QStringLiteral("ProxyPassword"),
+                                         QString(), build::CredentialKeys.proxyPassword);
+    return settings;
+}
+
+QString DatabaseName(const QStringList& params, const QString& configured,
+                     const ProgramFiles& program) {
+    const QString database = HasCmdLineParam(params, QStringLiteral("DATABASE"))
+                                 ? GetCmdLineParamValue(params, QStringLiteral("DATABASE"))
+                                 : configured;
+    return database.isEmpty() ? program.defaultDatabase() : database;
+}
+
+} // namespace vendra::app

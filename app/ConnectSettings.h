@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/IniFile.h"
+#include "app/ProgramFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vendra::app {
+
+// What the configuration file says about the connection. Reading it protects the stored
+// credentials: plain values are written back in protected form, and a missing
+// Connect/SQLRoleName is written back as an empty value.
+struct ConnectSettings {
+    QString userName;
+    QString password;
+    QString roleName;
+    QString dataBase; // Connect/DataBase as written; empty when missing
+    bool dontClearSqlSource = false;
+};
+ConnectSettings ReadConnectSettings(IniFile& ini);
+
+// The proxy of the update download, from the section InternetConnect.
+struct ProxySettings {
+    QString host; // empty: no proxy
+    QString port;
+    QString userName;
+    QString password;
+};
+ProxySettings ReadProxySettings(IniFile& ini);
+
+// The database to connect to: the DATABASE switch when given (even with an empty value),
+// otherwise the configured name; when that is empty, the database beside the program.
+QString DatabaseName(const QStringList& params, const QString& configured,
+                     const ProgramFiles& program);
+
+} // namespace vendra::app
