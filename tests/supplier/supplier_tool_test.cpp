@@ -1,0 +1,170 @@
+#include "PackageLayouts.h"
+#include "SupplierTestSupport.h"
+#include "app/BuildSettings.h"
+
+#include <QTemporaryDir>
+
+using namespace vendra::test;
+using namespace vendra::supplier;
+
+namespace {
+
+class SupplierToolTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // A folder with a different content for each member of the layout.
+    QString memberFolder(const PackageLayout& layout) const {
+        const QString folder = path(QStringLiteral("members"));
+        QDir().mkpath(folder);
+        for (const LayoutMember& m : layout.members)
+            WriteBytes(QDir(folder).filePath(m.fileName), contentOf(m));
+        return folder;
+    }
+
+    static QByteArray contentOf(const LayoutMember& m) {
+        return "U|" + m.fileName.toLatin1() + "|\xc3\xf0\xf3\xef\xef\xe0\r\n";
+    }
+
+    // Every member under its exact name, with the bytes of its file, behind the build's password.
+    void expectPackageOf(const PackageLayout& layout, const QString& package,
+                         const std::function<QByteArray(const LayoutMember&)>& content) const {
+        QStringList names;
+        for (const LayoutMember& m : layout.members)
+            names << m.archiveName;
+        EXPECT_EQ(UnzipNames(package), names);
+        for (const LayoutMember& m : layout.members) {
+            const ProcessResult r = UnzipMember(package, layout.password, m.archiveName);
+            EXPECT_EQ(r.exitCode, 0) << m.archiveName.toStdString() << ": " << r.err.toStdString();
+            EXPECT_EQ(r.out, content(m)) << m.archiveName.toStdString();
+        }
+    }
+};
+
+struct FolderCommand {
+    const char* command;
+    const PackageLayout& (*layout)();
+};
+const FolderCommand folderCommands[] = {
+    {"pack-catalogue", CatalogueLayout},
+    {"pack-stock", StockLayout},
+};
+
+TEST_F(SupplierToolTest, LayoutsNameTheMembersAsTheImportReadsThem) {
+    QStringList catalogue, stock;
+    for (const LayoutMember& m : CatalogueLayout().members)
+        catalogue << m.archiveName;
+    for (const LayoutMember& m : StockLayout().members)
+        stock << m.archiveName;
+    EXPECT_EQ(catalogue,
+              QStringList({"DATA\\groups", "DATA\\units", "DATA\\products", "DATA\\parts",
+                           "DATA\\actions", "DATA\\info", "DATA\\setup"}));
+    EXPECT_EQ(stock, QStringList({"nalquan", "infon", "setup"}));
+    EXPECT_EQ(DiscountLayout().members.front().archiveName, "discount");
+    EXPECT_EQ(CatalogueLayout().password, vendra::build::CataloguePackagePassword);
+    EXPECT_EQ(StockLayout().password, vendra::build::StockPackagePassword);
+    EXPECT_EQ(DiscountLayout().password, vendra::build::DiscountPackagePassword);
+}
+
+TEST_F(SupplierToolTest, PackFolderCommandsWriteEveryMemberByteForByte) {
+    for (const FolderCommand& c : folderCommands) {
+        const PackageLayout& layout = c.layout();
+        const QString package = path(QStringLiteral("%1.zip").arg(c.command));
+        const ProcessResult r = RunSupplier({c.command, memberFolder(layout), package});
+        ASSERT_EQ(r.exitCode, 0) << c.command << ": " << r.err.toStdString();
+        expectPackageOf(layout, package, contentOf);
+    }
+}
+
+TEST_F(SupplierToolTest, PackFolderCommandsNameEachMissingMemberAndWriteNothing) {
+    for (const FolderCommand& c : folderCommands) {
+        const PackageLayout& layout = c.layout();
+        for (const LayoutMember& missing : layout.members) {
+            const QString folder = memberFolder(layout);
+            ASSERT_TRUE(QFile::remove(QDir(folder).filePath(missing.fileName)));
+            const QString package = path(QStringLiteral("never.zip"));
+            const ProcessResult r = RunSupplier({c.command, folder, package});
+            EXPECT_EQ(r.exitCode, 1) << c.command << " without " << missing.fileName.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("member file ") +
+                                                          missing.fileName))
+                << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(package));
+        }
+    }
+}
+
+TEST_F(SupplierToolTest, PackDiscountTakesOneFile) {
+    const QString file = path(QStringLiteral("my-discounts.txt"));
+    const QByteArray content = "CODE|10001\r\nMAIN|5\r\n10|7.5\r\n";
+    WriteBytes(file, content);
+    const QString package = path(QStringLiteral("discount.zip"));
+    const ProcessResult r = RunSupplier({"pack-discount", file, package});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    expectPackageOf(DiscountLayout(), package, [&](const LayoutMember&) { return content; });
+
+    const ProcessResult missing = RunSupplier({"pack-discount", path("none.txt"), path("x.zip")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("none.txt")) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("x.zip")));
+}
+
+TEST_F(SupplierToolTest, WrongCommandLinesAreUsageErrors) {
+    const QString out = path(QStringLiteral("demo"));
+    const QStringList cases[] = {
+        {},
+        {"unpack"},
+        {"pack-catalogue", path("members")},
+        {"pack-stock", "a", "b", "c"},
+        {"pack-discount"},
+        {"demo", out},
+        {"demo", "--products", "5"},
+        {"demo", out, "--products"},
+        {"demo", out, "--products", "0"},
+        {"demo", out, "--products", "many"},
+        {"demo", out, "--products", "5", "--seed", "-1"},
+        {"demo", out, "--products", "5", "--date", "31.02.2026"},
+        {"demo", out, "--products", "5", "--date", "2026-02-01"},
+        {"demo", out, "--products", "5", "--customer", "10|01"},
+        {"demo", out, "--products", "5", "--customer", ""},
+        {"demo", out, "--products", "5", "--colour", "red"},
+    };
+    for (const QStringList& args : cases) {
+        const ProcessResult r = RunSupplier(args);
+        EXPECT_EQ(r.exitCode, 64) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Usage: vendra-supplier")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// The demo's packages are made from its text files, and the pack commands make the same
+// packages from them.
+TEST_F(SupplierToolTest, DemoPackagesHoldTheDemoTextFiles) {
+    const QDir demo(path(QStringLiteral("demo")));
+    const ProcessResult r = RunSupplier({"demo", demo.path(), "--products", "300", "--seed", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    struct Expected {
+        const PackageLayout& layout;
+        QString folder;
+        QStringList pack; // the command that packs the folder's files again
+    };
+    const Expected packages[] = {
+        {CatalogueLayout(), "catalogue", {"pack-catalogue", demo.filePath("catalogue")}},
+        {StockLayout(), "stock", {"pack-stock", demo.filePath("stock")}},
+        {DiscountLayout(), "discount", {"pack-discount", demo.filePath("discount/discount")}},
+    };
+    for (const Expected& e : packages) {
+        const QDir folder(demo.filePath(e.folder));
+        const auto fileContent = [&](const LayoutMember& m) {
+            return ReadBytes(folder.filePath(m.fileName));
+        };
+        expectPackageOf(e.layout, demo.filePath(e.layout.packageName), fileContent);
+        const QString repacked = path(QStringLiteral("repacked-%1.zip").arg(e.folder));
+        const ProcessResult p = RunSupplier(QStringList(e.pack) << repacked);
+        ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
+        expectPackageOf(e.layout, repacked, fileContent);
+    }
+}
+
+} // namespace

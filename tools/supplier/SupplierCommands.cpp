@@ -1,0 +1,150 @@
+#include "SupplierCommands.h"
+
+#include "DemoCatalogue.h"
+#include "DemoFiles.h"
+#include "PackFiles.h"
+#include "SupplierError.h"
+#include "app/BuildSettings.h"
+#include "app/FileIo.h"
+#include "db/Win1251.h"
+
+#include <QDate>
+#include <QDir>
+#include <algorithm>
+#include <limits>
+
+namespace vendra::supplier {
+namespace {
+
+constexpr int MaxDemoProducts = 1000000;
+
+void expectCount(const QStringList& args, int count) {
+    if (args.size() != count)
+        throw UsageError(
+            QStringLiteral("expected %1 arguments, got %2").arg(count).arg(args.size()));
+}
+
+void report(QTextStream& out, const QString& package, const PackageLayout& layout) {
+    out << "Wrote " << QDir::toNativeSeparators(package) << " (" << layout.members.size()
+        << (layout.members.size() == 1 ? " member)\n" : " members)\n");
+}
+
+void packFolder(const PackageLayout& layout, const QStringList& args, QTextStream& out) {
+    expectCount(args, 2);
+    WriteLayoutPackage(layout, ReadMemberFiles(layout, args[0]), args[1]);
+    report(out, args[1], layout);
+}
+
+void packCatalogue(const QStringList& args, QTextStream& out) {
+    packFolder(CatalogueLayout(), args, out);
+}
+
+void packStock(const QStringList& args, QTextStream& out) {
+    packFolder(StockLayout(), args, out);
+}
+
+void packDiscount(const QStringList& args, QTextStream& out) {
+    expectCount(args, 2);
+    const PackageLayout& layout = DiscountLayout();
+    WriteLayoutPackage(layout, {{layout.members.front().fileName, app::ReadFileBytes(args[0])}},
+                       args[1]);
+    report(out, args[1], layout);
+}
+
+struct DemoArguments {
+    QString dir;
+    DemoOptions options;
+    QDate date = QDate::currentDate();
+};
+
+std::uint64_t parseNumber(const QString& option, const QString& text, std::uint64_t low,
+                          std::uint64_t high) {
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!ok || value < low || value > high)
+        throw UsageError(QStringLiteral("%1 needs a whole number from %2 to %3, not \"%4\"")
+                             .arg(option)
+                             .arg(low)
+                             .arg(high)
+                             .arg(text));
+    return value;
+}
+
+QString checkedCustomerCode(const QString& code) {
+    const bool printable =
+        std::all_of(code.begin(), code.end(), [](QChar c) { return c.isPrint(); });
+    if (code.trimmed().isEmpty() || code.trimmed() != code || code.size() > width::CustomerCode ||
+        code.contains(u'|') || !printable || db::fromWin1251(db::toWin1251(code)) != code)
+        throw UsageError(
+            QStringLiteral("--customer needs 1 to %1 printable Windows-1251 characters "
+                           "without \"|\" and without surrounding blanks")
+                .arg(width::CustomerCode));
+    return code;
+}
+
+DemoArguments parseDemo(const QStringList& args) {
+    if (args.isEmpty() || args[0].startsWith(QStringLiteral("--")))
+        throw UsageError(QStringLiteral("the demo folder is missing"));
+    DemoArguments parsed{args[0], {}};
+    parsed.options.priceFactorTenths = build::PriceFactorTenths;
+    bool haveProducts = false;
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        const QString& option = args[i];
+        if (i + 1 >= args.size())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(option));
+        const QString& value = args[i + 1];
+        if (option == QStringLiteral("--products")) {
+            parsed.options.products =
+                static_cast<int>(parseNumber(option, value, 1, MaxDemoProducts));
+            haveProducts = true;
+        } else if (option == QStringLiteral("--seed")) {
+            parsed.options.seed =
+                parseNumber(option, value, 0, std::numeric_limits<std::uint64_t>::max());
+        } else if (option == QStringLiteral("--date")) {
+            parsed.date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+            if (!parsed.date.isValid())
+                throw UsageError(
+                    QStringLiteral("--date needs a date as dd.mm.yyyy, not \"%1\"").arg(value));
+        } else if (option == QStringLiteral("--customer")) {
+            parsed.options.customerCode = checkedCustomerCode(value);
+        } else {
+            throw UsageError(QStringLiteral("unknown option \"%1\"").arg(option));
+        }
+    }
+    if (!haveProducts)
+        throw UsageError(QStringLiteral("--products is required"));
+    return parsed;
+}
+
+void demo(const QStringList& args, QTextStream& out) {
+    const DemoArguments a = parseDemo(args);
+    const DemoCatalogue catalogue = MakeDemoCatalogue(a.options);
+    WriteDemo(DemoPackages(catalogue, a.date), a.dir);
+    out << "Demo catalogue of " << a.date.toString(QStringLiteral("dd.MM.yyyy")) << " in "
+        << QDir::toNativeSeparators(a.dir) << ": " << catalogue.groups.size() << " groups, "
+        << catalogue.products.size() << " products, " << catalogue.kitParts.size() << " kit parts, "
+        << catalogue.stores.size() << " stores, " << catalogue.stock.size() << " stock figures; "
+        << "packages " << CatalogueLayout().packageName << ", " << StockLayout().packageName << ", "
+        << DiscountLayout().packageName << " for customer " << a.options.customerCode << "\n";
+}
+
+} // namespace
+
+const std::vector<SupplierCommand>& SupplierCommands() {
+    static const std::vector<SupplierCommand> commands{
+        {QStringLiteral("pack-catalogue"), QStringLiteral("DIR OUT"),
+         QStringLiteral(
+             "catalogue package from groups, units, products, parts, actions, info, setup"),
+         packCatalogue},
+        {QStringLiteral("pack-stock"), QStringLiteral("DIR OUT"),
+         QStringLiteral("stock package from nalquan, infon, setup"), packStock},
+        {QStringLiteral("pack-discount"), QStringLiteral("FILE OUT"),
+         QStringLiteral("discount package from one discount file"), packDiscount},
+        {QStringLiteral("demo"),
+         QStringLiteral("DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
+         QStringLiteral("demo catalogue as text files and packages"), demo},
+    };
+    return commands;
+}
+
+} // namespace vendra::supplier

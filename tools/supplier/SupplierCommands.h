@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <vector>
+
+namespace vendra::supplier {
+
+enum ExitCode { Success = 0, Failure = 1, Usage = 64 };
+
+struct SupplierCommand {
+    QString name;
+    QString usage;   // its arguments
+    QString summary; // one line for the help text
+    // Throws UsageError for a wrong command line, SupplierError (and others) for a failure.
+    void (*run)(const QStringList& args, QTextStream& out);
+};
+
+const std::vector<SupplierCommand>& SupplierCommands();
+
+} // namespace vendra::supplier
