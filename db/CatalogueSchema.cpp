@@ -52,11 +52,11 @@ void runScript(Connection& connection, const SchemaScript& script) {
     }
 }
 
-void buildSchema(const QString& path, const QList<SchemaScript>& scripts) {
+void buildSchema(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
     Connection connection;
     ConnectParams params;
     params.database = path;
-    connection.create(params);
+    connection.create(params, 8192, forcedWrites);
     for (const SchemaScript& script : scripts)
         runScript(connection, script);
 }
@@ -70,18 +70,18 @@ QList<SchemaScript> catalogueSchemaScripts() {
     return scripts;
 }
 
-void createDatabase(const QString& path, const QList<SchemaScript>& scripts) {
+void createDatabase(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
     checkTarget(path);
     try {
-        buildSchema(path, scripts);
+        buildSchema(path, scripts, forcedWrites);
     } catch (...) {
         QFile::remove(path);
         throw;
     }
 }
 
-void createCatalogueDatabase(const QString& path) {
-    createDatabase(path, catalogueSchemaScripts());
+void createCatalogueDatabase(const QString& path, bool forcedWrites) {
+    createDatabase(path, catalogueSchemaScripts(), forcedWrites);
 }
 
 } // namespace vendra::db

@@ -19,9 +19,11 @@ QList<SchemaScript> catalogueSchemaScripts();
 // its own committed transaction. Throws FbError, touching nothing, when the file already
 // exists or its folder is missing or not writable; when a later step fails it removes the
 // half-made file and throws an FbError that names the failing script.
-void createDatabase(const QString& path, const QList<SchemaScript>& scripts);
+// forcedWrites: see Connection::create.
+void createDatabase(const QString& path, const QList<SchemaScript>& scripts,
+                    bool forcedWrites = true);
 
 // createDatabase with the catalogue schema: a new, empty catalogue.
-void createCatalogueDatabase(const QString& path);
+void createCatalogueDatabase(const QString& path, bool forcedWrites = true);
 
 } // namespace vendra::db

@@ -20,14 +20,15 @@ Connection::~Connection() {
 }
 
 void Connection::attach(const ConnectParams& params) {
-    open(params, false, 0);
+    open(params, false, 0, true);
 }
 
-void Connection::create(const ConnectParams& params, int pageSize) {
-    open(params, true, pageSize);
+void Connection::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
+    open(params, true, pageSize, forcedWrites);
 }
 
-void Connection::open(const ConnectParams& params, bool createNew, int pageSize) {
+void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
+                      bool forcedWrites) {
     detach();
     FbClient& client = FbClient::instance();
     FbStatus status;
@@ -49,6 +50,7 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize)
         const QByteArray path = params.database.toLocal8Bit();
         if (createNew) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
+            dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);
             dpb->insertString(&status, isc_dpb_set_db_charset,
                               params.charset.toLatin1().constData());
             attachment_ = client.provider()->createDatabase(

@@ -38,7 +38,9 @@ public:
 
     void attach(const ConnectParams& params);
     // Creates a new database file with WIN1251 as its default character set and attaches to it.
-    void create(const ConnectParams& params, int pageSize = 8192);
+    // Without forced writes the engine leaves flushing to the system: fast, but a power cut
+    // can damage the file; only scratch databases (tests, benchmarks) are made that way.
+    void create(const ConnectParams& params, int pageSize = 8192, bool forcedWrites = true);
     void detach();
     bool isConnected() const { return attachment_ != nullptr; }
     const ConnectParams& params() const { return params_; }
@@ -54,7 +56,7 @@ public:
     void removeDependent(ConnectionDependent* dependent);
 
 private:
-    void open(const ConnectParams& params, bool createNew, int pageSize);
+    void open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites);
 
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<ConnectionDependent*> dependents_;

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
         QDir(dir.path()).mkpath("DB");
-        db::createCatalogueDatabase(program.defaultDatabase());
+        db::createCatalogueDatabase(program.defaultDatabase(), false);
     }
 
     std::unique_ptr<TDM> start(const QStringList& params = {}) {
@@ -136,7 +136,7 @@ TEST_F(StartUp, UpgradeLoopRunsPendingBlocksThenOpensTheDatasets) {
         {20, 20, false, false}, // still behind after twenty steps
     };
     for (const auto& c : cases) {
-        db::createCatalogueDatabase(dir.filePath(QStringLiteral("v%1.fdb").arg(c.pending)));
+        db::createCatalogueDatabase(dir.filePath(QStringLiteral("v%1.fdb").arg(c.pending)), false);
         writeUpgradeScript(pendingBlocks(std::max(c.pending, 1)));
         if (c.pending == 0)
             writeUpgradeScript({"%VERSION-ID 3 0 7 ", "select 1 from rdb$database;", "%D.O.A."});

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
         database = dir.filePath("price.fdb");
-        db::createCatalogueDatabase(database);
+        db::createCatalogueDatabase(database, false);
         app::IniFile ini(program.configFileName);
         ini.writeString("Connect", "DataBase", "localhost:" + database);
     }

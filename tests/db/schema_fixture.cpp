@@ -15,7 +15,7 @@ QString asText(const DbValue& value) {
 void SchemaTest::SetUpTestSuite() {
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
-    createCatalogueDatabase(databasePath());
+    createCatalogueDatabase(databasePath(), false);
     connection_ = std::make_unique<Connection>();
     ConnectParams params;
     params.database = databasePath();

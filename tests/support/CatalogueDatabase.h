@@ -15,7 +15,7 @@ namespace vendra::test {
 class CatalogueDatabase {
 public:
     CatalogueDatabase() : path_(dir_.filePath(QStringLiteral("price.fdb"))) {
-        db::createCatalogueDatabase(path_);
+        db::createCatalogueDatabase(path_, false);
         connection.attach(params());
     }
     const QString& path() const { return path_; }
