@@ -1,0 +1,63 @@
+#include "ImportFixture.h"
+
+#include "db/CatalogueSchema.h"
+#include "db/Statement.h"
+#include "update/TempFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+namespace vendra::test {
+
+ImportFixture::ImportFixture() {
+    program_ = app::ProgramFiles::fromExecutable(dir_.filePath(QStringLiteral("vendra")));
+    QDir(dir_.path()).mkpath(QStringLiteral("DB"));
+    db::createCatalogueDatabase(program_.defaultDatabase());
+    dm_ = std::make_unique<app::TDM>(program_, QStringList{});
+    dm_->DataBankCreate();
+    EXPECT_TRUE(dm_->sharedDatasetsOpen());
+    tempFolder_ = dir_.filePath(QStringLiteral("tmp"));
+    update::MakePrivateFolder(tempFolder_);
+    tempFolder_ += u'/';
+    QDir(dir_.path()).mkpath(QStringLiteral("archives"));
+}
+
+ImportFixture::~ImportFixture() = default;
+
+db::DbValue ImportFixture::scalar(const QString& sql) {
+    return update::QueryValue(*dm_, sql);
+}
+
+qint64 ImportFixture::count(const QString& table) {
+    return scalar(QStringLiteral("select count(*) from ") + table).toInt64();
+}
+
+void ImportFixture::exec(const QString& sql) {
+    ASSERT_TRUE(dm_->DB1.executeDirect(sql)) << sql.toStdString();
+}
+
+void ImportFixture::restart() {
+    dm_->qryMainInfo.reopen();
+    dm_->qryCustomer.reopen();
+}
+
+QString ImportFixture::archivePath(const QString& name) const {
+    return dir_.filePath(QStringLiteral("archives/") + name);
+}
+
+QStringList ImportFixture::leftInTempFolder() const {
+    QStringList files;
+    QDirIterator it(tempFolder_, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(tempFolder_).relativeFilePath(it.next());
+    return files;
+}
+
+QStringList ImportFixture::messageTexts() const {
+    QStringList texts;
+    for (const auto& [kind, text] : recorded_.shown)
+        texts << text;
+    return texts;
+}
+
+} // namespace vendra::test

@@ -1,0 +1,28 @@
+#pragma once
+
+// Package archives for the import tests: text files in Windows-1251, packed either by
+// Info-ZIP's zip command or by the supplier's package writer (libzip), which stores any
+// member name, "\" and ".." too.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+namespace vendra::test {
+
+// Member name → lines; written with CR LF after each line.
+using PackageContent = std::map<QString, QStringList>;
+
+QByteArray packageText(const QStringList& lines);
+
+// Writes the files below folder (making sub-folders) and packs them with
+// `zip -P password -X`, run in folder; fails the test when zip fails.
+void packWithInfoZip(const QString& folder, const PackageContent& content,
+                     const QByteArray& password, const QString& archive);
+
+// Packs the members with the package writer under exactly the given names.
+void packWithWriter(const PackageContent& content, const QByteArray& password,
+                    const QString& archive);
+
+} // namespace vendra::test

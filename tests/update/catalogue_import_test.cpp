@@ -1,0 +1,409 @@
+#include "ImportFixture.h"
+#include "app/BuildSettings.h"
+#include "update/ImportError.h"
+#include "update/PackageImport.h"
+#include "update/PackageInfo.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace vendra;
+using db::MessageKind;
+using test::PackageContent;
+using update::ImportError;
+using update::PackageResult;
+
+namespace {
+
+const QByteArray Password = build::CataloguePackagePassword;
+const QString Stale =
+    QString::fromUtf8("Подключаемое обновление устаревшее. Подключение отменено!");
+
+PackageContent catalogue(const QString& date = "15.03.2026", const QString& version = "4") {
+    return {
+        {"DATA/units", {"|1|шт", "|2|компл"}},
+        {"DATA/groups", {"|10|-1|Двигатель", "|11|10|Поршни"}},
+        {"DATA/products",
+         {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм|7",
+          "|101|11|ABC-101|SC-2|Кольцо|Кольца поршневые|2|3.25|1|1|76 мм|7",
+          "|102|10|KIT-1|SC-3|Ремкомплект|Комплект|2|40|0|1||"}},
+        {"DATA/parts", {"|102|100", "|102|101"}},
+        {"DATA/actions", {"100|1"}},
+        {"DATA/info", {date, version}},
+        {"DATA/setup", {"BLACKLIST|C-99|1|не вам"}},
+    };
+}
+
+class CatalogueImport : public test::ImportFixture {
+protected:
+    CatalogueImport() { exec("update customer set code=' C-17 '"); }
+
+    QString pack(const PackageContent& content) {
+        const QString archive = archivePath(QStringLiteral("u-%1").arg(++archives_));
+        test::packWithWriter(content, Password, archive);
+        return archive;
+    }
+
+    PackageResult import(const PackageContent& content) {
+        return importer_.ImportCataloguePackage(pack(content));
+    }
+
+    // The catalogue as a customer has it before the package: one product with a price and
+    // one kit link.
+    void resetCatalogue() {
+        for (const char* table : {"product_analogs", "products", "units", "groups"})
+            exec(QStringLiteral("delete from ") + table);
+        exec("insert into products (id_product, name, price_retail) values (5, 'OLD-5', 9.99)");
+        exec("insert into product_analogs (id_product, id_product2) values (5, 5)");
+        exec("update main_info set date_price = null");
+        restart();
+        messages().clear();
+        importer_.EndRequested = false;
+    }
+
+    void expectUnchangedCatalogue() {
+        EXPECT_EQ(count("products"), 1);
+        EXPECT_EQ(scalar("select price_retail from products where id_product = 5").toString(),
+                  "9.99");
+        EXPECT_EQ(count("product_analogs"), 1);
+        EXPECT_TRUE(scalar("select date_price from main_info").isNull());
+    }
+
+    update::PackageImporter importer_{*dm_, progress_, tempFolder_};
+    int archives_ = 0;
+};
+
+TEST_F(CatalogueImport, LoadsEveryFileThroughItsProcedureAndDatesThePrices) {
+    resetCatalogue();
+    PackageContent content = catalogue();
+    content["DATA/units"] << "|3|Двенадцать_символов"; // cut to 10
+    content["DATA/groups"] << QString("|12|10|%1").arg(QString(55, u'Г'));
+    content["DATA/products"]
+        << "" // a blank line repeats the line before it
+        << QString(" | 103 |\t10\t| %1 |SC-4|Полное|%2|1| 7.125 |0|2|большой|")
+               .arg(QString(35, u'N'), QString(100, u'd'))
+        << "|104|10|SHORT|X"; // a later short line reads its missing fields as empty
+    // Packed by Info-ZIP, as the supplier's tools pack them.
+    const QString archive = archivePath("u-0");
+    test::packWithInfoZip(dir_.filePath("supplier"), content, Password, archive);
+    progress_.status = "C-17";
+
+    EXPECT_EQ(importer_.ImportCataloguePackage(archive), PackageResult::Imported);
+
+    EXPECT_TRUE(messages().empty()) << messageTexts().join('|').toStdString();
+    EXPECT_EQ(scalar("select name from units where id_unit = 3").toString(), "Двенадцать");
+    EXPECT_EQ(scalar("select name from groups where id_group = 12").toString(), QString(50, u'Г'));
+    EXPECT_EQ(scalar("select id_parent from groups where id_group = 11").toInt(), 10);
+    EXPECT_EQ(count("products"), 6);
+    const QString row = "select name||'/'||shortcode||'/'||fullname||'/'||description||'/'||"
+                        "id_group||'/'||id_unit||'/'||price_retail||'/'||flag_action||'/'||"
+                        "in_pack||'/'||razmer||'/'||id_analog from products where id_product = ";
+    EXPECT_EQ(scalar(row + "100").toString(),
+              "ABC-100/SC-1/Поршень/Поршень двигателя/11/1/12.5000/0/4.0000/76 мм/7");
+    EXPECT_EQ(scalar("select name from products where id_product = 103").toString(),
+              QString(30, u'N'));
+    EXPECT_EQ(scalar("select description from products where id_product = 103").toString(),
+              QString(90, u'd'));
+    EXPECT_EQ(scalar("select id_group||'/'||price_retail from products where id_product = 103")
+                  .toString(),
+              "10/7.1250");
+    EXPECT_EQ(scalar("select coalesce(fullname, 'null')||'/'||price_retail||'/'||"
+                     "coalesce(id_unit, -1) from products where id_product = 104")
+                  .toString(),
+              "null/0.0000/-1");
+    EXPECT_EQ(count("product_analogs"), 2); // the old link is gone
+    EXPECT_EQ(scalar("select date_price from main_info").toDate(), QDate(2026, 3, 15));
+    EXPECT_EQ(dm_->qryMainInfo.value("DATE_PRICE").toDate(), QDate(2026, 3, 15));
+    EXPECT_TRUE(leftInTempFolder().isEmpty()) << leftInTempFolder().join(' ').toStdString();
+
+    // Panel 0 shows the customer number again after each step; the blank line showed the
+    // line before it once more.
+    EXPECT_EQ(progress_.status, "C-17");
+    EXPECT_EQ(progress_.shown.count(QString::fromUtf8("Импортируем позицию: ") + "KIT-1"), 2);
+    EXPECT_TRUE(progress_.shown.contains(QString::fromUtf8("Импортируем ед.изм: Двенадцать")));
+    EXPECT_TRUE(progress_.shown.contains(QString::fromUtf8("Импортируем комплектацию: 102")));
+    EXPECT_EQ(progress_.max, 1); // parts: two records
+    EXPECT_EQ(progress_.position, 1);
+}
+
+TEST_F(CatalogueImport, AStepPutsBackTheStatusTextOrShowsItsCompletionText) {
+    resetCatalogue();
+    ASSERT_EQ(import(catalogue()), PackageResult::Imported);
+    // The setup check found the panel empty; each step after it put its text back.
+    EXPECT_EQ(progress_.status, QString::fromUtf8("Импорт предложений завершен"));
+
+    QDir(tempFolder_).mkpath("DATA");
+    QFile units(tempFolder_ + "DATA/units");
+    ASSERT_TRUE(units.open(QIODevice::WriteOnly));
+    units.write(test::packageText({"|7|м"}));
+    units.close();
+    progress_.status.clear();
+    importer_.ImportUnits();
+    EXPECT_EQ(progress_.status, QString::fromUtf8("Импорт ед.изм. завершено"));
+    EXPECT_EQ(scalar("select name from units where id_unit = 7").toString(), "м");
+}
+
+TEST_F(CatalogueImport, DateAndVersionDecideWhetherThePackageIsCurrent) {
+    struct Case {
+        const char* stored; // DATE_PRICE, null when empty
+        const char* date;
+        const char* version;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"2026-03-15", "15.03.2026", "4", true}, // the same day as the prices
+        {"2026-03-15", "14.03.2026", "4", false}, {"", "01.01.2001", "4", true},
+        {"2026-03-15", "16.03.2026", "4 ", true}, {"2026-03-15", "16.03.2026", "04", false},
+        {"2026-03-15", "16.03.2026", "3", false}, {"2026-03-15", "2026-03-16", "4", true},
+        {"2026-03-15", "6.4.2026", "4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 '%3'").arg(c.stored, c.date, c.version).toStdString());
+        resetCatalogue();
+        if (*c.stored)
+            exec(QString("update main_info set date_price = '%1'").arg(c.stored));
+        restart();
+        const QDate before = dm_->PriceDate;
+        const PackageResult result = import(catalogue(c.date, c.version));
+        EXPECT_EQ(result, c.imported ? PackageResult::Imported : PackageResult::Refused);
+        if (c.imported) {
+            EXPECT_TRUE(messages().empty());
+            EXPECT_EQ(count("products"), 4);
+            EXPECT_EQ(scalar("select date_price from main_info").toDate(),
+                      update::ParsePackageDate(c.date));
+        } else {
+            EXPECT_EQ(messageTexts(), QStringList{Stale});
+            EXPECT_EQ(count("products"), 1);
+            EXPECT_EQ(scalar("select date_price from main_info").toDate(), before);
+        }
+        EXPECT_TRUE(leftInTempFolder().isEmpty());
+    }
+}
+
+TEST_F(CatalogueImport, SetupInstructionsForThisCustomer) {
+    const QString forbidden = QString::fromUtf8("ВНИМАНИЕ! Импорт обновлений Вам запрещен!\n\r");
+    const QString removed =
+        QString::fromUtf8("ВНИМАНИЕ! Импорт обновлений Вам запрещен! Цены из базы удалены!\n\r");
+    using Messages = std::vector<std::pair<MessageKind, QString>>;
+    struct Case {
+        QStringList setup;
+        bool imported;
+        Messages messages;
+        bool pricesCleared;
+        bool endRequested;
+    };
+    const Case cases[] = {
+        {{"BLACKLIST|C-99|2|другому клиенту"}, true, {}, false, false},
+        {{"BLACKLIST|C-17|0|"},
+         true,
+         {{MessageKind::Warning,
+           "ПРЕДУПРЕЖДЕНИЕ! Просьба обратиться к одному из менеджеров поставщика!"}},
+         false,
+         false},
+        {{" BLACKLIST | C-17 | 0 | Позвоните нам "},
+         true,
+         {{MessageKind::Warning, "Позвоните нам"}},
+         false,
+         false},
+        {{"BLACKLIST|C-17|1|Долг"},
+         false,
+         {{MessageKind::Warning, forbidden + "Долг"}},
+         false,
+         false},
+        {{"BLACKLIST|C-17|2|Долг"}, false, {{MessageKind::Warning, removed + "Долг"}}, true, false},
+        {{"BLACKLIST|C-17|9|Конец", "WARNINGBEFOREUPDATE|не читается|-|-"},
+         false,
+         {{MessageKind::Warning, removed + "Конец"}},
+         true,
+         true},
+        {{"BLACKLIST|C-17|5|неизвестное действие"}, true, {}, false, false},
+        {{"blacklist|C-17|1|регистр важен"}, true, {}, false, false},
+        {{"BLACKLIST|C-17|0|Первое", "BLACKLIST|C-17|1|Второе"},
+         false,
+         {{MessageKind::Warning, "Первое"}, {MessageKind::Warning, forbidden + "Второе"}},
+         false,
+         false},
+        // The blank line presents the line before it once more.
+        {{"WARNINGBEFOREUPDATE|Большое обновление||", "", "|||"},
+         true,
+         {{MessageKind::Information, "Большое обновление"},
+          {MessageKind::Information, "Большое обновление"}},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup.join(" / ").toStdString());
+        resetCatalogue();
+        PackageContent content = catalogue();
+        content["DATA/setup"] = c.setup;
+        EXPECT_EQ(import(content), c.imported ? PackageResult::Imported : PackageResult::Refused);
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_EQ(count("products"), c.imported ? 4 : 1);
+        EXPECT_EQ(scalar("select price_retail from products where id_product = 5").toString(),
+                  c.pricesCleared ? "0" : "9.99");
+        EXPECT_EQ(importer_.EndRequested, c.endRequested);
+        EXPECT_TRUE(leftInTempFolder().isEmpty());
+    }
+}
+
+TEST_F(CatalogueImport, APackageWithoutSetupFileIsRefusedAsStale) {
+    resetCatalogue();
+    PackageContent content = catalogue();
+    content.erase("DATA/setup");
+    content.erase("DATA/actions"); // not read, so not needed
+    EXPECT_EQ(import(content), PackageResult::Refused);
+    EXPECT_EQ(messageTexts(), QStringList{Stale});
+    expectUnchangedCatalogue();
+}
+
+TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
+    struct Case {
+        const char* name;
+        QString file;
+        QStringList lines;
+        const char* error;
+        int products; // after the failure
+    };
+    const Case cases[] = {
+        {"a first line with 12 fields",
+         "DATA/products",
+         {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм",
+          "|101|11|ABC-101|SC-2|Кольцо|Кольца|2|3.25|1|1|76 мм|7"},
+         "DATA/products\" failed at line 1: List index out of bounds (12)",
+         1},
+        {"a record the procedure rejects",
+         "DATA/products",
+         {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм|7",
+          "|101|11||SC-2|Кольцо|Кольца|2|3.25|1|1|76 мм|7"},
+         "DATA/products\" failed at line 2: ",
+         1},
+        {"a price that is no number",
+         "DATA/products",
+         {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12,5|0|4|76 мм|7"},
+         "conversion error",
+         1},
+        {"a part without its product", "DATA/parts", {"|102|100", "|102|"}, "DATA/parts", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCatalogue();
+        PackageContent content = catalogue();
+        content[c.file] = c.lines;
+        try {
+            import(content);
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.text().contains(c.error)) << e.text().toStdString();
+        }
+        EXPECT_EQ(count("units"), 2); // committed before the failing file
+        EXPECT_EQ(count("groups"), 2);
+        EXPECT_EQ(count("products"), c.products);
+        EXPECT_EQ(scalar("select price_retail from products where id_product = 5").toString(),
+                  "9.99");
+        EXPECT_EQ(count("product_analogs"), 1); // emptied only with a parts file that succeeds
+        EXPECT_TRUE(scalar("select date_price from main_info").isNull());
+        EXPECT_FALSE(dm_->TranUpdate1.isActive());
+        EXPECT_TRUE(leftInTempFolder().isEmpty());
+    }
+}
+
+TEST_F(CatalogueImport, ABadPackageFailsBeforeAnythingChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* error;
+    };
+    auto withContent = [](PackageContent content, QByteArray password = Password) {
+        return [=](const QString& path) { test::packWithWriter(content, password, path); };
+    };
+    PackageContent noParts = catalogue();
+    noParts.erase("DATA/parts");
+    PackageContent shortInfo = catalogue();
+    shortInfo["DATA/info"] = QStringList{"15.03.2026"};
+    const Case cases[] = {
+        {"wrong password", withContent(catalogue(), "wrongpas"), "Wrong password provided"},
+        {"missing member", withContent(noParts), "member DATA/parts): the package has no such"},
+        {"not a zip file",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("<html>404 Not Found</html>");
+         },
+         "cannot be opened: Not a zip archive"},
+        {"cut short",
+         [this](const QString& path) {
+             const QString whole = path + ".whole";
+             test::packWithWriter(catalogue(), Password, whole);
+             QFile in(whole);
+             ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+             QFile out(path);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(in.readAll().chopped(40));
+         },
+         "cannot be opened"},
+        {"empty file",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "cannot be opened: Not a zip archive"},
+        {"information file of one line", withContent(shortInfo), "has 1 lines; it needs two"},
+        {"date that is no date", withContent(catalogue("31.02.2026")), "\"31.02.2026\""},
+        {"missing file", [](const QString&) {}, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCatalogue();
+        const QString archive = archivePath(QStringLiteral("bad-%1").arg(++archives_));
+        c.make(archive);
+        try {
+            importer_.ImportCataloguePackage(archive);
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.text().contains(c.error)) << e.text().toStdString();
+        }
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(count("units"), 0);
+        expectUnchangedCatalogue();
+        EXPECT_TRUE(leftInTempFolder().isEmpty());
+    }
+}
+
+TEST_F(CatalogueImport, MembersAreFoundWithEitherSeparatorAndNothingIsWrittenOutside) {
+    resetCatalogue();
+    PackageContent content;
+    for (const auto& [name, lines] : catalogue())
+        content[QString(name).replace('/', '\\')] = lines;
+    for (const QString& hostile :
+         {QString("../evil"), QString("DATA/../../evil"), QString("DATA\\..\\..\\evil"),
+          dir_.filePath("evil"), QString("DATA/Groups"), QString("data/groups")})
+        content[hostile] = QStringList{"|66|-1|чужая группа"};
+    const QString archive = archivePath("windows");
+    test::packWithWriter(content, Password, archive);
+
+    EXPECT_EQ(importer_.ImportCataloguePackage(archive), PackageResult::Imported);
+    EXPECT_EQ(count("groups"), 2);
+    EXPECT_EQ(count("products"), 4);
+    for (const QString& place : {tempFolder_ + "../evil", dir_.filePath("evil"),
+                                 tempFolder_ + "evil", tempFolder_ + "DATA/Groups"})
+        EXPECT_FALSE(QFile::exists(place)) << place.toStdString();
+    EXPECT_TRUE(leftInTempFolder().isEmpty());
+}
+
+TEST_F(CatalogueImport, AMemberStoredTwiceIsAnError) {
+    resetCatalogue();
+    PackageContent content = catalogue();
+    content["DATA\\groups"] = QStringList{"|66|-1|вторая копия"};
+    const QString archive = archivePath("twice");
+    test::packWithWriter(content, Password, archive);
+    try {
+        importer_.ImportCataloguePackage(archive);
+        ADD_FAILURE() << "no error";
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.text().contains("DATA/groups): the package holds this member more than once"))
+            << e.text().toStdString();
+    }
+    expectUnchangedCatalogue();
+}
+
+} // namespace

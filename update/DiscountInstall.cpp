@@ -1,0 +1,113 @@
+#include "DiscountInstall.h"
+
+#include "ExtractedPackage.h"
+#include "PackageText.h"
+#include "TextFileParser.h"
+#include "app/BuildSettings.h"
+#include "app/DataModule.h"
+#include "db/FbError.h"
+#include "db/UserMessages.h"
+
+#include <map>
+
+namespace vendra::update {
+namespace {
+
+const QString DiscountFile = QStringLiteral("discount");
+
+// The named instructions; any other non-empty field 0 is a group id.
+const std::map<QString, QString>& namedInstructions() {
+    static const std::map<QString, QString> statements{
+        {"CODE", "update customer set code=:CODE"},
+        {"EXPORT_EXCEL", "update main_info set flag_export_excel=:FLAG_EXPORT_EXCEL"},
+        {"SHOW_ALL_QTY", "update main_info set flag_show_all_qty=:FLAG_SHOW_ALL_QTY"},
+        {"MAIN", "update customer set discount=:DISCOUNT"},
+    };
+    return statements;
+}
+
+void execute(db::Transaction& transaction, const QString& sql) {
+    db::Statement statement(transaction, sql);
+    statement.execute();
+}
+
+// A value the database rejects leaves the instruction out and the rest of the file goes on.
+// A failed statement has no effect of its own in Firebird (each statement runs under its own
+// savepoint), so the transaction stays as it was before it.
+void runNamed(db::Transaction& transaction, const QString& sql, const QString& value) {
+    try {
+        db::Statement statement(transaction, sql);
+        statement.setParam(0, value);
+        statement.execute();
+    } catch (const db::FbError&) {
+    }
+}
+
+} // namespace
+
+void ImportDiscount(ImportContext& context) {
+    const QString path = context.tempFolder + DiscountFile;
+    int record = -1;
+    try {
+        TTextFileParser reader;
+        LoadPackageFile(reader, path);
+
+        app::TDM& dm = context.dm;
+        db::Statement& groupUpdate = dm.qryTempQueryW;
+        groupUpdate.close();
+        groupUpdate.prepare(
+            QStringLiteral("update groups set discount=:DISCOUNT where id_group=:ID_GROUP"));
+        StatusRestore status(context.progress);
+        WriteScope write(dm.TranUpdate1);
+        execute(dm.TranUpdate1, QStringLiteral("update customer set discount=0"));
+        execute(dm.TranUpdate1, QStringLiteral("update groups set discount=0 where discount<>0"));
+        context.progress.setProgressMax(reader.RecordCount());
+        for (record = 0; record < reader.RecordCount(); ++record) {
+            reader.SelectRecord(record);
+            const QString value = PackageField(reader, 1);
+            context.progress.showStatus(QString::fromUtf8("Импортируем предложения: ") + value);
+            const QString instruction = PackageField(reader, 0);
+            if (const auto named = namedInstructions().find(instruction);
+                named != namedInstructions().end()) {
+                runNamed(dm.TranUpdate1, named->second, value);
+            } else if (!instruction.isEmpty()) {
+                groupUpdate.setParam(QStringLiteral("DISCOUNT"), value);
+                groupUpdate.setParam(QStringLiteral("ID_GROUP"), instruction);
+                groupUpdate.execute();
+            }
+            context.progress.setProgressPosition(record);
+        }
+        record = -1;
+        write.commit();
+        status.finish(QString::fromUtf8("Импорт предложений завершен"));
+    } catch (const std::exception& e) {
+        throw FileImportError(path, record + 1, e);
+    }
+}
+
+DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath) {
+    {
+        const ExtractedPackage package(archivePath, build::DiscountPackagePassword,
+                                       {{DiscountFile, context.tempFolder + DiscountFile, true}});
+        ImportDiscount(context);
+    }
+    app::TDM& dm = context.dm;
+    dm.qryMainInfo.reopen();
+    if (dm.qryCustomer.isOpen())
+        dm.qryCustomer.refreshCurrent();
+    else
+        dm.qryCustomer.open();
+
+    DiscountInstallResult result;
+    result.discountSwitchOn =
+        QueryValue(dm, QStringLiteral("select count(id_group) from groups where discount>0.01"))
+                .toInt64() > 0 ||
+        dm.qryCustomer.value(QStringLiteral("DISCOUNT")).toFixed() > db::Fixed4{};
+    if (dm.qryProducts.isOpen())
+        dm.qryProducts.reopen();
+    db::userMessages().show(db::MessageKind::Information,
+                            QString::fromUtf8("Спец.предложение подключенно!"));
+    return result;
+}
+
+} // namespace vendra::update

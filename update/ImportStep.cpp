@@ -1,0 +1,94 @@
+#include "ImportStep.h"
+
+#include "PackageText.h"
+#include "TextFileParser.h"
+#include "app/DataModule.h"
+
+namespace vendra::update {
+
+const ImportLayout UnitsLayout{"DATA/units",
+                               "EXECUTE PROCEDURE SP_IMPORT_UNIT_1 (:ST,:ID_UNIT,:NAME)",
+                               {{0}, {1}, {2, 10}},
+                               QString::fromUtf8("Импортируем ед.изм: "),
+                               {2, 10},
+                               QString::fromUtf8("Импорт ед.изм. завершено")};
+
+const ImportLayout GroupsLayout{
+    "DATA/groups",
+    "EXECUTE PROCEDURE SP_IMPORT_GROUP_1 (:ST,:ID_GROUP,:ID_PARENT,:NAME)",
+    {{0}, {1}, {2}, {3, 50}},
+    QString::fromUtf8("Импортируем группу: "),
+    {3, 50},
+    QString::fromUtf8("Импорт групп завершено")};
+
+// The file holds the group before the name; the procedure takes the name first.
+const ImportLayout ProductsLayout{
+    "DATA/products",
+    "EXECUTE PROCEDURE SP_IMPORT_PRODUCT_1 (:ST,:ID_PRODUCT,:PRODUCTNAME,:SHORTCODE,:FULLNAME,"
+    ":DESCRIPTION,:ID_GROUP,:ID_UNIT,:PRICE_RETAIL,:FLAG,:IN_PACK,:RAZMER,:ID_ANALOG)",
+    {{0}, {1}, {3, 30}, {4, 25}, {5, 40}, {6, 90}, {2}, {7}, {8}, {9}, {10}, {11, 50}, {12}},
+    QString::fromUtf8("Импортируем позицию: "),
+    {3, 30},
+    QString::fromUtf8("Импорт позиций завершено")};
+
+const ImportLayout PartsLayout{
+    "DATA/parts",
+    "EXECUTE PROCEDURE SP_IMPORT_ANALOG_1 (:ST,:ID_PRODUCT,:ID_PRODUCT2)",
+    {{0}, {1}, {2}},
+    QString::fromUtf8("Импортируем комплектацию: "),
+    {1},
+    QString::fromUtf8("Импорт комплектации завершен"),
+    "product_analogs"};
+
+const ImportLayout StockLayout{
+    "nalquan",
+    "EXECUTE PROCEDURE SP_IMPORT_NALQUAN_1 (:ID_STORE,:STORENAME,:ID_PRODUCT,:QTY)",
+    {{0}, {1, 30}, {2}, {3}},
+    QString::fromUtf8("Импортируем наличие: "),
+    {2},
+    QString::fromUtf8("Импорт наличия завершен"),
+    "product_cards"};
+
+namespace {
+
+QString columnValue(const TTextFileParser& reader, ImportColumn column) {
+    const QString value = PackageField(reader, column.field);
+    return column.length > 0 ? value.left(column.length) : value;
+}
+
+} // namespace
+
+void RunImportStep(ImportContext& context, const ImportLayout& layout) {
+    const QString path = context.tempFolder + layout.file;
+    int record = -1;
+    try {
+        TTextFileParser reader;
+        LoadPackageFile(reader, path);
+
+        db::Statement& statement = context.dm.qryTempQueryW;
+        statement.close();
+        statement.prepare(layout.sql);
+        context.progress.setProgressPosition(0);
+        StatusRestore status(context.progress);
+        WriteScope write(context.dm.TranUpdate1);
+        if (!layout.replaces.isEmpty())
+            db::Statement(context.dm.TranUpdate1, "delete from " + layout.replaces).execute();
+        context.progress.setProgressMax(reader.RecordCount() - 1);
+        for (record = 0; record < reader.RecordCount(); ++record) {
+            reader.SelectRecord(record);
+            context.progress.showStatus(layout.progressPrefix +
+                                        columnValue(reader, layout.progress));
+            for (std::size_t p = 0; p < layout.params.size(); ++p)
+                statement.setParam(static_cast<int>(p), columnValue(reader, layout.params[p]));
+            statement.execute();
+            context.progress.setProgressPosition(record);
+        }
+        record = -1;
+        write.commit();
+        status.finish(layout.completion);
+    } catch (const std::exception& e) {
+        throw FileImportError(path, record + 1, e);
+    }
+}
+
+} // namespace vendra::update

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ImportContext.h"
+
+#include <QString>
+#include <vector>
+
+namespace vendra::update {
+
+// One column of a package file feeding one parameter of the import procedure.
+struct ImportColumn {
+    int field;      // position in the file's line
+    int length = 0; // cut to this many characters; 0 keeps the whole value
+};
+
+// A package text file and the procedure that imports it, one call per record.
+struct ImportLayout {
+    QString file; // below the temporary folder
+    QString sql;
+    std::vector<ImportColumn> params; // in the order of the procedure's parameters
+    QString progressPrefix;           // shown with the progress column of each record
+    ImportColumn progress;
+    QString completion;
+    // The table that the file replaces as a whole, emptied in the file's transaction, so that
+    // a file that fails leaves the old rows in place.
+    QString replaces = {};
+};
+
+extern const ImportLayout UnitsLayout;
+extern const ImportLayout GroupsLayout;
+extern const ImportLayout ProductsLayout;
+extern const ImportLayout PartsLayout;
+extern const ImportLayout StockLayout;
+
+// Imports the file of a layout in one write transaction of the data module (TranUpdate1)
+// with one prepared statement (qryTempQueryW). Every value is trimmed and cut, and bound as
+// text. Columns are addressed through the reader's name list, so a first line shorter than
+// the layout fails on the first record. On any failure nothing of the file is kept and an
+// ImportError names the file and the record.
+void RunImportStep(ImportContext& context, const ImportLayout& layout);
+
+} // namespace vendra::update

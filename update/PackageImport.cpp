@@ -1,0 +1,144 @@
+#include "PackageImport.h"
+
+#include "ExtractedPackage.h"
+#include "ImportStep.h"
+#include "PackageInfo.h"
+#include "SetupCheck.h"
+#include "TempFolder.h"
+#include "app/BuildSettings.h"
+#include "app/DataModule.h"
+#include "db/UserMessages.h"
+
+namespace vendra::update {
+namespace {
+
+const char* const StaleCatalogue = "Подключаемое обновление устаревшее. Подключение отменено!";
+const char* const StaleStock = "Подключаемое наличие устаревшее. Подключение отменено!";
+
+std::vector<UnpackedMember> members(const QString& folder,
+                                    std::initializer_list<std::pair<const char*, bool>> list) {
+    std::vector<UnpackedMember> result;
+    for (const auto& [name, required] : list)
+        result.push_back({QString::fromLatin1(name), folder + QString::fromLatin1(name), required});
+    return result;
+}
+
+} // namespace
+
+PackageImporter::PackageImporter(app::TDM& dm, ImportProgress& progress, QString tempFolder,
+                                 StockView* stockView)
+    : context_{dm, progress, std::move(tempFolder)}, stockView_(stockView) {}
+
+bool PackageImporter::CheckSetup(const QString& setupPath) {
+    const SetupVerdict verdict = RunSetupFile(context_, setupPath);
+    if (verdict == SetupVerdict::RefuseAndEnd)
+        EndRequested = true;
+    return verdict == SetupVerdict::Proceed;
+}
+
+void PackageImporter::ImportUnits() {
+    RunImportStep(context_, UnitsLayout);
+}
+void PackageImporter::ImportGroups() {
+    RunImportStep(context_, GroupsLayout);
+}
+void PackageImporter::ImportProducts() {
+    RunImportStep(context_, ProductsLayout);
+}
+void PackageImporter::ImportParts() {
+    RunImportStep(context_, PartsLayout);
+}
+void PackageImporter::ImportStock() {
+    RunImportStep(context_, StockLayout);
+}
+
+bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
+                                const QDate& stored, const char* staleWarning,
+                                QDate& packageDate) const {
+    const PackageInfo info = ReadPackageInfo(context_.tempFolder + infoFile);
+    // No stored date (a database that never had a package) takes any package.
+    if (info.version != version || (stored.isValid() && info.date < stored)) {
+        db::userMessages().show(db::MessageKind::Warning, QString::fromUtf8(staleWarning));
+        return false;
+    }
+    packageDate = info.date;
+    return true;
+}
+
+void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date) {
+    db::Dataset& mainInfo = context_.dm.qryMainInfo;
+    if (!mainInfo.isOpen())
+        mainInfo.open();
+    // The row as it is now: the update writes every column of it.
+    mainInfo.refreshCurrent();
+    mainInfo.edit();
+    try {
+        mainInfo.setValue(field, date);
+        mainInfo.post();
+    } catch (...) {
+        mainInfo.cancel();
+        throw;
+    }
+}
+
+PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath) {
+    MakePrivateFolder(context_.tempFolder + QStringLiteral("DATA"));
+    PackageResult result = PackageResult::Refused;
+    {
+        const ExtractedPackage package(archivePath, build::CataloguePackagePassword,
+                                       members(context_.tempFolder, {{"DATA/groups", true},
+                                                                     {"DATA/units", true},
+                                                                     {"DATA/products", true},
+                                                                     {"DATA/actions", false},
+                                                                     {"DATA/info", true},
+                                                                     {"DATA/parts", true},
+                                                                     {"DATA/setup", false}}));
+        QDate date;
+        if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.dm.PriceDate,
+                      StaleCatalogue, date) &&
+            CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
+            ImportUnits();
+            ImportGroups();
+            ImportProducts();
+            ImportParts();
+            writeMainInfoDate(QStringLiteral("DATE_PRICE"), date);
+            result = PackageResult::Imported;
+        }
+    }
+    context_.dm.qryMainInfo.refreshCurrent();
+    return result;
+}
+
+PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
+    PackageResult result = PackageResult::Refused;
+    {
+        const ExtractedPackage package(
+            archivePath, build::StockPackagePassword,
+            members(context_.tempFolder, {{"nalquan", true}, {"infon", true}, {"setup", false}}));
+        QDate date;
+        if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.dm.StockDate,
+                      StaleStock, date) &&
+            CheckSetup(context_.tempFolder + QStringLiteral("setup"))) {
+            ImportStock();
+            if (stockView_)
+                stockView_->reopenStockCards();
+            writeMainInfoDate(QStringLiteral("DATE_CARD"), date);
+            result = PackageResult::Imported;
+        }
+    }
+    context_.dm.qryMainInfo.refreshCurrent();
+    showStockDate();
+    return result;
+}
+
+void PackageImporter::showStockDate() {
+    if (!stockView_)
+        return;
+    stockView_->showStockDate(QString::fromUtf8("Наличие от: ") +
+                              context_.dm.qryMainInfo.value(QStringLiteral("DATE_CARD"))
+                                  .toDate()
+                                  .toString(QStringLiteral("dd.MM.yyyy")));
+    stockView_->refreshCurrentProduct();
+}
+
+} // namespace vendra::update

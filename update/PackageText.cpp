@@ -1,0 +1,38 @@
+#include "PackageText.h"
+
+#include "TextFileParser.h"
+
+#include <QDir>
+
+namespace vendra::update {
+
+QString TrimField(const QString& value) {
+    auto blank = [](QChar c) { return c.unicode() <= u' '; };
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && blank(value[begin]))
+        ++begin;
+    while (end > begin && blank(value[end - 1]))
+        --end;
+    return begin == 0 && end == value.size() ? value : value.sliced(begin, end - begin);
+}
+
+void LoadPackageFile(TTextFileParser& reader, const QString& path) {
+    reader.Delineator = '|';
+    reader.HasHeader = false;
+    reader.LoadFromFile(path);
+}
+
+QString PackageField(const TTextFileParser& reader, int index) {
+    return TrimField(reader.ValueByName(reader.FieldName(index)));
+}
+
+ImportError FileImportError(const QString& path, int line, const std::exception& reason) {
+    const QString file = QDir::toNativeSeparators(path);
+    return ImportError(
+        line > 0 ? QStringLiteral("Import of \"%1\" failed at line %2: %3")
+                       .arg(file, QString::number(line), ErrorText(reason))
+                 : QStringLiteral("Import of \"%1\" failed: %2").arg(file, ErrorText(reason)));
+}
+
+} // namespace vendra::update

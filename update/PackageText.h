@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ImportError.h"
+
+#include <QString>
+
+namespace vendra::update {
+
+class TTextFileParser;
+
+// A field of a package file without the blanks and control characters (codes up to 32) at
+// either end.
+QString TrimField(const QString& value);
+
+// Loads a package text file: fields separated by "|", no header line.
+void LoadPackageFile(TTextFileParser& reader, const QString& path);
+
+// The trimmed value of a field of the current record, addressed through the reader's name
+// list: a first line shorter than the field's position is an error, a later shorter line
+// reads as empty.
+QString PackageField(const TTextFileParser& reader, int index);
+
+// A file of a package that was not imported: its path, the line (1-based; 0 when the failure
+// is not tied to a line) and the reason.
+ImportError FileImportError(const QString& path, int line, const std::exception& reason);
+
+} // namespace vendra::update

@@ -1,0 +1,105 @@
+#include "ZipArchive.h"
+
+#include "ImportError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <memory>
+#include <zip.h>
+
+namespace vendra::update {
+namespace {
+
+QString zipErrorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+QString normalName(QString name) {
+    return name.replace(u'\\', u'/');
+}
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+} // namespace
+
+ZipArchive::ZipArchive(const QString& path, const QByteArray& password) : path_(path) {
+    int code = 0;
+    zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!zip_)
+        throw ImportError(QStringLiteral("The package \"%1\" cannot be opened: %2")
+                              .arg(QDir::toNativeSeparators(path), zipErrorText(code)));
+    zip_set_default_password(zip_, password.constData());
+    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* stored = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!stored)
+            continue;
+        const auto [at, added] = members_.emplace(normalName(QString::fromLatin1(stored)),
+                                                  static_cast<unsigned long long>(i));
+        if (!added)
+            at->second.reset();
+    }
+}
+
+ZipArchive::~ZipArchive() {
+    zip_discard(zip_);
+}
+
+bool ZipArchive::contains(const QString& member) const {
+    return members_.contains(normalName(member));
+}
+
+unsigned long long ZipArchive::indexOf(const QString& member) const {
+    const auto at = members_.find(normalName(member));
+    if (at == members_.end())
+        fail(member, QStringLiteral("the package has no such member"));
+    if (!at->second)
+        fail(member, QStringLiteral("the package holds this member more than once"));
+    return *at->second;
+}
+
+void ZipArchive::fail(const QString& member, const QString& reason) const {
+    throw ImportError(QStringLiteral("The package \"%1\" cannot be unpacked (member %2): %3")
+                          .arg(QDir::toNativeSeparators(path_), member, reason));
+}
+
+void ZipArchive::extract(const QString& member, const QString& target) const {
+    const zip_uint64_t index = indexOf(member);
+    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip_, index, 0));
+    if (!in)
+        fail(member, QString::fromLocal8Bit(zip_error_strerror(zip_get_error(zip_))));
+
+    // Removing first replaces a link of that name instead of writing through it.
+    QFile::remove(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(member, QStringLiteral("cannot write \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(target), out.errorString()));
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
+        if (n < 0)
+            fail(member, QString::fromLocal8Bit(zip_file_strerror(in.get())));
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            fail(member, QStringLiteral("cannot write \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(target), out.errorString()));
+    }
+    out.close();
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME))
+        QFile(target).setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime),
+                                  QFileDevice::FileModificationTime);
+}
+
+} // namespace vendra::update

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+
+struct zip;
+
+namespace vendra::update {
+
+// A password-protected zip archive opened for reading (traditional PKWARE encryption; a
+// member stored without encryption reads as well). Members are named with "/"; an archive
+// made on Windows may store "\" instead, and either is found. Names are otherwise exact.
+class ZipArchive {
+public:
+    ZipArchive(const QString& path, const QByteArray& password);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    bool contains(const QString& member) const;
+    // Fails with a clear error when the member is missing or stored more than once.
+    void require(const QString& member) const { indexOf(member); }
+    // Writes the member's content to target, replacing a file of that name, and gives it the
+    // member's modification time. The target is the caller's path: nothing of the member's
+    // stored name (folders, "..") takes part in where it is written.
+    void extract(const QString& member, const QString& target) const;
+
+private:
+    unsigned long long indexOf(const QString& member) const;
+    [[noreturn]] void fail(const QString& member, const QString& reason) const;
+
+    QString path_;
+    ::zip* zip_ = nullptr;
+    // Stored names with "\" turned into "/"; a name that occurs twice maps to no index.
+    std::map<QString, std::optional<unsigned long long>> members_;
+};
+
+} // namespace vendra::update
