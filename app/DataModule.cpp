@@ -171,7 +171,6 @@ bool TDM::ConnectDatabase() {
     const ConnectSettings settings = ReadConnectSettings(ini);
     psDontClearSQLSource = settings.dontClearSqlSource;
     try {
-        DB1.detach();
         db::ConnectParams params;
         params.database = DatabaseName(params_, settings.dataBase, program_);
         params.user = settings.userName;

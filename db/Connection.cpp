@@ -12,11 +12,7 @@ using detail::call;
 using detail::FbStatus;
 
 Connection::~Connection() {
-    try {
-        detach();
-    } catch (const FbError&) {
-        // A connection that cannot be closed cleanly is abandoned at destruction.
-    }
+    closeQuietly();
 }
 
 void Connection::attach(const ConnectParams& params) {
@@ -29,9 +25,20 @@ void Connection::create(const ConnectParams& params, int pageSize, bool forcedWr
 
 void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
                       bool forcedWrites) {
-    detach();
+    // A reconnect attaches anew before it lets the old attachment go: while one attachment
+    // is alive the engine keeps the database open, so the new one need not reopen the file.
+    // Should the new attachment fail, the old one is closed all the same.
+    Firebird::IAttachment* fresh = nullptr;
     FbClient& client = FbClient::instance();
     FbStatus status;
+    struct CloseOldOnFailure {
+        Connection& c;
+        Firebird::IAttachment*& fresh;
+        ~CloseOldOnFailure() {
+            if (!fresh)
+                c.closeQuietly();
+        }
+    } closeOld{*this, fresh};
     call([&] {
         Firebird::IXpbBuilder* dpb =
             client.util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
@@ -53,14 +60,24 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
             dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);
             dpb->insertString(&status, isc_dpb_set_db_charset,
                               params.charset.toLatin1().constData());
-            attachment_ = client.provider()->createDatabase(
+            fresh = client.provider()->createDatabase(
                 &status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
         } else {
-            attachment_ = client.provider()->attachDatabase(
+            fresh = client.provider()->attachDatabase(
                 &status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
         }
     });
+    closeQuietly();
+    attachment_ = fresh;
     params_ = params;
+}
+
+void Connection::closeQuietly() {
+    try {
+        detach();
+    } catch (const FbError&) {
+        // The old attachment is abandoned; the server drops it with its transactions.
+    }
 }
 
 void Connection::detach() {

@@ -36,6 +36,7 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Attaching while connected replaces the attachment (a reconnect).
     void attach(const ConnectParams& params);
     // Creates a new database file with WIN1251 as its default character set and attaches to it.
     // Without forced writes the engine leaves flushing to the system: fast, but a power cut
@@ -57,6 +58,7 @@ public:
 
 private:
     void open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites);
+    void closeQuietly();
 
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<ConnectionDependent*> dependents_;

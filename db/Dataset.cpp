@@ -70,11 +70,11 @@ void Dataset::applyFormats() {
 }
 
 int Dataset::fieldIndex(const QString& name) const {
-    const QString key = name.toUpper();
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name == key)
-            return static_cast<int>(i);
-    return -1;
+    // Callers mostly name fields in upper case already: try that before folding the case.
+    auto it = fieldByName_.constFind(name);
+    if (it == fieldByName_.cend())
+        it = fieldByName_.constFind(name.toUpper());
+    return it == fieldByName_.cend() ? -1 : it.value();
 }
 
 void Dataset::bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const {
@@ -135,6 +135,9 @@ void Dataset::buildFields(const Statement& statement) {
         addCalculated(f.name);
     fields_ = std::move(fields);
     columnOfField_ = std::move(columns);
+    fieldByName_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        fieldByName_.insert(fields_[i].name, static_cast<int>(i));
     applyFormats();
 }
 

@@ -3,6 +3,7 @@
 #include "DbValue.h"
 #include "Statement.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -128,6 +129,7 @@ private:
     std::vector<FieldDef> fields_;
     std::vector<FieldDef> calculatedFields_;
     std::vector<int> columnOfField_; // select column of each field; -1 for calculated ones
+    QHash<QString, int> fieldByName_;
     QStringList fieldOrder_;
     std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;

@@ -23,6 +23,9 @@ const QString CannotConnectFile = QString::fromUtf8(
 class StartUp : public testing::Test {
 protected:
     void SetUp() override {
+        // A failed upgrade writes its error file into the current folder.
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(dir.path());
         program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
         QDir(dir.path()).mkpath("DB");
         db::createCatalogueDatabase(program.defaultDatabase(), false);
@@ -48,7 +51,10 @@ protected:
         return lines;
     }
 
+    void TearDown() override { QDir::setCurrent(previousFolder); }
+
     QTemporaryDir dir;
+    QString previousFolder;
     app::ProgramFiles program;
     db::RecordedMessages messages;
     db::ScopedUserMessages scope{messages};

@@ -1,0 +1,48 @@
+#pragma once
+
+// Small helpers shared by the benchmark programs: timing and side-by-side reporting.
+
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace vendra::bench {
+
+// Runs each alternative `rounds` times, interleaved so that machine noise hits all of them
+// alike, and returns the median seconds of each.
+inline std::vector<double> medianSeconds(const std::vector<std::function<void()>>& alternatives,
+                                         int rounds) {
+    std::vector<std::vector<double>> times(alternatives.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < alternatives.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            alternatives[i]();
+            times[i].push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
+inline long peakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline void report(const char* what, double seconds, double baseline, const char* target) {
+    std::printf("%-58s %9.1f ms   ratio %5.2f   (target %s)\n", what, seconds * 1000,
+                seconds / baseline, target);
+}
+
+} // namespace vendra::bench

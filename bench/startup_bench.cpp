@@ -1,0 +1,133 @@
+// Start-up of the data module and the price calculation, each against a plain read of the
+// same rows through the access layer, on a catalogue of 100,000 products.
+
+#include "BenchSupport.h"
+#include "app/BuildSettings.h"
+#include "app/DataModule.h"
+#include "app/Scrambler.h"
+#include "db/CatalogueSchema.h"
+#include "db/Dataset.h"
+#include "db/FbClient.h"
+#include "db/ScriptRunner.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/UserMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace vendra;
+
+namespace {
+
+constexpr int Products = 100000;
+
+void fillCatalogue(const QString& path) {
+    db::Connection connection;
+    db::ConnectParams params;
+    params.database = path;
+    connection.attach(params);
+    const QString script = QStringLiteral(R"(
+        set term ^ ;
+        execute block as
+        declare i integer = 1;
+        begin
+          while (i <= 300) do begin
+            insert into groups (id_group, id_parent, name, discount)
+              values (:i, iif(:i <= 6, -1, mod(:i, 6) + 1), 'Группа ' || :i, mod(:i, 4));
+            i = i + 1;
+          end
+          insert into units (id_unit, name) values (1, 'шт');
+          i = 1;
+          while (i <= %1) do begin
+            insert into products (id_product, name, shortcode, fullname, description, id_group,
+                                  id_unit, price_retail, flag_action, in_pack, razmer)
+              values (:i, 'K-' || lpad(:i, 7, '0'), 'OR' || :i, 'Фильтр масляный ' || :i,
+                      'Описание товара номер ' || :i, mod(:i, 300) + 1, 1,
+                      (mod(:i, 9973) + 1) / 7.0, iif(mod(:i, 50) = 0, 1, 0), 1, '10x20');
+            i = i + 1;
+          end
+        end^
+        set term ; ^)")
+                               .arg(Products);
+    db::Transaction transaction(connection);
+    db::ScriptRunner::run(script, transaction);
+    transaction.commit();
+    connection.executeDirect("update main_info set rate = 41.25");
+    connection.executeDirect("update customer set discount = 3, code = 'B-1'");
+}
+
+// The rows the start-up reads, fetched through a plain statement.
+void bareConnectAndRead(const QString& path) {
+    db::Connection connection;
+    db::ConnectParams params;
+    params.database = path;
+    connection.attach(params);
+    db::Transaction read(connection, db::tpbFromNames({"isc_tpb_read", "isc_tpb_read_committed",
+                                                       "isc_tpb_rec_version"}));
+    for (const char* sql : {"select vmajor,vminor,vbuild from updater$program_version",
+                            "select * from main_info", "select * from customer",
+                            "select id_group, id_parent, name from groups order by id_parent, name",
+                            "select r.* from requests r"}) {
+        db::Statement s(read, sql);
+        s.execute();
+        while (s.fetch())
+            for (int c = 0; c < s.columnCount(); ++c)
+                (void)s.value(c);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    db::FbClientScope client;
+    db::RecordedMessages messages; // nothing may pop up during the measurement
+    db::ScopedUserMessages scope(messages);
+
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("DB");
+    const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
+    const QString path = program.defaultDatabase();
+    std::printf("Creating a catalogue of %d products...\n", Products);
+    db::createCatalogueDatabase(path, false);
+    fillCatalogue(path);
+    // An upgrade script with nothing newer: the start-up reads and scans it.
+    app::SaveScrambledLines(program.programFolder + "upd.def", build::UpgradeScriptKeys,
+                            {"%VERSION-ID 3 0 7 ", "select 1 from rdb$database;", "%D.O.A."});
+
+    auto attachOnly = [&] {
+        db::Connection connection;
+        db::ConnectParams params;
+        params.database = path;
+        connection.attach(params);
+    };
+    auto startUp = [&] {
+        app::TDM dm(program, {});
+        dm.DataBankCreate();
+        if (!dm.sharedDatasetsOpen())
+            throw std::runtime_error("start-up failed");
+    };
+    const auto startup =
+        bench::medianSeconds({[&] { bareConnectAndRead(path); }, startUp, attachOnly}, 9);
+
+    app::TDM dm(program, {});
+    dm.DataBankCreate();
+    db::Dataset plain("plain", dm.Tran1, dm.TranUpdate1);
+    plain.setSelectSql(app::TDM::BaseProductSelect);
+    const auto open =
+        bench::medianSeconds({[&] { plain.reopen(); }, [&] { dm.qryProducts.reopen(); }}, 5);
+    if (plain.recordCount() != Products || dm.qryProducts.recordCount() != Products)
+        throw std::runtime_error("wrong row count");
+
+    std::printf("\nStart-up and prices, %d products (median of interleaved runs)\n", Products);
+    bench::report("bare connect + read of the start-up rows", startup[0], startup[0], "");
+    bench::report("  of which the attach alone", startup[2], startup[0], "");
+    bench::report("TDM start-up (connect, upgrade check, shared datasets)", startup[1], startup[0],
+                  "<= 1.50");
+    bench::report("open of 100,000 products without calculated fields", open[0], open[0], "");
+    bench::report("open of qryProducts with the price calculation", open[1], open[0], "<= 1.20");
+    std::printf("peak memory %ld MiB\n", bench::peakMemoryKiB() / 1024);
+    return 0;
+}
