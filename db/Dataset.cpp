@@ -148,14 +148,20 @@ void Dataset::readRow(const Statement& statement, Row& row) const {
             row[f] = statement.value(columnOfField_[f]);
 }
 
-void Dataset::calculate(int row) {
+void Dataset::calculate(Row& row) {
     if (!calcHandler_ || calculatedFields_.empty())
         return;
-    calculating_ = row;
-    struct Reset {
-        int& v;
-        ~Reset() { v = -1; }
-    } reset{calculating_};
+    // The handler reads and writes the row through value()/setValue() while it is the work row.
+    std::swap(work_, row);
+    calculating_ = true;
+    struct Restore {
+        Dataset& d;
+        Row& row;
+        ~Restore() {
+            d.calculating_ = false;
+            std::swap(d.work_, row);
+        }
+    } restore{*this, row};
     calcHandler_(*this);
 }
 
@@ -170,12 +176,12 @@ void Dataset::open() {
     select_->execute();
     buildFields(*select_);
     rows_.clear();
+    Row row;
     while (select_->fetch()) {
-        rows_.emplace_back();
-        readRow(*select_, rows_.back());
+        readRow(*select_, row);
+        calculate(row);
+        rows_.emplace_back(row);
     }
-    for (int r = 0; r < recordCount(); ++r)
-        calculate(r);
     open_ = true;
     current_ = rows_.empty() ? -1 : 0;
     eof_ = rows_.empty();
@@ -200,8 +206,11 @@ void Dataset::reopen() {
 }
 
 void Dataset::recalculate() {
-    for (int r = 0; r < recordCount(); ++r)
-        calculate(r);
+    for (PackedRow& packed : rows_) {
+        Row row = packed.unpack();
+        calculate(row);
+        packed = PackedRow(row);
+    }
 }
 
 void Dataset::moveTo(int row) {
@@ -237,7 +246,7 @@ bool Dataset::locate(const QString& field, const DbValue& value, LocateOptions o
         options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString text = value.toString();
     for (int r = 0; r < recordCount(); ++r) {
-        const DbValue& v = rows_[r][f];
+        const DbValue v = this->value(r, f);
         const bool match = options.partialKey || options.caseInsensitive || value.holds<QString>()
                                ? (options.partialKey ? v.toString().startsWith(text, cs)
                                                      : v.toString().compare(text, cs) == 0)
@@ -254,14 +263,15 @@ DbValue Dataset::value(const QString& field) const {
     const int f = fieldIndex(field);
     if (f < 0)
         throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
-    const int row = calculating_ >= 0 ? calculating_ : current_;
-    if (row < 0)
-        return {};
-    return rows_[row][f];
+    if (calculating_)
+        return work_.at(f);
+    return current_ < 0 ? DbValue() : value(current_, f);
 }
 
 DbValue Dataset::value(int row, int field) const {
-    return rows_.at(row).at(field);
+    if (editing_ && row == current_)
+        return work_.at(field);
+    return rows_.at(row).value(field);
 }
 
 QString Dataset::displayText(int row, int field) const {
@@ -272,30 +282,27 @@ void Dataset::setValue(const QString& field, const DbValue& value) {
     const int f = fieldIndex(field);
     if (f < 0)
         throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
-    if (calculating_ >= 0) {
-        rows_[calculating_][f] = value;
-        return;
-    }
-    if (!editing_ || current_ < 0)
+    if (!calculating_ && !editing_)
         throw FbError(QStringLiteral("%1 is not being edited.").arg(objectName()));
-    rows_[current_][f] = value;
+    work_.at(f) = value;
 }
 
 void Dataset::refreshCurrent() {
     if (current_ < 0 || refreshSql_.isEmpty())
         return;
+    Row row = rows_[current_].unpack();
     Statement refresh(read_, refreshSql_);
-    bindParams(refresh, nullptr, &rows_[current_]);
+    bindParams(refresh, nullptr, &row);
     refresh.execute();
     if (!refresh.fetch())
         return;
-    Row& row = rows_[current_];
     for (int c = 0; c < refresh.columnCount(); ++c) {
         const int f = fieldIndex(refresh.columnName(c));
         if (f >= 0 && !fields_[f].calculated)
             row[f] = refresh.value(c);
     }
-    calculate(current_);
+    calculate(row);
+    rows_[current_] = PackedRow(row);
 }
 
 void Dataset::edit() {
@@ -303,7 +310,8 @@ void Dataset::edit() {
         throw FbError(QStringLiteral("%1 has no current row to edit.").arg(objectName()));
     if (editing_)
         return;
-    editBackup_ = rows_[current_];
+    work_ = rows_[current_].unpack();
+    editBackup_ = work_;
     editing_ = true;
 }
 
@@ -314,7 +322,7 @@ void Dataset::post() {
         try {
             write_.ensureStarted();
             Statement update(write_, updateSql_);
-            bindParams(update, &rows_[current_], &editBackup_);
+            bindParams(update, &work_, &editBackup_);
             update.execute();
             write_.commit();
         } catch (...) {
@@ -325,13 +333,13 @@ void Dataset::post() {
     }
     editing_ = false;
     editBackup_.clear();
-    calculate(current_);
+    calculate(work_);
+    rows_[current_] = PackedRow(work_);
 }
 
 void Dataset::cancel() {
     if (!editing_)
         return;
-    rows_[current_] = editBackup_;
     editBackup_.clear();
     editing_ = false;
 }
@@ -339,18 +347,32 @@ void Dataset::cancel() {
 void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
     if (rows_.empty() || order.empty())
         return;
-    const Row currentRow = current_ >= 0 ? rows_[current_] : Row{};
-    auto less = [&](const Row& a, const Row& b) {
-        for (const auto& [field, ascending] : order) {
-            const int c = compareValues(a[field], b[field]);
+    // Unpack the sort keys once, sort row numbers, then move the rows into that order.
+    std::vector<Row> keys(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r)
+        for (const auto& [field, ascending] : order)
+            keys[r].push_back(rows_[r].value(field));
+    std::vector<int> positions(rows_.size());
+    for (size_t r = 0; r < positions.size(); ++r)
+        positions[r] = static_cast<int>(r);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int c = compareValues(keys[a][k], keys[b][k]);
             if (c != 0)
-                return ascending ? c < 0 : c > 0;
+                return order[k].second ? c < 0 : c > 0;
         }
         return false;
-    };
-    std::stable_sort(rows_.begin(), rows_.end(), less);
-    const auto it = std::find(rows_.begin(), rows_.end(), currentRow);
-    current_ = it == rows_.end() ? 0 : static_cast<int>(it - rows_.begin());
+    });
+    std::vector<PackedRow> sorted;
+    sorted.reserve(rows_.size());
+    int newCurrent = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (positions[i] == current_)
+            newCurrent = static_cast<int>(i);
+        sorted.push_back(std::move(rows_[positions[i]]));
+    }
+    rows_ = std::move(sorted);
+    current_ = newCurrent;
     emit afterScroll(*this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbValue.h"
+#include "PackedRow.h"
 #include "Statement.h"
 
 #include <QHash>
@@ -115,7 +116,7 @@ private:
     // setParam() or the master's current row.
     void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
     void readRow(const Statement& statement, Row& row) const;
-    void calculate(int row);
+    void calculate(Row& row);
     void applyFormats();
     void buildFields(const Statement& statement);
 
@@ -133,9 +134,10 @@ private:
     QStringList fieldOrder_;
     std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;
-    std::vector<Row> rows_;
+    std::vector<PackedRow> rows_;
+    Row work_; // the row being calculated or edited, unpacked
     int current_ = -1;
-    int calculating_ = -1;
+    bool calculating_ = false;
     bool eof_ = true;
     bool open_ = false;
     bool editing_ = false;

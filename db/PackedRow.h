@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DbValue.h"
+
+#include <vector>
+
+namespace vendra::db {
+
+// One dataset row packed into a single block: a table of field offsets, then each value
+// as a type byte and its bytes, texts in Windows-1251. A 100,000-row product list takes a
+// fraction of the memory that separate value objects would.
+class PackedRow {
+public:
+    PackedRow() = default;
+    explicit PackedRow(const std::vector<DbValue>& values);
+
+    int fieldCount() const;
+    DbValue value(int field) const;
+    std::vector<DbValue> unpack() const;
+    bool operator==(const PackedRow&) const = default;
+
+private:
+    std::vector<char> data_;
+};
+
+} // namespace vendra::db
