@@ -108,6 +108,14 @@ void TDM::setUpDatasets() {
     }
     connect(&qryMainInfo, &db::Dataset::afterOpen, this, &TDM::qryMainInfoAfterOpen);
     connect(&qryCustomer, &db::Dataset::afterOpen, this, &TDM::qryCustomerAfterOpen);
+    // The price calculation runs for every product row: it reads the customer's discount
+    // from here rather than from the dataset.
+    for (auto signal :
+         {&db::Dataset::afterOpen, &db::Dataset::afterPost, &db::Dataset::afterScroll})
+        connect(&qryCustomer, signal, this,
+                [this](db::Dataset& d) { customerDiscount_ = d.value("DISCOUNT").toFixed(); });
+    connect(&qryCustomer, &db::Dataset::afterClose, this,
+            [this] { customerDiscount_ = db::Fixed4{}; });
 
     qryRequest.setSelectSql("select r.*\nfrom requests r");
     qryRequest.setDisplayFormat("SUM_REQUEST", "#,###0.00");
@@ -241,8 +249,7 @@ db::PriceSettings TDM::priceSettings() const {
     db::PriceSettings settings;
     settings.factors = PriceFactors();
     settings.rate = CurrentRate;
-    settings.customerDiscount =
-        qryCustomer.isOpen() ? qryCustomer.value("DISCOUNT").toFixed() : db::Fixed4{};
+    settings.customerDiscount = customerDiscount_;
     settings.discountView = discountView_ && discountView_->discountViewOn();
     return settings;
 }

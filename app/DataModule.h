@@ -102,6 +102,7 @@ private:
     bool endRequested_ = false;
     bool mainWindowAllowed_ = true;
     int upgradeCalls_ = 0;
+    db::Fixed4 customerDiscount_; // of the current qryCustomer row
 };
 
 // The process-wide data module, set while one exists.

@@ -21,7 +21,7 @@ using namespace vendra;
 
 namespace {
 
-constexpr int Products = 100000;
+int Products = 100000; // the first argument changes it
 
 void fillCatalogue(const QString& path) {
     db::Connection connection;
@@ -82,6 +82,8 @@ void bareConnectAndRead(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        Products = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
     db::FbClientScope client;
     db::RecordedMessages messages; // nothing may pop up during the measurement
     db::ScopedUserMessages scope(messages);
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     bench::report("  of which the attach alone", startup[2], startup[0], "");
     bench::report("TDM start-up (connect, upgrade check, shared datasets)", startup[1], startup[0],
                   "<= 1.50");
-    bench::report("open of 100,000 products without calculated fields", open[0], open[0], "");
+    bench::report("open of the products without calculated fields", open[0], open[0], "");
     bench::report("open of qryProducts with the price calculation", open[1], open[0], "<= 1.20");
     std::printf("peak memory %ld MiB\n", bench::peakMemoryKiB() / 1024);
     return 0;

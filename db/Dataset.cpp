@@ -335,6 +335,7 @@ void Dataset::post() {
     editBackup_.clear();
     calculate(work_);
     rows_[current_] = PackedRow(work_);
+    emit afterPost(*this);
 }
 
 void Dataset::cancel() {

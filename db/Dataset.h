@@ -109,6 +109,7 @@ signals:
     void beforeScroll(vendra::db::Dataset& dataset);
     void afterScroll(vendra::db::Dataset& dataset);
     void afterClose(vendra::db::Dataset& dataset);
+    void afterPost(vendra::db::Dataset& dataset);
 
 private:
     using Row = std::vector<DbValue>;
