@@ -1,0 +1,36 @@
+#include "app/DataModule.h"
+#include "app/DecimalSeparator.h"
+#include "app/ProgramFiles.h"
+#include "output/Functions.h"
+#include "ui/CatalogueAttach.h"
+#include "ui/MainWindow.h"
+#include "ui/WidgetMessages.h"
+
+#include <QApplication>
+
+using namespace vendra;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    app::UseDotDecimalSeparator();
+    const app::ProgramFiles program =
+        app::ProgramFiles::fromExecutable(QCoreApplication::applicationFilePath());
+    ui::WidgetMessages messages;
+    db::ScopedUserMessages messagesScope(messages);
+    output::registerFunctionModule<output::TFunctions>();
+
+    QStringList params = QCoreApplication::arguments();
+    params.removeFirst();
+    app::TDM dataModule(program, params);
+    dataModule.setHidePopups([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+    });
+    dataModule.DataBankCreate();
+    if (!dataModule.mainWindowAllowed() || dataModule.endRequested())
+        return 0;
+
+    ui::TMain window(ui::attachCatalogue);
+    window.show();
+    return QApplication::exec();
+}

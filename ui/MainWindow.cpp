@@ -1,0 +1,269 @@
+#include "MainWindow.h"
+
+#include "AboutBox.h"
+#include "SqlValue.h"
+#include "StatusPanel.h"
+#include "app/ProgramFiles.h"
+#include "db/UserMessages.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace vendra::ui {
+
+using app::DM;
+
+TMain* Main = nullptr;
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// Dates of 0 (the day before 1900 began) or none: never imported.
+bool dateSet(const QDate& date) {
+    return date.isValid() && date > QDate(1899, 12, 30);
+}
+
+QString shortDate(const QDate& date) {
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
+
+// Opens a web page in the user's browser; a failure is not the user's concern here.
+void openPage(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+// The view toggles: the control's visibility becomes the opposite of the item's check mark,
+// then the check mark follows the control.
+void toggle(QAction* item, QWidget* control) {
+    control->setVisible(!item->isChecked());
+    item->setChecked(!control->isHidden());
+}
+
+// A checkable item has already inverted its check mark when it reports a click; the toggle
+// starts from the mark that the user saw.
+void onClick(QAction* item, TMain* window, void (TMain::*handler)()) {
+    QObject::connect(item, &QAction::triggered, window, [item, window, handler](bool checked) {
+        item->setChecked(!checked);
+        (window->*handler)();
+    });
+}
+
+} // namespace
+
+TMain::TMain(const CatalogueFactory& attachCatalogue, QWidget* parent) : QMainWindow(parent) {
+    setObjectName("Main");
+    setWindowTitle(text("Вендра-прайс"));
+    resize(918, 731);
+    buildMenus();
+    buildToolbars();
+    buildCentre();
+    buildStatusBar();
+
+    StatusBar1Panels[3]->setText(QUrl(QString::fromUtf8(build::SupplierSiteAddress)).host());
+
+    connect(N20, &QAction::triggered, this, &TMain::N8Click);
+    connect(ToolbarButton973, &QToolButton::clicked, this, &TMain::N8Click);
+    onClick(N47, this, &TMain::N47Click);
+    onClick(N48, this, &TMain::N48Click);
+    onClick(N61, this, &TMain::N61Click);
+    onClick(N62, this, &TMain::N62Click);
+    onClick(miShowDiscount, this, &TMain::miShowDiscountClick);
+    connect(miShowActions, &QAction::triggered, this, &TMain::miShowActionsClick);
+    connect(miInstallDiscount, &QAction::triggered, this, &TMain::miInstallDiscountClick);
+    connect(miUpdate, &QAction::triggered, this, &TMain::miUpdateClick);
+    connect(miHelp, &QAction::triggered, this, &TMain::miHelpClick);
+    connect(N3, &QAction::triggered, this, &TMain::N3Click);
+    connect(N44, &QMenu::aboutToShow, this, &TMain::MainMenu1Change);
+    connect(StatusBar1Panels[1], &StatusPanel::clicked, this, &TMain::StatusBar1Panels1Click);
+    connect(StatusBar1Panels[2], &StatusPanel::clicked, this, &TMain::StatusBar1Panels1Click);
+    connect(StatusBar1Panels[3], &StatusPanel::clicked, this, &TMain::StatusBar1Panels3Click);
+    connect(StatusBar1Panels[4], &StatusPanel::clicked, this, &TMain::N3Click);
+
+    Main = this;
+    if (DM) {
+        DM->setDiscountView(this);
+        connect(&DM->qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
+        connect(&DM->qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
+        connect(&DM->qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
+        connect(&DM->qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
+    }
+    if (attachCatalogue)
+        attachCatalogue(*this);
+    FormCreate();
+}
+
+TMain::~TMain() {
+    if (DM)
+        DM->setDiscountView(nullptr);
+    if (Main == this)
+        Main = nullptr;
+}
+
+bool TMain::discountViewOn() const {
+    return miShowDiscount->isChecked();
+}
+
+void TMain::FormCreate() {
+    StatusBar1Panels[4]->setText(text("Версия ") + QString::fromUtf8(app::ProgramVersion) +
+                                 text(", база ") + GetDatabaseVersion() +
+                                 text(" (по заказу Вендра)"));
+    if (hooks.fillTree)
+        hooks.fillTree();
+    if (!DM)
+        return;
+    if (DM->qryProducts.isOpen() && dateSet(DM->PriceDate))
+        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(DM->PriceDate));
+    if (!Panel4->isHidden() && dateSet(DM->StockDate))
+        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(DM->StockDate));
+    const QString code = DM->qryCustomer.isOpen() ? DM->qryCustomer.value("CODE").toString() : "";
+    if (!code.isEmpty())
+        StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
+    connect(&DM->qryProducts, &db::Dataset::beforeScroll, this, [this] {
+        if (hooks.productsBeforeScroll)
+            hooks.productsBeforeScroll();
+    });
+    db::DbValue count(QStringLiteral("select count(id_group) from groups where discount>0.01"));
+    if (GetSQLValue(count) && count.toInt64() == 0 && DM->qryCustomer.isOpen() &&
+        DM->qryCustomer.value("DISCOUNT").toFixed() == db::Fixed4{}) {
+        miShowDiscount->setChecked(false);
+        miShowDiscount->setVisible(false);
+    }
+    showRate();
+    showCurrentProduct();
+}
+
+void TMain::FormShow() {
+    if (hooks.expandCurrentGroup)
+        hooks.expandCurrentGroup();
+    // The special offers window and its start-up setting arrive with that window.
+    if (hooks.rebuildPictureIndex)
+        hooks.rebuildPictureIndex();
+    if (hooks.updatePriceCaptions)
+        hooks.updatePriceCaptions();
+}
+
+void TMain::showEvent(QShowEvent* event) {
+    if (!shown_) {
+        shown_ = true;
+        restoreLayout();
+        FormStorRestorePlacement();
+        FormShow();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    saveLayout();
+    FormStorSavePlacement();
+    QMainWindow::closeEvent(event);
+}
+
+QMenu* TMain::createPopupMenu() {
+    // The toolbars are shown and hidden through the "Интерфейс" menu only.
+    return nullptr;
+}
+
+void TMain::showCurrentProduct() {
+    const bool current = DM && DM->qryProducts.isOpen() && DM->qryProducts.recNo() >= 0;
+    RxDBComboEdit1->setText(current ? DM->qryProducts.value("FULLNAME").toString() : QString());
+    RxDBComboEdit2->setText(current ? DM->qryProducts.value("DESCRIPTION").toString() : QString());
+    RxDBComboEdit1->setCursorPosition(0);
+    RxDBComboEdit2->setCursorPosition(0);
+}
+
+void TMain::showRate() {
+    db::Dataset& info = DM->qryMainInfo;
+    const int field = info.isOpen() ? info.fieldIndex("RATE") : -1;
+    DBEdit1->setText(field >= 0 && info.recNo() >= 0 ? info.displayText(info.recNo(), field)
+                                                     : QString());
+}
+
+void TMain::ShowCustomerCode() {
+    const QString code = DM->qryCustomer.isOpen() ? DM->qryCustomer.value("CODE").toString() : "";
+    if (code.isEmpty()) {
+        StatusBar1Panels[0]->clear();
+        return;
+    }
+    DM->CustomerCode = code.trimmed();
+    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + DM->CustomerCode);
+}
+
+void TMain::laterVersion() {
+    db::userMessages().show(db::MessageKind::Information,
+                            text("Эта функция появится в следующей версии программы."));
+}
+
+void TMain::N8Click() {
+    laterVersion(); // the reference data dialog
+    ShowCustomerCode();
+    MainMenu1Change();
+}
+
+void TMain::N47Click() {
+    toggle(N47, pnlTree);
+}
+
+void TMain::N48Click() {
+    toggle(N48, Panel5);
+}
+
+void TMain::N61Click() {
+    toggle(N61, Toolbar974);
+}
+
+void TMain::N62Click() {
+    toggle(N62, Toolbar975);
+}
+
+void TMain::miShowDiscountClick() {
+    miShowDiscount->setChecked(!miShowDiscount->isChecked());
+    if (hooks.discountSwitched)
+        hooks.discountSwitched();
+}
+
+void TMain::miShowActionsClick() {
+    laterVersion();
+}
+
+void TMain::miInstallDiscountClick() {
+    laterVersion();
+}
+
+void TMain::miUpdateClick() {
+    laterVersion();
+}
+
+void TMain::MainMenu1Change() {
+    miUpdate->setEnabled(DM && !DM->CustomerCode.isEmpty());
+}
+
+void TMain::miHelpClick() {
+    const QString guide =
+        QFileInfo(app::ProgramFolder() + app::HelpFileName).completeBaseName() + ".html";
+    QDesktopServices::openUrl(QUrl::fromLocalFile(app::ProgramFolder() + guide));
+}
+
+void TMain::N3Click() {
+    ShowAboutBox(this);
+}
+
+void TMain::StatusBar1Panels1Click() {
+    openPage(QString::fromUtf8(build::SupplierSiteAddress) + "/prices.html");
+}
+
+void TMain::StatusBar1Panels3Click() {
+    openPage(QString::fromUtf8(build::SupplierSiteAddress));
+}
+
+} // namespace vendra::ui

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "app/DataModule.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace vendra::ui {
+
+class StatusPanel;
+
+// The steps of the catalogue behaviour (group tree, product list, search, detail panes) that
+// the window's own start-up and commands call. The catalogue classes set them when they are
+// attached; an empty hook is skipped.
+struct CatalogueHooks {
+    // FormCreate step 2: fills DBTree1 from DM->qryGroups and selects the current group,
+    // which opens the product list; adds "Группы товара" on an empty group table.
+    std::function<void()> fillTree;
+    // FormCreate step 6: the before-scroll handler of DM->qryProducts.
+    std::function<void()> productsBeforeScroll;
+    // FormShow step 1: expands the node of the current group one level.
+    std::function<void()> expandCurrentGroup;
+    // FormShow step 3: re-indexes the picture marks when the marker file asks for it.
+    std::function<void()> rebuildPictureIndex;
+    // FormShow step 5 (and part of the discount switch): the price column titles.
+    std::function<void()> updatePriceCaptions;
+    // miShowDiscountClick, after the check mark was inverted: keep the current product,
+    // update the captions, recompute the list and reopen the detail panes.
+    std::function<void()> discountSwitched;
+};
+
+// Attaches the catalogue behaviour to a freshly built window (before FormCreate runs). The
+// attached objects are children of the window.
+class TMain;
+using CatalogueFactory = std::function<void(TMain&)>;
+
+// The main window. Control members carry the names of the window's design; each control's
+// objectName is the same name.
+class TMain : public QMainWindow, public app::DiscountView {
+    Q_OBJECT
+public:
+    explicit TMain(const CatalogueFactory& attachCatalogue = {}, QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // app::DiscountView
+    bool discountViewOn() const override;
+
+    CatalogueHooks hooks;
+
+    // Menu MainMenu1 (the menu bar).
+    QMenu* N44 = nullptr; // "&Настройки"
+    QAction* N20 = nullptr;
+    QMenu* N46 = nullptr; // "&Интерфейс"
+    QAction* N47 = nullptr;
+    QAction* N48 = nullptr;
+    QAction* N61 = nullptr;
+    QAction* N62 = nullptr;
+    QAction* miShowDiscount = nullptr;
+    QAction* N17 = nullptr;
+    QAction* miShowActions = nullptr;
+    QAction* N24 = nullptr;
+    QAction* miInstallDiscount = nullptr;
+    QAction* miUpdate = nullptr;
+    QAction* miHelp = nullptr;
+    QAction* N3 = nullptr;
+
+    // Upper tool row (Dock972).
+    QToolBar* Toolbar974 = nullptr;
+    QLineEdit* RxDBComboEdit1 = nullptr; // current product's FULLNAME
+    QToolBar* Toolbar975 = nullptr;
+    QLineEdit* RxDBComboEdit2 = nullptr; // current product's DESCRIPTION
+    // Lower tool row (Dock971).
+    QToolBar* Toolbar972 = nullptr;
+    QToolButton* ToolbarButton973 = nullptr;
+    QToolBar* ToolWindow971 = nullptr;
+    QLabel* RxLabel5 = nullptr;
+    QLineEdit* edSearch = nullptr;
+    QToolBar* Toolbar971 = nullptr;
+    QLabel* RxLabel1 = nullptr;
+    QLineEdit* DBEdit1 = nullptr; // the exchange rate
+
+    // Centre.
+    QSplitter* Splitter1 = nullptr; // pnlTree | Panel3
+    QWidget* pnlTree = nullptr;
+    QTreeView* DBTree1 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QSplitter* Splitter4 = nullptr; // Panel1 over Panel5
+    QWidget* Panel1 = nullptr;
+    QSplitter* Splitter3 = nullptr; // Panel6 | Panel4
+    QWidget* Panel6 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QTableView* grProduct = nullptr;
+    QLineEdit* edSearchgrProduct = nullptr; // hidden type-ahead edit over grProduct's corner
+    QWidget* Panel4 = nullptr;
+    QTableView* grProduct_Cards = nullptr;
+    QWidget* Panel5 = nullptr;
+    QWidget* Panel8 = nullptr;
+    QTabWidget* Page2 = nullptr;
+    QWidget* tsAnalog = nullptr;
+    QSplitter* Splitter2 = nullptr; // Panel7 | Panel9
+    QWidget* Panel7 = nullptr;
+    QWidget* Panel12 = nullptr;
+    QTableView* DBGridEh1 = nullptr;
+    QWidget* Panel13 = nullptr;
+    QToolButton* btGotoAnalog = nullptr;
+    QWidget* Panel9 = nullptr;
+    QWidget* Panel10 = nullptr;
+    QTableView* grAnalogs = nullptr;
+    QWidget* Panel11 = nullptr;
+    QToolButton* btGotoPart = nullptr;
+
+    // Status bar StatusBar1 (statusBar()) and its five panels, numbered from 0.
+    std::array<StatusPanel*, 5> StatusBar1Panels{};
+
+    // One-shot timers of the window: Timer1 (300 ms) reopens the detail panes, Timer2
+    // (700 ms) runs the type-ahead search. Their handlers belong to the catalogue behaviour.
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+public slots:
+    void N8Click();
+    void N47Click();
+    void N48Click();
+    void N61Click();
+    void N62Click();
+    void miShowDiscountClick();
+    void miShowActionsClick();
+    void miInstallDiscountClick();
+    void miUpdateClick();
+    void miHelpClick();
+    void N3Click();
+    void MainMenu1Change();
+    void StatusBar1Panels1Click();
+    void StatusBar1Panels3Click();
+
+    // The client number in panel 0 from the customer's CODE; an empty code empties it.
+    void ShowCustomerCode();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    void buildMenus();
+    void buildToolbars();
+    void buildCentre();
+    void buildStatusBar();
+    void FormCreate();
+    void FormShow();
+    void restoreLayout();
+    void saveLayout();
+    void FormStorRestorePlacement();
+    void FormStorSavePlacement();
+    void showCurrentProduct();
+    void showRate();
+    void laterVersion();
+
+    bool shown_ = false;
+};
+
+// The process-wide main window, set while one exists.
+extern TMain* Main;
+
+} // namespace vendra::ui

@@ -1,0 +1,33 @@
+#include "SqlValue.h"
+
+#include "app/DataModule.h"
+#include "db/UserMessages.h"
+
+#include <exception>
+
+namespace vendra::ui {
+
+bool GetSQLValue(db::DbValue& V) {
+    db::Dataset& query = app::DM->qryTempDataSet;
+    try {
+        query.close();
+        query.setSelectSql(V.toString());
+        query.open();
+        db::DbValue value = query.isEmpty() ? db::DbValue{} : query.value(0, 0);
+        query.close();
+        V = value.isNull() ? db::DbValue(0) : value;
+        return true;
+    } catch (const std::exception&) {
+        query.close();
+        db::userMessages().show(db::MessageKind::Information, QString::fromUtf8("Ошибка!"));
+        return false;
+    }
+}
+
+QString GetDatabaseVersion() {
+    db::DbValue V(
+        QStringLiteral("select vmajor||'.'||vminor||'.'||vbuild from updater$program_version"));
+    return GetSQLValue(V) ? V.toString() : QString();
+}
+
+} // namespace vendra::ui
