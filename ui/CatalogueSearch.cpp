@@ -1,0 +1,214 @@
+#include "CatalogueSearch.h"
+
+#include "db/UserMessages.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableView>
+#include <QTimer>
+
+namespace vendra::ui {
+
+namespace {
+
+const QString WholeCatalogueSelect = QStringLiteral(
+    "select p.*,u.name as unitname, g.discount  ,p.searchs from products p left join units u "
+    "on p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
+
+constexpr char16_t Backspace = 8;
+constexpr char16_t CtrlV = 22;
+
+// Sets the flag for the lifetime of the scope, also when the scope is left by an exception.
+struct BusyScope {
+    bool& flag;
+    explicit BusyScope(bool& f) : flag(f) { flag = true; }
+    ~BusyScope() { flag = false; }
+};
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+CatalogueSearch::CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
+                                 QObject* parent)
+    : QObject(parent), w_(widgets), dm_(dm), list_(list) {
+    w_.edSearch->installEventFilter(this);
+    w_.grProduct->installEventFilter(this);
+    w_.Timer2->setSingleShot(true);
+    w_.Timer2->setInterval(700);
+    connect(w_.Timer2, &QTimer::timeout, this, &CatalogueSearch::Timer2Timer);
+    connect(&list_, &ProductList::currentRowReread, this, &CatalogueSearch::HideGridSearch);
+}
+
+QString CatalogueSearch::MakeSearchKey(const QString& text) {
+    static const QString removed = QStringLiteral("/\\() .,:;-_");
+    QString key;
+    key.reserve(text.size());
+    for (QChar c : text)
+        if (!removed.contains(c))
+            key += c;
+    return key;
+}
+
+QString CatalogueSearch::searchPattern(const QString& typed) {
+    QString key = QLocale::system().toUpper(MakeSearchKey(typed));
+    key.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    return QLatin1Char('%') + key + QLatin1Char('%');
+}
+
+bool CatalogueSearch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == w_.edSearch) {
+        if (isEnter(key->key()) || key->key() == Qt::Key_Escape) {
+            edSearchKeyDown(key->key());
+            return true;
+        }
+        return false;
+    }
+    if (watched != w_.grProduct)
+        return false;
+    if (isEnter(key->key()) || key->key() == Qt::Key_Escape) {
+        // Enter's character is not typed into the edit: the key-down did all of its work.
+        grProductKeyDown(key->key());
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace) {
+        grProductKeyPress(QChar(Backspace));
+        return true;
+    }
+    if (key->matches(QKeySequence::Paste)) {
+        grProductKeyPress(QChar(CtrlV));
+        return true;
+    }
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].unicode() >= 32 && !(key->modifiers() & Qt::ControlModifier)) {
+        grProductKeyPress(text[0]);
+        return true;
+    }
+    return false;
+}
+
+void CatalogueSearch::edSearchKeyDown(int key) {
+    if (key == Qt::Key_Escape) {
+        w_.edSearch->clear();
+        return;
+    }
+    if (!isEnter(key) || w_.edSearch->text().isEmpty())
+        return;
+    if (list_.selectedBelowTopLevel())
+        list_.selectTopGroup();
+    w_.wait->show();
+    struct CloseWait {
+        WaitIndicator* wait;
+        ~CloseWait() { wait->close(); }
+    } closeWait{w_.wait};
+    dm_.qryProducts.close();
+    dm_.qryProducts.setSelectSql(WholeCatalogueSelect +
+                                 QStringLiteral("and p.searchs like :SEARCH_KEY escape '\\' "));
+    dm_.qryProducts.setParam(QStringLiteral("SEARCH_KEY"), searchPattern(w_.edSearch->text()));
+    dm_.qryProducts.open();
+    if (!dm_.qryProducts.isEmpty())
+        w_.grProduct->setFocus();
+    w_.Timer1->start();
+}
+
+void CatalogueSearch::grProductKeyPress(QChar key) {
+    w_.grProduct->setToolTip(QString());
+    if (key.unicode() < 32 && key != QChar(Backspace) && key != QChar(CtrlV))
+        return;
+    BusyScope busy(SearchBusy);
+    QLineEdit* edit = w_.edSearchgrProduct;
+    if (key == QChar(Backspace))
+        edit->setText(edit->text().left(std::max<qsizetype>(0, edit->text().size() - 1)));
+    else if (key == QChar(CtrlV))
+        edit->setText(QApplication::clipboard()->text());
+    else
+        edit->setText(edit->text() + key);
+    const QHeaderView* header = w_.grProduct->horizontalHeader();
+    edit->resize(header->sectionSize(header->logicalIndex(0)), edit->height());
+    edit->show();
+    w_.Timer1->start();
+    w_.Timer2->start();
+}
+
+QString CatalogueSearch::firstColumnField(QString* title) const {
+    const int column = w_.grProduct->horizontalHeader()->logicalIndex(0);
+    const GridColumn& col = list_.products().column(column);
+    if (title)
+        *title = col.title;
+    return col.field.toUpper();
+}
+
+const QSet<QString>& CatalogueSearch::productColumns() {
+    if (productColumns_.isEmpty()) {
+        db::Statement columns(dm_.Tran1,
+                              QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                             "where rdb$relation_name = 'PRODUCTS'"));
+        columns.execute();
+        while (columns.fetch())
+            productColumns_.insert(columns.value(0).toString());
+    }
+    return productColumns_;
+}
+
+void CatalogueSearch::Timer2Timer() {
+    w_.Timer2->stop();
+    if (w_.grProduct->window()->focusWidget() != w_.grProduct)
+        return;
+    BusyScope busy(SearchBusy);
+    QString title;
+    const QString field = firstColumnField(&title);
+    const QString typed = w_.edSearchgrProduct->text();
+    if (typed.size() < 2)
+        return;
+    if (!productColumns().contains(field)) {
+        db::userMessages().show(
+            db::MessageKind::Warning,
+            QString::fromUtf8("Поиск по столбцу \"%1\" невозможен: первым должен стоять столбец "
+                              "с данными товара (например, \"Код\").")
+                .arg(title));
+        return;
+    }
+    list_.SearchCondition = {
+        ProductList::WhereOrAnd(dm_.qryProducts.selectSql()) +
+            QStringLiteral("(upper(p.%1) starting with :%2) ").arg(field, SearchFilter::ParamName),
+        QLocale::system().toUpper(typed.left(4))};
+    list_.DBTree1Change(w_.window, list_.LastGroupNode);
+    if (typed.size() <= 4)
+        return;
+    if (!dm_.qryProducts.locate(field, typed, {true, true})) {
+        QApplication::beep();
+        QApplication::beep();
+        db::userMessages().show(db::MessageKind::Warning,
+                                QString::fromUtf8("Позиция, начинающаяся на '") + typed +
+                                    QString::fromUtf8("' не найдена!"));
+    }
+}
+
+void CatalogueSearch::grProductKeyDown(int key) {
+    if (isEnter(key)) {
+        Timer2Timer();
+        list_.grProductDblClick();
+    }
+    HideGridSearch();
+}
+
+void CatalogueSearch::HideGridSearch() {
+    w_.edSearchgrProduct->hide();
+    w_.edSearchgrProduct->clear();
+}
+
+void CatalogueSearch::ProductsBeforeScroll() {
+    if (!SearchBusy)
+        HideGridSearch();
+}
+
+} // namespace vendra::ui

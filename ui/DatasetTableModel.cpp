@@ -1,0 +1,262 @@
+#include "DatasetTableModel.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace vendra::ui {
+
+namespace {
+
+// On the current row the grid keeps a cell's own colours (a promoted row stays red, a
+// warned code stays silver) instead of the selection's.
+class CurrentRowColoursDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        const QVariant font = index.data(Qt::ForegroundRole);
+        if (font.isValid())
+            option->palette.setColor(QPalette::HighlightedText, font.value<QColor>());
+        const QVariant back = index.data(CurrentRowBackgroundRole);
+        if (back.isValid()) {
+            option->palette.setColor(QPalette::Highlight, back.value<QColor>());
+            option->palette.setColor(QPalette::HighlightedText,
+                                     font.isValid() ? font.value<QColor>() : QColor(Qt::black));
+        }
+    }
+
+public:
+    static constexpr int CurrentRowBackgroundRole = Qt::UserRole + 1;
+};
+
+QString markerText(bool ascending) {
+    return ascending ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2");
+}
+
+} // namespace
+
+DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColumn> columns,
+                                     QObject* parent)
+    : QAbstractTableModel(parent), dataset_(dataset), columns_(std::move(columns)) {
+    connect(&dataset_, &db::Dataset::afterOpen, this, [this] { resetRows(); });
+    connect(&dataset_, &db::Dataset::afterClose, this, [this] { resetRows(); });
+    connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
+        if (!view_ || syncing_ || d.recNo() < 0)
+            return;
+        const QModelIndex current = view_->currentIndex();
+        if (current.isValid() && current.row() == d.recNo())
+            return;
+        syncing_ = true;
+        view_->setCurrentIndex(index(d.recNo(), current.isValid() ? current.column() : 0));
+        syncing_ = false;
+    });
+}
+
+int DatasetTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !dataset_.isOpen() ? 0 : dataset_.recordCount();
+}
+
+int DatasetTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+int DatasetTableModel::columnOfField(const QString& field) const {
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(c);
+    return -1;
+}
+
+int DatasetTableModel::fieldIndexOfColumn(int column) const {
+    return dataset_.fieldIndex(columns_.at(column).field);
+}
+
+void DatasetTableModel::setColumnTitle(int index, const QString& title) {
+    columns_.at(index).title = title;
+    emit headerDataChanged(Qt::Horizontal, index, index);
+}
+
+void DatasetTableModel::setTextHandler(const QString& field, TextHandler handler) {
+    textHandlers_.emplace_back(field.toUpper(), std::move(handler));
+}
+
+CellParams DatasetTableModel::cellParams(int row, int column) const {
+    CellParams params;
+    params.background = columns_.at(column).background;
+    if (cellParams_)
+        cellParams_(row, columns_[column].field.toUpper(), params);
+    return params;
+}
+
+QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !dataset_.isOpen())
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    const GridColumn& col = columns_.at(column);
+    switch (role) {
+    case Qt::DisplayRole: {
+        const int f = fieldIndexOfColumn(column);
+        if (f < 0)
+            return {};
+        for (const auto& [field, handler] : textHandlers_) {
+            if (field == dataset_.field(f).name) {
+                if (auto text = handler(dataset_.value(row, f)))
+                    return *text;
+            }
+        }
+        return dataset_.displayText(row, f);
+    }
+    case Qt::FontRole:
+        if (col.bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::BackgroundRole: {
+        const QColor c = cellParams(row, column).background;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case CurrentRowColoursDelegate::CurrentRowBackgroundRole: {
+        // Only a colour the row itself asks for carries over to the current row.
+        const CellParams p = cellParams(row, column);
+        return p.background.isValid() && p.background != col.background ? QVariant(p.background)
+                                                                        : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QColor c = cellParams(row, column).font;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::DecorationRole: {
+        const QIcon icon = cellParams(row, column).image;
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
+    default:
+        return {};
+    }
+}
+
+QString DatasetTableModel::headerText(int section) const {
+    const GridColumn& col = columns_.at(section);
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        if (marks_[i].field.compare(col.field, Qt::CaseInsensitive) != 0)
+            continue;
+        QString text = col.title + QLatin1Char(' ') + markerText(marks_[i].ascending);
+        if (marks_.size() > 1)
+            text += QString::number(i + 1);
+        return text;
+    }
+    return col.title;
+}
+
+QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        // The row indicator: a mark on the current record.
+        if (role == Qt::DisplayRole)
+            return section == dataset_.recNo() ? QStringLiteral("\u25B6") : QString();
+        return {};
+    }
+    if (section < 0 || section >= columnCount())
+        return {};
+    const GridColumn& col = columns_[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return headerText(section);
+    case Qt::ToolTipRole:
+        return col.titleHint.isEmpty() ? QVariant() : QVariant(col.titleHint);
+    case Qt::BackgroundRole:
+        return col.background.isValid() ? QVariant(col.background) : QVariant();
+    case Qt::FontRole:
+        if (col.bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+void DatasetTableModel::markSortColumn(int column, bool keepOthers) {
+    const GridColumn& col = columns_.at(column);
+    if (!col.titleButton)
+        return;
+    auto it = std::find_if(marks_.begin(), marks_.end(), [&](const SortMark& m) {
+        return m.field.compare(col.field, Qt::CaseInsensitive) == 0;
+    });
+    const bool ascending = it == marks_.end() || !it->ascending;
+    if (!keepOthers) {
+        marks_.clear();
+        it = marks_.end();
+    }
+    if (it == marks_.end())
+        marks_.push_back({col.field.toUpper(), ascending});
+    else
+        it->ascending = ascending;
+    sortLoadedRows();
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DatasetTableModel::sortLoadedRows() {
+    if (!dataset_.isOpen())
+        return;
+    std::vector<std::pair<int, bool>> order;
+    for (const SortMark& m : marks_) {
+        const int f = dataset_.fieldIndex(m.field);
+        if (f >= 0)
+            order.emplace_back(f, m.ascending);
+    }
+    beginResetModel();
+    syncing_ = true;
+    dataset_.sortRows(order);
+    syncing_ = false;
+    endResetModel();
+    if (view_ && dataset_.recNo() >= 0)
+        view_->setCurrentIndex(index(dataset_.recNo(), 0));
+}
+
+void DatasetTableModel::resetRows() {
+    beginResetModel();
+    endResetModel();
+}
+
+void DatasetTableModel::attach(QTableView& view) {
+    view_ = &view;
+    view.setModel(this);
+    view.setItemDelegate(new CurrentRowColoursDelegate(&view));
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.horizontalHeader()->setSectionsMovable(true);
+    view.horizontalHeader()->setHighlightSections(false);
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c].width > 0)
+            view.setColumnWidth(static_cast<int>(c), columns_[c].width);
+    connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (syncing_ || !current.isValid() || current.row() == dataset_.recNo())
+                    return;
+                syncing_ = true;
+                dataset_.moveTo(current.row());
+                syncing_ = false;
+                emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+            });
+    connect(this, &QAbstractItemModel::modelReset, &view, [this] {
+        if (view_ && dataset_.recNo() >= 0) {
+            syncing_ = true;
+            view_->setCurrentIndex(index(dataset_.recNo(), 0));
+            syncing_ = false;
+        }
+    });
+}
+
+} // namespace vendra::ui

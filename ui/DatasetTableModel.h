@@ -1,0 +1,101 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTableView;
+
+namespace vendra::ui {
+
+// One grid column bound to a dataset field.
+struct GridColumn {
+    GridColumn(QString fieldName, QString columnTitle, int columnWidth = 0,
+               bool hasTitleButton = false, bool isBold = false, QColor colour = {},
+               QString hint = {})
+        : field(std::move(fieldName)), title(std::move(columnTitle)), width(columnWidth),
+          titleButton(hasTitleButton), bold(isBold), background(colour),
+          titleHint(std::move(hint)) {}
+
+    QString field;
+    QString title;
+    int width = 0; // 0: the view's default width
+    bool titleButton = false;
+    bool bold = false;
+    QColor background; // cells and title; invalid: the grid's own
+    QString titleHint;
+};
+
+// What a grid asks for each cell before drawing it (GetCellParams).
+struct CellParams {
+    QColor background;
+    QColor font;
+    QIcon image;
+};
+
+struct SortMark {
+    QString field;
+    bool ascending = true;
+};
+
+// A table model over a buffered dataset: one row per dataset row, the columns named by
+// field. Texts are the fields' display texts unless a text handler supplies its own;
+// colours come from the cell-params handler. Title clicks mark sort columns and re-sort
+// the loaded rows in memory.
+class DatasetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DatasetTableModel(db::Dataset& dataset, std::vector<GridColumn> columns,
+                      QObject* parent = nullptr);
+
+    db::Dataset& dataset() const { return dataset_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const GridColumn& column(int index) const { return columns_.at(index); }
+    int columnOfField(const QString& field) const; // -1 when no column shows it
+    void setColumnTitle(int index, const QString& title);
+
+    using CellParamsHandler = std::function<void(int row, const QString& field, CellParams&)>;
+    void setCellParamsHandler(CellParamsHandler handler) { cellParams_ = std::move(handler); }
+    // A field's own text (GetText): nullopt leaves the display text.
+    using TextHandler = std::function<std::optional<QString>(const db::DbValue& value)>;
+    void setTextHandler(const QString& field, TextHandler handler);
+    CellParams cellParams(int row, int column) const;
+
+    // Title click: without `keepOthers` the column becomes the only sort column; a marked
+    // column changes direction. The loaded rows are re-sorted at once.
+    void markSortColumn(int column, bool keepOthers);
+    void setSortMarks(std::vector<SortMark> marks) { marks_ = std::move(marks); }
+    const std::vector<SortMark>& sortMarks() const { return marks_; }
+
+    // Shows the model in the view, with the column widths, and keeps the view's current
+    // row and the dataset's current record in step.
+    void attach(QTableView& view);
+
+private:
+    void resetRows();
+    void sortLoadedRows();
+    int fieldIndexOfColumn(int column) const;
+    QString headerText(int section) const;
+
+    db::Dataset& dataset_;
+    std::vector<GridColumn> columns_;
+    CellParamsHandler cellParams_;
+    std::vector<std::pair<QString, TextHandler>> textHandlers_;
+    std::vector<SortMark> marks_;
+    QPointer<QTableView> view_;
+    bool syncing_ = false;
+};
+
+} // namespace vendra::ui

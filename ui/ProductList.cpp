@@ -1,0 +1,214 @@
+#include "ProductList.h"
+
+#include "db/UserMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+
+namespace vendra::ui {
+
+namespace {
+
+const QColor WholeCatalogueBackground(240, 251, 255);
+const QColor MoneyGreen(192, 220, 192);
+
+std::vector<GridColumn> productColumns() {
+    const QColor tooltip = QToolTip::palette().color(QPalette::ToolTipBase);
+    return {
+        {"NAME", QString::fromUtf8("Код"), 90, true},
+        {"SHORTCODE", QString::fromUtf8("Оригинальный код"), 60, true},
+        {"FULLNAME", QString::fromUtf8("Наименование"), 60, true},
+        {"DESCRIPTION", QString::fromUtf8("Описание"), 103, true},
+        {"RAZMER", QString::fromUtf8("Размер"), 83, true},
+        {"UNITNAME", QString::fromUtf8("Ед. изм."), 45},
+        {"PRICE_RETAIL_GRN", QString::fromUtf8("Цена"), 0, false, true, tooltip},
+        {"PRICE_RETAIL_EURO", QString::fromUtf8("Цена, евро"), 0, false, true, MoneyGreen},
+        {"IN_PACK", QString::fromUtf8("В упаковке")},
+        {"FLAG_PICTURE", QString::fromUtf8("Картинка")},
+    };
+}
+
+} // namespace
+
+ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject* parent)
+    : QObject(parent), w_(widgets), dm_(dm),
+      groups_(std::make_unique<GroupTreeModel>(dm.qryGroups)),
+      qryRecursGroups_(std::make_unique<db::Dataset>("qryRecursGroups", dm.Tran1, dm.TranUpdate1)) {
+    QStyle* style = QApplication::style();
+    groups_->setImages(style->standardIcon(QStyle::SP_DirClosedIcon),
+                       style->standardIcon(QStyle::SP_DirOpenIcon));
+    w_.DBTree1->setModel(groups_.get());
+    w_.DBTree1->setHeaderHidden(true);
+    w_.DBTree1->setIndentation(19);
+    w_.DBTree1->setRootIsDecorated(false);
+    w_.DBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w_.DBTree1->setMouseTracking(true); // hot-tracks the node under the mouse
+    connect(w_.DBTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (const auto id = groups_->groupId(current))
+                    dm_.qryGroups.locate(QStringLiteral("ID_GROUP"), *id);
+                DBTree1Change(w_.DBTree1, current);
+            });
+
+    miExpandTree_ = new QAction(QString::fromUtf8("&Раскрыть все ветви"), w_.DBTree1);
+    miExpandTree_->setObjectName("miExpandTree");
+    connect(miExpandTree_, &QAction::triggered, this, &ProductList::miExpandTreeClick);
+    miCollapseTree_ = new QAction(QString::fromUtf8("&Свернуть все ветви"), w_.DBTree1);
+    miCollapseTree_->setObjectName("miCollapseTree");
+    connect(miCollapseTree_, &QAction::triggered, this, &ProductList::miCollapseTreeClick);
+    w_.DBTree1->addActions({miExpandTree_, miCollapseTree_});
+    w_.DBTree1->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    products_ = new DatasetTableModel(dm_.qryProducts, productColumns(), this);
+    products_->setSortMarks({{"NAME", true}});
+    products_->attach(*w_.grProduct);
+    w_.grProduct->setSortingEnabled(false);
+    connect(
+        w_.grProduct->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+            grProductTitleBtnClick(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
+        });
+    connect(w_.grProduct, &QAbstractItemView::doubleClicked, this, [this] { grProductDblClick(); });
+    w_.grProduct->viewport()->installEventFilter(this);
+}
+
+ProductList::~ProductList() = default;
+
+bool ProductList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == w_.grProduct->viewport() && event->type() == QEvent::MouseButtonRelease)
+        grProductMouseUp();
+    return QObject::eventFilter(watched, event);
+}
+
+void ProductList::fillTree() {
+    groups_->fill(QString::fromUtf8("Группы товара"));
+    QModelIndex node;
+    if (dm_.qryGroups.isOpen() && dm_.qryGroups.recNo() >= 0)
+        node = groups_->indexOfGroup(dm_.qryGroups.value(QStringLiteral("ID_GROUP")).toInt());
+    if (!node.isValid())
+        node = groups_->index(0, 0);
+    w_.DBTree1->setCurrentIndex(node);
+    w_.DBTree1->expand(node);
+}
+
+void ProductList::expandCurrentGroup() {
+    w_.DBTree1->expand(w_.DBTree1->currentIndex());
+}
+
+QString ProductList::WhereOrAnd(const QString& sql) {
+    return sql.toLower().contains(QLatin1String("where")) ? QStringLiteral(" and ")
+                                                          : QStringLiteral(" where ");
+}
+
+bool ProductList::selectedBelowTopLevel() const {
+    const QModelIndex selected = w_.DBTree1->currentIndex();
+    return selected.isValid() && GroupTreeModel::level(selected) > 0;
+}
+
+void ProductList::applyGridBackground(bool wholeCatalogue) {
+    QPalette palette = w_.grProduct->palette();
+    palette.setColor(QPalette::Base, wholeCatalogue
+                                         ? WholeCatalogueBackground
+                                         : QToolTip::palette().color(QPalette::ToolTipBase));
+    w_.grProduct->setPalette(palette);
+}
+
+void ProductList::DBTree1Change(QObject* sender, const QModelIndex& node) {
+    w_.grProduct->setToolTip(QString());
+    LastGroupNode = node;
+    if (sender == w_.DBTree1)
+        SearchCondition = {};
+    const QString base = app::TDM::BaseProductSelect + SearchCondition.text;
+    QString sql;
+    const auto groupId = groups_->groupId(node);
+    const bool belowTop = selectedBelowTopLevel() && groupId;
+    if (belowTop) {
+        sql = base + WhereOrAnd(base) + QStringLiteral(" (p.id_group = %1) ").arg(*groupId) +
+              ProductsOrderBy;
+    } else {
+        sql = base + ProductsOrderBy;
+    }
+    applyGridBackground(!belowTop);
+    dm_.qryProducts.close();
+    if (!belowTop && SearchCondition.isEmpty())
+        sql.insert(6, QLatin1String(" first 40 "));
+    dm_.qryProducts.setSelectSql(sql);
+    if (!SearchCondition.isEmpty())
+        dm_.qryProducts.setParam(SearchFilter::ParamName, SearchCondition.value);
+    dm_.qryProducts.open();
+    w_.Timer1->start();
+}
+
+void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
+    const GridColumn& col = products_->column(column);
+    if (!col.titleButton)
+        return;
+    ProductsOrderBy = QStringLiteral(" order by p.") + col.field;
+    products_->markSortColumn(column, keepOtherMarks);
+}
+
+QString ProductList::GetGroupPath(int groupId) {
+    QString path;
+    qryRecursGroups_->close();
+    qryRecursGroups_->setSelectSql(QStringLiteral("select name from scan_tree1(%1)").arg(groupId));
+    qryRecursGroups_->open();
+    const int fName = qryRecursGroups_->fieldIndex(QStringLiteral("NAME"));
+    for (int r = qryRecursGroups_->recordCount() - 1; r >= 0; --r)
+        path += QStringLiteral(" - ") + qryRecursGroups_->value(r, fName).toString();
+    qryRecursGroups_->close();
+    return path;
+}
+
+void ProductList::grProductMouseUp() {
+    if (!dm_.qryProducts.isOpen() || dm_.qryProducts.recNo() < 0)
+        return;
+    const db::DbValue group = dm_.qryProducts.value(QStringLiteral("ID_GROUP"));
+    w_.grProduct->setToolTip(group.isNull() ? QString() : GetGroupPath(group.toInt()));
+}
+
+void ProductList::grProductDblClick() {
+    dm_.qryProducts.refreshCurrent();
+    const int row = dm_.qryProducts.recNo();
+    if (row >= 0)
+        emit products_->dataChanged(products_->index(row, 0),
+                                    products_->index(row, products_->columnCount() - 1));
+    emit currentRowReread();
+}
+
+bool ProductList::GotoProductByName(const QString& name) {
+    dm_.qryProducts.close();
+    dm_.qryProducts.setSelectSql(app::TDM::BaseProductSelect +
+                                 QStringLiteral(" and p.name starting with :NAME_PREFIX"));
+    dm_.qryProducts.setParam(QStringLiteral("NAME_PREFIX"), name.left(4));
+    dm_.qryProducts.open();
+    if (dm_.qryProducts.locate(QStringLiteral("NAME"), name))
+        return true;
+    QApplication::beep();
+    QApplication::beep();
+    db::userMessages().show(db::MessageKind::Warning,
+                            QString::fromUtf8("Позиция, начинающаяся на '") + name +
+                                QString::fromUtf8("' не найдена!"));
+    return false;
+}
+
+void ProductList::selectTopGroup() {
+    QModelIndex top = groups_->indexOfGroup(0);
+    if (!top.isValid())
+        top = groups_->index(0, 0);
+    w_.DBTree1->setCurrentIndex(top);
+}
+
+void ProductList::miExpandTreeClick() {
+    w_.DBTree1->expandAll();
+}
+
+void ProductList::miCollapseTreeClick() {
+    w_.DBTree1->collapseAll();
+}
+
+} // namespace vendra::ui

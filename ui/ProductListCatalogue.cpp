@@ -1,0 +1,63 @@
+#include "ProductListCatalogue.h"
+
+#include "MainWindow.h"
+#include "WaitWindow.h"
+
+#include <QToolButton>
+
+namespace vendra::ui {
+
+namespace {
+
+class MainWaitWindow : public WaitIndicator {
+public:
+    void show() override { fWait().showNow(); }
+    void startProgress(int maximum) override { fWait().startProgress(maximum); }
+    void setProgress(int position) override { fWait().setProgress(position); }
+    void close() override {
+        if (fWaitExists())
+            fWait().close();
+    }
+};
+
+} // namespace
+
+Catalogue::Catalogue(const CatalogueWidgets& widgets, app::TDM& dm, QObject* parent)
+    : QObject(parent), list(widgets, dm), search(widgets, dm, list), details(widgets, dm, list),
+      dm_(dm) {}
+
+void Catalogue::installProductsBeforeScroll() {
+    connect(&dm_.qryProducts, &db::Dataset::beforeScroll, &search,
+            &CatalogueSearch::ProductsBeforeScroll, Qt::UniqueConnection);
+}
+
+void attachProductCatalogue(TMain& window) {
+    static MainWaitWindow wait;
+    CatalogueWidgets w;
+    w.window = &window;
+    w.DBTree1 = window.DBTree1;
+    w.grProduct = window.grProduct;
+    w.edSearchgrProduct = window.edSearchgrProduct;
+    w.edSearch = window.edSearch;
+    w.grProduct_Cards = window.grProduct_Cards;
+    w.Page2 = window.Page2;
+    w.tsAnalog = window.tsAnalog;
+    w.DBGridEh1 = window.DBGridEh1;
+    w.grAnalogs = window.grAnalogs;
+    w.btGotoAnalog = window.btGotoAnalog;
+    w.btGotoPart = window.btGotoPart;
+    w.miShowDiscount = window.miShowDiscount;
+    w.Timer1 = window.Timer1;
+    w.Timer2 = window.Timer2;
+    w.wait = &wait;
+    auto* catalogue = new Catalogue(w, *app::DM, &window);
+    CatalogueHooks& hooks = window.hooks;
+    hooks.fillTree = [catalogue] { catalogue->list.fillTree(); };
+    hooks.productsBeforeScroll = [catalogue] { catalogue->search.ProductsBeforeScroll(); };
+    hooks.expandCurrentGroup = [catalogue] { catalogue->list.expandCurrentGroup(); };
+    hooks.rebuildPictureIndex = [catalogue] { catalogue->details.rebuildPictureIndex(); };
+    hooks.updatePriceCaptions = [catalogue] { catalogue->details.UpdatePriceCaptions(); };
+    hooks.discountSwitched = [catalogue] { catalogue->details.discountSwitched(); };
+}
+
+} // namespace vendra::ui
