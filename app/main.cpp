@@ -2,8 +2,8 @@
 #include "app/DecimalSeparator.h"
 #include "app/ProgramFiles.h"
 #include "output/Functions.h"
-#include "ui/CatalogueAttach.h"
 #include "ui/MainWindow.h"
+#include "ui/ProductListCatalogue.h"
 #include "ui/WidgetMessages.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     if (!dataModule.mainWindowAllowed() || dataModule.endRequested())
         return 0;
 
-    ui::TMain window(ui::attachCatalogue);
+    ui::TMain window(ui::attachProductCatalogue);
     window.show();
     return QApplication::exec();
 }
