@@ -1,6 +1,7 @@
 #include "app/DataModule.h"
 #include "app/DecimalSeparator.h"
 #include "app/ProgramFiles.h"
+#include "db/FbClient.h"
 #include "output/Functions.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
@@ -12,6 +13,9 @@ using namespace vendra;
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Declared first so that it ends last: the embedded engine must be shut down after the
+    // data module has closed its connection, or the process does not end.
+    db::FbClientScope client;
     app::UseDotDecimalSeparator();
     const app::ProgramFiles program =
         app::ProgramFiles::fromExecutable(QCoreApplication::applicationFilePath());
