@@ -61,6 +61,8 @@ session() {
   kill "$pid"
   wait "$pid" || true
 }
-export -f session shoot
-export build db out
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c session
+if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
+  session
+else
+  VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"
+fi

@@ -265,8 +265,8 @@ void TMain::buildStatusBar() {
         p->setFrameShape(QFrame::StyledPanel);
         p->setFrameShadow(QFrame::Sunken);
         StatusBar1Panels[i] = p;
-        if (i < 4)
-            p->setFixedWidth(design[i].width);
+        // At least the design width; a longer text (a long date format, the progress lines
+        // of the imports) widens its panel instead of being cut.
         bar->addWidget(p, i == 4 ? 1 : 0);
     }
     QPalette blue = StatusBar1Panels[3]->palette();

@@ -283,8 +283,9 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
                  {3, "Перейти на сайт"}};
     for (const auto& h : hints)
         EXPECT_EQ(window.StatusBar1Panels[h.index]->toolTip(), u(h.hint));
-    EXPECT_EQ(window.StatusBar1Panels[0]->width(), 200);
-    EXPECT_EQ(window.StatusBar1Panels[3]->width(), 130);
+    const int widths[] = {200, 180, 180, 130, 50};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(window.StatusBar1Panels[i]->minimumWidth(), widths[i]);
     EXPECT_EQ(window.statusBar()->cursor().shape(), Qt::PointingHandCursor);
 }
 
