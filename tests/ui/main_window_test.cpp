@@ -3,6 +3,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
 #include "ui/MainWindow.h"
+#include "ui/ProductListCatalogue.h"
 #include "ui/SqlValue.h"
 #include "ui/StatusPanel.h"
 
@@ -493,6 +494,34 @@ TEST_F(Shell, CommandsOfLaterVersionsSayThatTheyAreComing) {
         ASSERT_EQ(messages.shown.size(), 1u) << item->objectName().toStdString();
         EXPECT_EQ(messages.shown[0].first, db::MessageKind::Information);
     }
+}
+
+TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
+    exec("update main_info set date_price = '2026-12-01'");
+    dm->qryMainInfo.reopen();
+    {
+        // An empty group table: one top-level node.
+        TMain window(ui::attachProductCatalogue);
+        QAbstractItemModel* tree = window.DBTree1->model();
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->rowCount(), 1);
+        EXPECT_EQ(tree->index(0, 0).data().toString(), u("Группы товара"));
+        EXPECT_TRUE(dm->qryProducts.isOpen());
+        EXPECT_TRUE(panel(window, 1).startsWith(u("Цены и акции от: ")));
+    }
+    exec("insert into groups (id_group, id_parent, name) values (1, -1, 'A')");
+    exec("insert into groups (id_group, id_parent, name) values (2, 1, 'B')");
+    exec("insert into products (id_product, name, fullname, id_group, price_retail) "
+         "values (1, 'K-1', 'Full one', 2, 10)");
+    dm->qryGroups.reopen();
+    dm->qryProducts.close();
+    auto window = std::make_unique<TMain>(ui::attachProductCatalogue);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(dm->qryProducts.isOpen());
+    EXPECT_GE(window->DBTree1->model()->rowCount(), 1);
+    EXPECT_TRUE(window->DBTree1->currentIndex().isValid());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace
