@@ -58,14 +58,16 @@ TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
             EXPECT_TRUE(endRequested);
             ASSERT_EQ(shown.size(), tm ? 2u : 1u);
             EXPECT_EQ(shown[0], std::pair(MessageKind::Warning, CannotConnect));
-            if (tm)
+            if (tm) {
                 EXPECT_TRUE(shown[1].second.contains("password"));
+            }
         }
         app::IniFile(program.configFileName)
             .writeString("Connect", "SQLPassword", test::FirebirdServer::sysdbaPassword());
         EXPECT_TRUE(start({}).empty());
         EXPECT_TRUE(connected);
     }
+    ASSERT_TRUE(test::FirebirdServer::waitUntilStopped()) << "a server still answers on 3050";
     const auto shown = start({"/TM"});
     EXPECT_FALSE(connected);
     ASSERT_EQ(shown.size(), 2u);
