@@ -260,6 +260,11 @@ void DetailPanes::rebuildPictureIndex() {
     } closeWait{w_.wait};
     dm_.DB1.executeDirect(
         QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
+    // Every post commits at once, so nothing is pending in the write transaction; if it is
+    // still open from earlier its snapshot predates the current catalogue, and an update
+    // of a newer row would silently change nothing.
+    if (dm_.TranUpdate1.isActive())
+        dm_.TranUpdate1.commit();
     db::Dataset& products = dm_.qryProductsTemp;
     products.close();
     products.open();

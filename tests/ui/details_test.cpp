@@ -1,0 +1,212 @@
+#include "productlist_fixture.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+
+using namespace vendra;
+using test::CatalogueFixture;
+
+namespace {
+
+QStringList column(const db::Dataset& d, const char* field) {
+    QStringList values;
+    for (int r = 0; r < d.recordCount(); ++r)
+        values << d.value(r, d.fieldIndex(field)).toString();
+    return values;
+}
+
+} // namespace
+
+struct RestCase {
+    db::DbValue rest;
+    bool showAllQty;
+    const char* text;
+};
+
+class StockText : public CatalogueFixture, public testing::WithParamInterface<RestCase> {};
+
+TEST_P(StockText, ShowsRangesOrThePlainQuantity) {
+    const RestCase& c = GetParam();
+    dm->ShowAllQty = c.showAllQty;
+    auto text = catalogue->details.qryProduct_CardsRESTGetText(c.rest);
+    if (c.showAllQty)
+        EXPECT_FALSE(text.has_value());
+    else
+        EXPECT_EQ(text.value_or("<none>"), QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockText,
+                         testing::Values(RestCase{1, false, "1...2"}, RestCase{2, false, "3...10"},
+                                         RestCase{3, false, "11..."}, RestCase{0, false, ""},
+                                         RestCase{4, false, ""}, RestCase{{}, false, ""},
+                                         RestCase{2, true, ""}));
+
+using DetailLists = CatalogueFixture;
+
+TEST_F(DetailLists, StockFollowsEveryMoveAnalogsAndPartsTheTimer) {
+    selectGroup(1);
+    auto& details = catalogue->details;
+    details.Timer1Timer();
+    EXPECT_EQ(column(details.qryProduct_Cards, "STORENAME"), QStringList({"Склад А", "Склад Б"}));
+    EXPECT_EQ(details.cards().index(0, 1).data().toString(), "3...10");
+    EXPECT_EQ(details.cards().index(1, 1).data().toString(), "");
+    EXPECT_EQ(column(details.qryAnalogs, "PRODUCTNAME"), QStringList({"AB/12-3"}));
+    EXPECT_EQ(column(details.qryProductParts, "PRODUCTNAME"), QStringList({"MOTOR2"}));
+    EXPECT_FALSE(details.qryAnalogs.value("PRICE_RETAIL_GRN").isNull()); // priced like the list
+    moveToProduct("MOTOR2");
+    EXPECT_TRUE(details.qryProduct_Cards.isEmpty()); // at once
+    EXPECT_EQ(details.qryAnalogs.recordCount(), 1);  // not yet
+    details.Page2Change();
+    EXPECT_TRUE(details.qryAnalogs.isEmpty());
+    dm->ShowAllQty = true;
+    moveToProduct("MOTOR1");
+    EXPECT_EQ(details.cards().index(0, 1).data().toString(), "2");
+}
+
+TEST_F(DetailLists, PriceCaptionsFollowTheDiscountSwitchInTheListAndTheKitParts) {
+    auto titles = [](ui::DatasetTableModel& m) {
+        return QStringList{
+            m.headerData(m.columnOfField("PRICE_RETAIL_GRN"), Qt::Horizontal, Qt::DisplayRole)
+                .toString(),
+            m.headerData(m.columnOfField("PRICE_RETAIL_EURO"), Qt::Horizontal, Qt::DisplayRole)
+                .toString()};
+    };
+    auto& d = catalogue->details;
+    const QStringList discounted{"Цена со скидкой", "Цена со скидкой, евро"};
+    const QStringList plain{"Цена", "Цена, евро"};
+    EXPECT_EQ(titles(catalogue->list.products()), discounted);
+    EXPECT_EQ(titles(d.parts()), discounted);
+    EXPECT_EQ(titles(d.analogs()), plain);
+    selectGroup(2);
+    moveToProduct("ABCDEF1");
+    const db::DbValue withDiscount = dm->qryProducts.value("PRICE_RETAIL_GRN");
+    miShowDiscount.setChecked(false);
+    d.discountSwitched();
+    EXPECT_EQ(currentName(), "ABCDEF1");
+    EXPECT_EQ(titles(catalogue->list.products()), plain);
+    EXPECT_EQ(titles(d.parts()), plain);
+    const db::DbValue without = dm->qryProducts.value("PRICE_RETAIL_GRN");
+    EXPECT_LT(withDiscount.toFixed(), without.toFixed()); // the group's 7 % is gone
+    miShowDiscount.setChecked(true);
+    d.discountSwitched();
+    EXPECT_EQ(currentName(), "ABCDEF1");
+    EXPECT_EQ(dm->qryProducts.value("PRICE_RETAIL_GRN"), withDiscount);
+    EXPECT_EQ(titles(catalogue->list.products()), discounted);
+    EXPECT_FALSE(ui::DetailPanes::SetColumnCaption(d.cards(), "NO_SUCH", "x"));
+}
+
+TEST_F(DetailLists, GoToAnAnalogOfAnotherGroupSelectsTheTopFirst) {
+    selectGroup(1);
+    moveToProduct("MOTOR1");
+    catalogue->details.Timer1Timer();
+    btGotoAnalog.click();
+    EXPECT_EQ(DBTree1.currentIndex(), catalogue->list.groups().indexOfGroup(0));
+    EXPECT_EQ(names(), QStringList({"AB/12-3"}));
+    EXPECT_EQ(currentName(), "AB/12-3");
+    EXPECT_EQ(column(catalogue->details.qryAnalogs, "PRODUCTNAME"), QStringList({"MOTOR1"}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DetailLists, GoToAKitPartAndEnterInTheKitGridGoesToTheAnalog) {
+    selectGroup(1);
+    moveToProduct("MOTOR1");
+    catalogue->details.Timer1Timer();
+    catalogue->details.btGotoPartClick();
+    EXPECT_EQ(currentName(), "MOTOR2");
+    EXPECT_EQ(DBTree1.currentIndex(), catalogue->list.groups().indexOfGroup(1)); // same group
+    moveToProduct("MOTOR1");
+    catalogue->details.Timer1Timer();
+    QTest::keyClick(&grAnalogs, Qt::Key_Return);
+    EXPECT_EQ(currentName(), "AB/12-3");
+}
+
+TEST_F(DetailLists, WithoutAnalogsTheButtonDoesNothing) {
+    selectGroup(1);
+    moveToProduct("MOTOR2");
+    catalogue->details.Timer1Timer();
+    const QString before = dm->qryProducts.selectSql();
+    btGotoAnalog.click();
+    QTest::keyClick(&DBGridEh1, Qt::Key_Return);
+    EXPECT_EQ(dm->qryProducts.selectSql(), before);
+    EXPECT_EQ(currentName(), "MOTOR2");
+}
+
+using CellColours = CatalogueFixture;
+
+TEST_F(CellColours, WarnedCodeIsSilverAndPromotedRowsRedAlsoWhenCurrent) {
+    selectGroup(2);
+    auto& model = catalogue->list.products();
+    const int name = model.columnOfField("NAME");
+    const int fullname = model.columnOfField("FULLNAME");
+    moveToProduct("AB/12-3");
+    EXPECT_EQ(model.cellParams(0, name).background, QColor(192, 192, 192));
+    EXPECT_FALSE(model.cellParams(0, fullname).background.isValid());
+    EXPECT_EQ(model.cellParams(1, name).background, QColor());
+    // Drawn on the current row the code cell keeps its silver.
+    grProduct.setFocus();
+    const QImage shot = grProduct.viewport()->grab().toImage();
+    const QRect cell = grProduct.visualRect(model.index(0, name));
+    EXPECT_EQ(QColor(shot.pixel(cell.right() - 2, cell.center().y())), QColor(192, 192, 192));
+
+    selectGroup(1);
+    moveToProduct("MOTOR1");
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (model.column(c).field == "FLAG_PICTURE")
+            continue;
+        EXPECT_EQ(model.index(0, c).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0))
+            << c;
+    }
+    EXPECT_FALSE(model.index(1, 0).data(Qt::ForegroundRole).isValid());
+    catalogue->details.Timer1Timer();
+    EXPECT_FALSE(catalogue->details.parts().index(0, 0).data(Qt::ForegroundRole).isValid());
+    moveToProduct("MOTOR2");
+    catalogue->details.Timer1Timer();
+    selectGroup(2);
+    moveToProduct("AB/12-3");
+    catalogue->details.Timer1Timer();
+    EXPECT_EQ(catalogue->details.analogs().index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(255, 0, 0)); // MOTOR1 is promoted
+}
+
+using Pictures = CatalogueFixture;
+
+TEST_F(Pictures, FileNameReplacesSlashesOnly) {
+    EXPECT_EQ(ui::DetailPanes::MakePictureName("AB/12-3"), "AB_12-3");
+    EXPECT_EQ(catalogue->details.pictureFile("A/B c"), program.programFolder + "PICTURE/A_B c.jpg");
+}
+
+TEST_F(Pictures, ReindexMarksProductsWithAFileAndRemovesTheMarker) {
+    QDir(program.programFolder).mkpath("PICTURE");
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    touch(program.programFolder + "PICTURE/AB_12-3.jpg");
+    ASSERT_TRUE(dm->DB1.executeDirect("update products set flag_picture = 1 where id_product = 1"));
+    catalogue->details.rebuildPictureIndex(); // no marker: nothing happens
+    EXPECT_EQ(wait.shown, 0);
+    touch(program.programFolder + "PICTURE/reindex.flg");
+    catalogue->details.rebuildPictureIndex();
+    EXPECT_EQ(wait.shown, 1);
+    EXPECT_FALSE(wait.visible);
+    EXPECT_EQ(wait.progressMax, 51);
+    EXPECT_EQ(wait.progress, 51);
+    EXPECT_FALSE(QFile::exists(program.programFolder + "PICTURE/reindex.flg"));
+    db::Statement flags(dm->Tran1, "select name from products where flag_picture = 1");
+    flags.execute();
+    QStringList marked;
+    while (flags.fetch())
+        marked << flags.value(0).toString();
+    EXPECT_EQ(marked, QStringList({"AB/12-3"}));
+    selectGroup(0);
+    selectGroup(2);
+    auto& model = catalogue->list.products();
+    const int picture = model.columnOfField("FLAG_PICTURE");
+    EXPECT_FALSE(model.index(0, picture).data(Qt::DecorationRole).isNull()); // AB/12-3
+    EXPECT_TRUE(model.index(1, picture).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(model.index(0, picture).data().toString().isEmpty());
+    selectGroup(3);
+    EXPECT_EQ(dm->qryProducts.value("FLAG_PICTURE").toInt(), 0); // K01's flag was reset
+}

@@ -1,0 +1,155 @@
+#include "productlist_fixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+using namespace vendra;
+using test::CatalogueFixture;
+
+namespace {
+
+QString base() {
+    return app::TDM::BaseProductSelect;
+}
+
+QColor gridBackground(const QTableView& grid) {
+    return grid.palette().color(QPalette::Base);
+}
+
+} // namespace
+
+using ProductListComposition = CatalogueFixture;
+
+TEST_F(ProductListComposition, TopLevelShowsTheFirst40InOrderOnLightBlue) {
+    EXPECT_EQ(DBTree1.currentIndex().data().toString(), "Каталог");
+    EXPECT_EQ(dm->qryProducts.selectSql(),
+              "select first 40  p.*,u.name as unitname, g.discount from products p left join "
+              "units u on p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where "
+              "1=1  order by p.name");
+    const QStringList shown = names();
+    ASSERT_EQ(shown.size(), 40);
+    EXPECT_EQ(shown.first(), "AB/12-3");
+    EXPECT_EQ(shown[1], "ABCDEF1");
+    EXPECT_EQ(shown.last(), "K38");
+    EXPECT_EQ(gridBackground(grProduct), QColor(240, 251, 255));
+    EXPECT_TRUE(Timer1.isActive());
+}
+
+TEST_F(ProductListComposition, SubgroupShowsOnlyItsOwnProductsOnTheTooltipColour) {
+    selectGroup(1);
+    EXPECT_EQ(dm->qryProducts.selectSql(), base() + " and  (p.id_group = 1)  order by p.name");
+    EXPECT_EQ(names(), QStringList({"MOTOR1", "MOTOR2"})); // not those of its subgroup 2
+    EXPECT_EQ(gridBackground(grProduct), QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(dm->qryGroups.value("ID_GROUP").toInt(), 1);
+    selectGroup(3);
+    EXPECT_EQ(names().size(), 45); // no row limit below the top level
+}
+
+TEST_F(ProductListComposition, WhereOrAndLooksForWhereInAnyCase) {
+    EXPECT_EQ(ui::ProductList::WhereOrAnd("select * from t"), " where ");
+    EXPECT_EQ(ui::ProductList::WhereOrAnd("select * from t WHERE a=1"), " and ");
+}
+
+TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuild) {
+    selectGroup(2);
+    auto& list = catalogue->list;
+    const int shortcode = list.products().columnOfField("SHORTCODE");
+    grProduct.horizontalHeader()->sectionClicked(shortcode);
+    EXPECT_EQ(list.ProductsOrderBy, " order by p.SHORTCODE");
+    EXPECT_EQ(names(), QStringList({"ABCDEF1", "Фильтр-77", "abcxyz", "AB/12-3"}));
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.name")); // no new query
+    grProduct.horizontalHeader()->sectionClicked(shortcode);               // now descending
+    EXPECT_EQ(names(), QStringList({"AB/12-3", "abcxyz", "Фильтр-77", "ABCDEF1"}));
+    EXPECT_TRUE(list.products()
+                    .headerData(shortcode, Qt::Horizontal, Qt::DisplayRole)
+                    .toString()
+                    .endsWith("\u25B2"));
+    // A second mark beside the first: rows by the first marked column, then the second.
+    list.grProductTitleBtnClick(list.products().columnOfField("NAME"), true);
+    EXPECT_EQ(list.products().sortMarks().size(), 2u);
+    // The next rebuild asks the server for ascending order, whatever the markers show.
+    selectGroup(1);
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.NAME"));
+    list.grProductTitleBtnClick(list.products().columnOfField("UNITNAME"), false);
+    EXPECT_EQ(list.ProductsOrderBy, " order by p.NAME"); // no title button there
+}
+
+TEST_F(ProductListComposition, MouseUpShowsTheGroupPathFromTheTop) {
+    selectGroup(2);
+    QTest::mouseClick(grProduct.viewport(), Qt::LeftButton, {},
+                      grProduct.visualRect(catalogue->list.products().index(0, 0)).center());
+    EXPECT_EQ(grProduct.toolTip(), " - Каталог - Двигатель - Фильтры");
+    selectGroup(1); // a rebuild clears the hint
+    EXPECT_TRUE(grProduct.toolTip().isEmpty());
+}
+
+TEST_F(ProductListComposition, DoubleClickReReadsTheCurrentRow) {
+    selectGroup(1);
+    ASSERT_TRUE(
+        dm->DB1.executeDirect("update products set fullname = 'Новое' where id_product = 201"));
+    QSignalSpy reread(&catalogue->list, &ui::ProductList::currentRowReread);
+    catalogue->list.grProductDblClick();
+    EXPECT_EQ(dm->qryProducts.value("FULLNAME").toString(), "Новое");
+    EXPECT_EQ(reread.count(), 1);
+}
+
+TEST_F(ProductListComposition, ExpandAndCollapseAllBranches) {
+    auto actions = DBTree1.actions();
+    ASSERT_EQ(actions.size(), 2);
+    actions[0]->trigger();
+    EXPECT_TRUE(DBTree1.isExpanded(catalogue->list.groups().indexOfGroup(1)));
+    actions[1]->trigger();
+    EXPECT_FALSE(DBTree1.isExpanded(catalogue->list.groups().indexOfGroup(0)));
+}
+
+struct GotoCase {
+    const char* name;
+    bool found;
+    QStringList listed;
+};
+
+class GotoProductByName : public CatalogueFixture, public testing::WithParamInterface<GotoCase> {};
+
+TEST_P(GotoProductByName, ReducesTheListToTheFirstFourCharacters) {
+    const GotoCase& c = GetParam();
+    EXPECT_EQ(catalogue->list.GotoProductByName(c.name), c.found);
+    EXPECT_EQ(names(), c.listed);
+    if (c.found) {
+        EXPECT_EQ(currentName(), c.name);
+        EXPECT_TRUE(messages.shown.empty());
+    } else {
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].second,
+                  QString("Позиция, начинающаяся на '%1' не найдена!").arg(c.name));
+    }
+    EXPECT_FALSE(dm->qryProducts.selectSql().contains(c.name)); // the prefix is a parameter
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GotoProductByName,
+                         testing::Values(GotoCase{"MOTOR2", true, {"MOTOR1", "MOTOR2"}},
+                                         GotoCase{"AB/12-3", true, {"AB/12-3"}},
+                                         GotoCase{"motor2", false, {}}, // letter case counts
+                                         GotoCase{"MOT", false, {"MOTOR1", "MOTOR2"}}));
+
+class EmptyGroupTable : public CatalogueFixture {
+protected:
+    void SetUp() override {
+        QStringList data = test::smallCatalogue();
+        data.erase(std::remove_if(data.begin(), data.end(),
+                                  [](const QString& s) { return s.contains("into groups"); }),
+                   data.end());
+        start(data);
+    }
+};
+
+TEST_F(EmptyGroupTable, ShowsOneTopNodeAndTheWholeCatalogue) {
+    auto& groups = catalogue->list.groups();
+    ASSERT_EQ(groups.rowCount(), 1);
+    EXPECT_EQ(groups.index(0, 0).data().toString(), "Группы товара");
+    EXPECT_EQ(DBTree1.currentIndex(), groups.index(0, 0));
+    EXPECT_TRUE(dm->qryProducts.selectSql().startsWith("select first 40 "));
+    EXPECT_EQ(names().size(), 40);
+}

@@ -1,0 +1,222 @@
+#include "productlist_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+
+using namespace vendra;
+using test::CatalogueFixture;
+using ui::CatalogueSearch;
+
+namespace {
+
+// Types text into a widget one key at a time; non-ASCII characters go as key events with
+// their text.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+struct KeyCase {
+    const char* typed;
+    const char* key;
+    const char* pattern;
+};
+
+class SearchKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(SearchKey, DropsSeparatorsAndUpperCasesThePattern) {
+    const KeyCase& c = GetParam();
+    EXPECT_EQ(CatalogueSearch::MakeSearchKey(QString::fromUtf8(c.typed)), QString::fromUtf8(c.key));
+    EXPECT_EQ(CatalogueSearch::searchPattern(QString::fromUtf8(c.typed)),
+              QString::fromUtf8(c.pattern));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchKey,
+    testing::Values(KeyCase{"(044) 123-45.67", "0441234567", "%0441234567%"},
+                    KeyCase{"a/b\\c(d)e f.g,h:i;j-k_l", "abcdefghijkl", "%ABCDEFGHIJKL%"},
+                    KeyCase{"фильтр ёж", "фильтрёж", "%ФИЛЬТРЁЖ%"},
+                    KeyCase{"50%", "50%", "%50\\%%"}, // a typed percent sign is literal
+                    KeyCase{"", "", "%%"}));
+
+using WholeCatalogueSearch = CatalogueFixture;
+
+TEST_F(WholeCatalogueSearch, EnterFindsCyrillicTextAnywhereFromASubgroup) {
+    selectGroup(1);
+    edSearch.setFocus();
+    typeText(&edSearch, "ильтр");
+    QTest::keyClick(&edSearch, Qt::Key_Return);
+    EXPECT_EQ(DBTree1.currentIndex(), catalogue->list.groups().indexOfGroup(0));
+    EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
+    EXPECT_FALSE(dm->qryProducts.selectSql().contains("ИЛЬТР")); // a parameter
+    EXPECT_TRUE(dm->qryProducts.selectSql().startsWith(
+        "select p.*,u.name as unitname, g.discount  ,p.searchs from products p"));
+    EXPECT_EQ(wait.shown, 1);
+    EXPECT_FALSE(wait.visible);
+    EXPECT_EQ(window.focusWidget(), &grProduct);
+    EXPECT_TRUE(Timer1.isActive());
+    EXPECT_EQ(edSearch.text(), "ильтр"); // the box keeps its text
+}
+
+TEST_F(WholeCatalogueSearch, SeparatorsInTheTypedTextAreIgnored) {
+    edSearch.setText("(044) 123-45.67");
+    catalogue->search.edSearchKeyDown(Qt::Key_Return);
+    EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
+}
+
+TEST_F(WholeCatalogueSearch, NoHitLeavesAnEmptyGridAndTheFocusInTheBox) {
+    edSearch.setFocus();
+    edSearch.setText("%");
+    QTest::keyClick(&edSearch, Qt::Key_Return);
+    EXPECT_TRUE(dm->qryProducts.isOpen());
+    EXPECT_TRUE(names().isEmpty()); // "%" is no wildcard
+    EXPECT_EQ(window.focusWidget(), &edSearch);
+}
+
+TEST_F(WholeCatalogueSearch, EscEmptiesTheBoxAndEnterOnAnEmptyBoxDoesNothing) {
+    const QString before = dm->qryProducts.selectSql();
+    QTest::keyClick(&edSearch, Qt::Key_Return);
+    EXPECT_EQ(dm->qryProducts.selectSql(), before);
+    EXPECT_EQ(wait.shown, 0);
+    edSearch.setText("abc");
+    QTest::keyClick(&edSearch, Qt::Key_Escape);
+    EXPECT_TRUE(edSearch.text().isEmpty());
+}
+
+class TypeAhead : public CatalogueFixture {
+protected:
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        grProduct.setFocus();
+        QApplication::setActiveWindow(&window);
+    }
+    // The pending search after the pause, as Timer2's tick runs it.
+    void pause() {
+        ASSERT_TRUE(Timer2.isActive());
+        ASSERT_EQ(Timer2.interval(), 700);
+        ASSERT_TRUE(Timer2.isSingleShot());
+        catalogue->search.Timer2Timer();
+        EXPECT_FALSE(Timer2.isActive());
+    }
+};
+
+TEST_F(TypeAhead, OneCharacterShowsTheEditButNeverQueries) {
+    const QString before = dm->qryProducts.selectSql();
+    QTest::keyClick(&grProduct, Qt::Key_A);
+    EXPECT_TRUE(edSearchgrProduct.isVisible());
+    EXPECT_EQ(edSearchgrProduct.text(), "a");
+    EXPECT_EQ(edSearchgrProduct.width(), grProduct.columnWidth(0));
+    EXPECT_TRUE(Timer1.isActive());
+    pause();
+    EXPECT_EQ(dm->qryProducts.selectSql(), before);
+}
+
+TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
+    QTest::keyClicks(&grProduct, "ab");
+    pause();
+    EXPECT_EQ(names(), QStringList({"AB/12-3", "ABCDEF1", "abcxyz"}));
+    EXPECT_EQ(dm->qryProducts.recNo(), 0);
+    EXPECT_EQ(catalogue->list.SearchCondition.text,
+              " and (upper(p.NAME) starting with :SEARCH_PREFIX) ");
+    EXPECT_EQ(catalogue->list.SearchCondition.value, "AB");
+    EXPECT_FALSE(dm->qryProducts.selectSql().contains("first 40")); // the limit is lifted
+    EXPECT_TRUE(edSearchgrProduct.isVisible());                     // still showing its text
+}
+
+TEST_F(TypeAhead, LongerTextNarrowsByFourCharactersAndMovesToTheWholeText) {
+    QTest::keyClicks(&grProduct, "abcxy");
+    pause();
+    EXPECT_EQ(catalogue->list.SearchCondition.value, "ABCX");
+    EXPECT_EQ(names(), QStringList({"abcxyz"}));
+    EXPECT_EQ(currentName(), "abcxyz");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(TypeAhead, LongerTextWithoutAMatchWarnsAndKeepsTheNarrowedList) {
+    QTest::keyClicks(&grProduct, "abcde");
+    pause();
+    EXPECT_EQ(names(), QStringList({"ABCDEF1"}));
+    QTest::keyClicks(&grProduct, "x");
+    pause();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].second, "Позиция, начинающаяся на 'abcdex' не найдена!");
+    EXPECT_EQ(names(), QStringList({"ABCDEF1"}));
+}
+
+TEST_F(TypeAhead, CyrillicLettersAreUpperCasedAndTheGroupIsKept) {
+    selectGroup(2);
+    grProduct.setFocus();
+    typeText(&grProduct, "фи");
+    pause();
+    EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
+    EXPECT_TRUE(dm->qryProducts.selectSql().contains("(p.id_group = 2)"));
+}
+
+TEST_F(TypeAhead, BackspaceAndPaste) {
+    QTest::keyClick(&grProduct, Qt::Key_Backspace);
+    EXPECT_EQ(edSearchgrProduct.text(), "");
+    QTest::keyClicks(&grProduct, "abc");
+    QTest::keyClick(&grProduct, Qt::Key_Backspace);
+    EXPECT_EQ(edSearchgrProduct.text(), "ab");
+    QApplication::clipboard()->setText("MOT");
+    QTest::keyClick(&grProduct, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edSearchgrProduct.text(), "MOT");
+    pause();
+    EXPECT_EQ(names(), QStringList({"MOTOR1", "MOTOR2"}));
+}
+
+TEST_F(TypeAhead, AnArrowKeyHidesTheEditButKeepsTheListUntilANodeIsPicked) {
+    QTest::keyClicks(&grProduct, "mo");
+    pause();
+    QTest::keyClick(&grProduct, Qt::Key_Down);
+    EXPECT_EQ(currentName(), "MOTOR2");
+    EXPECT_FALSE(edSearchgrProduct.isVisible());
+    EXPECT_TRUE(edSearchgrProduct.text().isEmpty());
+    EXPECT_EQ(names(), QStringList({"MOTOR1", "MOTOR2"}));
+    selectGroup(3);
+    selectGroup(0);
+    EXPECT_EQ(names().size(), 40);
+    EXPECT_TRUE(catalogue->list.SearchCondition.isEmpty());
+}
+
+TEST_F(TypeAhead, EnterSearchesAtOnceAndItsCharacterIsNotTyped) {
+    QTest::keyClicks(&grProduct, "mo");
+    QTest::keyClick(&grProduct, Qt::Key_Return);
+    EXPECT_FALSE(Timer2.isActive());
+    EXPECT_EQ(names(), QStringList({"MOTOR1", "MOTOR2"}));
+    EXPECT_FALSE(edSearchgrProduct.isVisible());
+    EXPECT_TRUE(edSearchgrProduct.text().isEmpty());
+    QTest::keyClicks(&grProduct, "x");
+    EXPECT_EQ(edSearchgrProduct.text(), "x");
+    QTest::keyClick(&grProduct, Qt::Key_Escape);
+    EXPECT_FALSE(edSearchgrProduct.isVisible());
+}
+
+TEST_F(TypeAhead, FirstColumnOutsideTheProductsTableSearchesNothing) {
+    auto* header = grProduct.horizontalHeader();
+    header->moveSection(catalogue->list.products().columnOfField("UNITNAME"), 0);
+    const QString before = dm->qryProducts.selectSql();
+    typeText(&grProduct, "шт");
+    pause();
+    EXPECT_EQ(dm->qryProducts.selectSql(), before);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].second.contains("Ед. изм."));
+    header->moveSection(0, catalogue->list.products().columnOfField("UNITNAME"));
+    header->moveSection(header->visualIndex(1), 0); // SHORTCODE first: a products column
+    QTest::keyClick(&grProduct, Qt::Key_Escape);
+    QTest::keyClicks(&grProduct, "b2");
+    pause();
+    EXPECT_EQ(names(), QStringList({"MOTOR1"}));
+}
+
+TEST_F(TypeAhead, WithoutFocusOnTheGridTheTickDoesNothing) {
+    QTest::keyClicks(&grProduct, "mo");
+    edSearch.setFocus();
+    const QString before = dm->qryProducts.selectSql();
+    pause();
+    EXPECT_EQ(dm->qryProducts.selectSql(), before);
+}
