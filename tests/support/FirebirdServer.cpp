@@ -42,11 +42,41 @@ bool waitFor(bool answering, int milliseconds) {
     return false;
 }
 
+// A test that died (killed, timed out) leaves its server running. Its guard still names the
+// test's pid file, "vendra-test-fbserver-<test pid>.pid": stop the servers of dead tests.
+void stopOrphanedServers() {
+    const QRegularExpression guardLine(
+        QStringLiteral("fbguard.*vendra-test-fbserver-(\\d+)\\.pid"));
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    bool stopped = false;
+    for (const QString& guard : processes) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(guard));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const auto match =
+            guardLine.match(QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')));
+        if (!match.hasMatch() || QFile::exists(QStringLiteral("/proc/") + match.captured(1)))
+            continue;
+        // The server is the guard's child.
+        for (const QString& child : processes) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            if (stat.open(QIODevice::ReadOnly) &&
+                stat.readAll().split(' ').value(3) == guard.toLatin1()) {
+                ::kill(child.toInt(), SIGKILL); // nobody is left to shut it down gently
+                stopped = true;
+            }
+        }
+    }
+    if (stopped)
+        waitFor(false, 10000);
+}
+
 } // namespace
 
 FirebirdServer::FirebirdServer()
     : pidFile_(QDir::temp().filePath(
           QStringLiteral("vendra-test-fbserver-%1.pid").arg(QCoreApplication::applicationPid()))) {
+    stopOrphanedServers();
     if (portAnswers())
         return; // somebody else's server: not ours to use or stop
     QFile::remove(pidFile_);
