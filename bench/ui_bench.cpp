@@ -1,0 +1,206 @@
+// The catalogue lists of the main window (top level, one group, type-ahead, whole-catalogue
+// search), each against a plain fetch of the same rows through the access layer, on a
+// catalogue of 100,000 products; and the memory that a 100,000-row search result takes.
+
+#include "BenchSupport.h"
+#include "app/DataModule.h"
+#include "db/CatalogueSchema.h"
+#include "db/ScriptRunner.h"
+#include "db/UserMessages.h"
+#include "ui/ProductListCatalogue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace vendra;
+
+namespace {
+
+int Products = 100000; // the first argument changes it
+constexpr int Groups = 50;
+
+// Group 0 at the top with 50 groups of 2,000 products below it. Names start with two of 26
+// letters; every second product is an oil filter.
+void fillCatalogue(const QString& path) {
+    db::Connection connection;
+    db::ConnectParams params;
+    params.database = path;
+    connection.attach(params);
+    const QString script = QStringLiteral(R"(
+        set term ^ ;
+        execute block as
+        declare i integer = 1;
+        begin
+          insert into groups (id_group, id_parent, name) values (0, -1, 'Каталог');
+          while (i <= %2) do begin
+            insert into groups (id_group, id_parent, name, discount)
+              values (:i, 0, 'Группа ' || :i, mod(:i, 4));
+            i = i + 1;
+          end
+          insert into units (id_unit, name) values (1, 'шт');
+          i = 1;
+          while (i <= %1) do begin
+            insert into products (id_product, name, shortcode, fullname, description, id_group,
+                                  id_unit, price_retail, flag_action, in_pack, razmer)
+              values (:i, ascii_char(65 + mod(:i, 26)) || ascii_char(65 + mod(:i / 26, 26)) ||
+                          '-' || :i, 'OR' || :i,
+                      iif(mod(:i, 2) = 0, 'Фильтр масляный ', 'Свеча ') || :i,
+                      'Описание товара номер ' || :i, mod(:i, %2) + 1, 1,
+                      (mod(:i, 9973) + 1) / 7.0, iif(mod(:i, 50) = 0, 1, 0), 1, '10x20');
+            i = i + 1;
+          end
+        end^
+        set term ; ^)")
+                               .arg(Products)
+                               .arg(Groups);
+    db::Transaction transaction(connection);
+    db::ScriptRunner::run(script, transaction);
+    transaction.commit();
+    connection.executeDirect("update main_info set rate = 41.25");
+    connection.executeDirect("update customer set discount = 3");
+}
+
+long residentKiB() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
+}
+
+struct NoWait : ui::WaitIndicator {
+    void show() override {}
+    void startProgress(int) override {}
+    void setProgress(int) override {}
+    void close() override {}
+};
+
+struct Window : app::DiscountView {
+    bool discountViewOn() const override { return true; }
+    QWidget window;
+    QTreeView DBTree1;
+    QTableView grProduct, grProduct_Cards, DBGridEh1, grAnalogs;
+    QLineEdit edSearchgrProduct, edSearch;
+    QTabWidget Page2;
+    QWidget* tsAnalog = new QWidget;
+    QToolButton btGotoAnalog, btGotoPart;
+    QAction miShowDiscount;
+    QTimer Timer1, Timer2;
+    NoWait wait;
+
+    ui::CatalogueWidgets widgets() {
+        Page2.addTab(tsAnalog, "Аналоги");
+        miShowDiscount.setCheckable(true);
+        miShowDiscount.setChecked(true);
+        return {&window,         &DBTree1,         &grProduct,    &edSearchgrProduct,
+                &edSearch,       &grProduct_Cards, &Page2,        tsAnalog,
+                &DBGridEh1,      &grAnalogs,       &btGotoAnalog, &btGotoPart,
+                &miShowDiscount, &Timer1,          &Timer2,       &wait};
+    }
+};
+
+// Fetches every value of every row of the product list's statement with its parameters.
+void rawFetch(db::Transaction& read, const QString& sql, const QString& param = {},
+              const QString& value = {}) {
+    db::Statement s(read, sql);
+    if (!param.isEmpty())
+        s.setParam(param, value);
+    s.execute();
+    while (s.fetch())
+        for (int c = 0; c < s.columnCount(); ++c)
+            (void)s.value(c);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc > 1)
+        Products = std::atoi(argv[1]);
+    QTemporaryDir dir;
+    const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
+    QDir(dir.path()).mkpath("DB");
+    db::createCatalogueDatabase(program.defaultDatabase(), false);
+    fillCatalogue(program.defaultDatabase());
+    std::printf("catalogue: %d products in %d groups\n", Products, Groups);
+
+    db::RecordedMessages messages;
+    db::ScopedUserMessages scope(messages);
+    app::TDM dm(program, {});
+    dm.DataBankCreate();
+    Window w;
+    dm.setDiscountView(&w);
+    ui::Catalogue catalogue(w.widgets(), dm);
+    catalogue.list.fillTree();
+    auto& list = catalogue.list;
+    db::Dataset& products = dm.qryProducts;
+    const QModelIndex top = list.groups().indexOfGroup(0);
+    const QModelIndex group = list.groups().indexOfGroup(7);
+    w.DBTree1.setCurrentIndex(group);
+    const int rounds = 5;
+
+    auto show = [&](const QModelIndex& node) { list.DBTree1Change(&w.window, node); };
+    auto compare = [&](const char* what, const std::function<void()>& listed,
+                       const std::function<void()>& raw) {
+        const auto t = bench::medianSeconds({raw, listed}, rounds);
+        bench::report(what, t[1], t[0], "1.30");
+    };
+
+    list.SearchCondition = {};
+    w.DBTree1.setCurrentIndex(top);
+    compare(
+        "top level, first 40 rows", [&] { show(top); },
+        [&] { rawFetch(dm.Tran1, products.selectSql()); });
+    std::printf("  rows %d\n", products.recordCount());
+
+    w.DBTree1.setCurrentIndex(group);
+    compare(
+        "one group, 2,000 rows with prices", [&] { show(group); },
+        [&] { rawFetch(dm.Tran1, products.selectSql()); });
+    std::printf("  rows %d\n", products.recordCount());
+
+    w.DBTree1.setCurrentIndex(top);
+    const QString condition = " and (upper(p.NAME) starting with :SEARCH_PREFIX) ";
+    const QString prefixSql = app::TDM::BaseProductSelect + condition + list.ProductsOrderBy;
+    compare(
+        "type-ahead prefix \"KD\" over the whole catalogue",
+        [&] {
+            list.SearchCondition = {condition, "KD"};
+            show(top);
+        },
+        [&] { rawFetch(dm.Tran1, prefixSql, "SEARCH_PREFIX", "KD"); });
+    std::printf("  rows %d\n", products.recordCount());
+    {
+        db::Statement plan(dm.Tran1, prefixSql);
+        std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
+    }
+
+    w.edSearch.setText("масл");
+    catalogue.search.edSearchKeyDown(Qt::Key_Return);
+    const QString searchSql = products.selectSql();
+    compare(
+        "whole-catalogue search \"масл\"",
+        [&] { catalogue.search.edSearchKeyDown(Qt::Key_Return); },
+        [&] { rawFetch(dm.Tran1, searchSql, "SEARCH_KEY", "%МАСЛ%"); });
+    std::printf("  rows %d\n", products.recordCount());
+
+    products.close();
+    w.edSearch.setText("товара");
+    const long before = residentKiB();
+    catalogue.search.edSearchKeyDown(Qt::Key_Return);
+    const long after = residentKiB();
+    std::printf("memory of a %d-row search result: %.1f MB (target under 80 MB)\n",
+                products.recordCount(), (after - before) / 1024.0);
+    dm.setDiscountView(nullptr);
+    return 0;
+}
