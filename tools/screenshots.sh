@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the main window on a demo catalogue under Xvfb: the window as it opens, a
-# subgroup selected, a type-ahead search result, the whole-catalogue search result and the
-# about box. Needs xvfb-run, ImageMagick's import and xdotool.
+# subgroup selected, a type-ahead search result, the whole-catalogue search result, the tree
+# hidden and the about box. Needs xvfb-run, ImageMagick's import and xdotool.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -58,6 +58,10 @@ session() {
   xdotool key F2; sleep 0.5
   shoot 5-tree-hidden
   xdotool key F2; sleep 0.3
+  # The version panel at the right end of the status bar opens the about box.
+  xdotool mousemove 1000 810 click 1; sleep 1
+  shoot 6-about-box
+  xdotool key Return; sleep 0.3
   kill "$pid"
   wait "$pid" || true
 }
