@@ -341,10 +341,16 @@ TEST_F(Shell, DiscountSwitchHiddenWhenNothingHasADiscount) {
         exec(QStringLiteral("update groups set discount = %1").arg(c.groupDiscount));
         exec(QStringLiteral("update customer set discount = %1").arg(c.customerDiscount));
         dm->qryCustomer.reopen();
-        TMain window;
-        EXPECT_EQ(window.miShowDiscount->isVisible(), c.shown);
-        EXPECT_EQ(window.miShowDiscount->isChecked(), c.shown);
-        EXPECT_EQ(window.discountViewOn(), c.shown);
+        {
+            // A switch left on in an earlier run does not come back while it is hidden.
+            QSettings stored(QSettings::NativeFormat, QSettings::UserScope,
+                             program.programBaseName);
+            stored.setValue("TMain/miShowDiscount_Checked", true);
+        }
+        auto window = shownWindow();
+        EXPECT_EQ(window->miShowDiscount->isVisible(), c.shown);
+        EXPECT_EQ(window->miShowDiscount->isChecked(), c.shown);
+        EXPECT_EQ(window->discountViewOn(), c.shown);
         EXPECT_EQ(dm->priceSettings().discountView, c.shown);
     }
     EXPECT_FALSE(dm->priceSettings().discountView); // no window, no discount view
