@@ -29,10 +29,6 @@ struct BusyScope {
     ~BusyScope() { flag = false; }
 };
 
-bool isEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
 
 CatalogueSearch::CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
@@ -67,7 +63,7 @@ bool CatalogueSearch::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == w_.edSearch) {
-        if (isEnter(key->key()) || key->key() == Qt::Key_Escape) {
+        if (isEnterKey(key->key()) || key->key() == Qt::Key_Escape) {
             edSearchKeyDown(key->key());
             return true;
         }
@@ -75,7 +71,7 @@ bool CatalogueSearch::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != w_.grProduct)
         return false;
-    if (isEnter(key->key()) || key->key() == Qt::Key_Escape) {
+    if (isEnterKey(key->key()) || key->key() == Qt::Key_Escape) {
         // Enter's character is not typed into the edit: the key-down did all of its work.
         grProductKeyDown(key->key());
         return true;
@@ -101,15 +97,11 @@ void CatalogueSearch::edSearchKeyDown(int key) {
         w_.edSearch->clear();
         return;
     }
-    if (!isEnter(key) || w_.edSearch->text().isEmpty())
+    if (!isEnterKey(key) || w_.edSearch->text().isEmpty())
         return;
     if (list_.selectedBelowTopLevel())
         list_.selectTopGroup();
-    w_.wait->show();
-    struct CloseWait {
-        WaitIndicator* wait;
-        ~CloseWait() { wait->close(); }
-    } closeWait{w_.wait};
+    WaitScope wait(*w_.wait);
     dm_.qryProducts.close();
     dm_.qryProducts.setSelectSql(WholeCatalogueSelect +
                                  QStringLiteral("and p.searchs like :SEARCH_KEY escape '\\' "));
@@ -194,7 +186,7 @@ void CatalogueSearch::Timer2Timer() {
 }
 
 void CatalogueSearch::grProductKeyDown(int key) {
-    if (isEnter(key)) {
+    if (isEnterKey(key)) {
         Timer2Timer();
         list_.grProductDblClick();
     }

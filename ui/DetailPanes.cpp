@@ -35,10 +35,6 @@ void setListBackground(QTableView& view) {
     view.setPalette(palette);
 }
 
-bool isEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
 
 DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
@@ -152,7 +148,7 @@ DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QStrin
 }
 
 bool DetailPanes::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)->key()) &&
+    if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(event)->key()) &&
         (watched == w_.DBGridEh1 || watched == w_.grAnalogs)) {
         btGotoAnalogClick(); // grAnalogsKeyDown: Enter in either grid goes to the analog
         return true;
@@ -253,11 +249,7 @@ void DetailPanes::rebuildPictureIndex() {
     if (!QFile::exists(marker))
         return;
     w_.wait->startProgress(0);
-    w_.wait->show();
-    struct CloseWait {
-        WaitIndicator* wait;
-        ~CloseWait() { wait->close(); }
-    } closeWait{w_.wait};
+    WaitScope wait(*w_.wait);
     dm_.DB1.executeDirect(
         QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
     // Every post commits at once, so nothing is pending in the write transaction; if it is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QAbstractButton;
 class QAction;
 class QLineEdit;
@@ -20,6 +22,23 @@ public:
     virtual void setProgress(int position) = 0;
     virtual void close() = 0;
 };
+
+// Shows the wait window for the lifetime of the scope; it is closed also when the scope is
+// left by an exception.
+class WaitScope {
+public:
+    explicit WaitScope(WaitIndicator& wait) : wait_(wait) { wait_.show(); }
+    ~WaitScope() { wait_.close(); }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    WaitIndicator& wait_;
+};
+
+inline bool isEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 // The controls of the main window that the catalogue behaviour works on (names as in the
 // window's design). None is owned.
