@@ -24,7 +24,10 @@ void LoadPackageFile(TTextFileParser& reader, const QString& path) {
 }
 
 QString PackageField(const TTextFileParser& reader, int index) {
-    return TrimField(reader.ValueByName(reader.FieldName(index)));
+    // The name at a position is that position's value (names are "field_<position>"); asking
+    // for the name keeps the name list's range check.
+    reader.FieldName(index);
+    return TrimField(reader.ValueByIndex(index));
 }
 
 ImportError FileImportError(const QString& path, int line, const std::exception& reason) {

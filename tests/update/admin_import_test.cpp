@@ -1,0 +1,137 @@
+// The import commands of vendra-admin, run as a program against a database file.
+
+#include "PackageFiles.h"
+#include "app/BuildSettings.h"
+#include "db/CatalogueSchema.h"
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendra;
+using test::PackageContent;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString err;
+};
+
+// A program folder holding a copy of vendra-admin and the database beside it, where the
+// program "vendra" of that folder would look for it.
+class AdminImport : public testing::Test {
+protected:
+    void SetUp() override {
+        admin_ = dir_.filePath("vendra-admin");
+        ASSERT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, admin_));
+        if (!run({}).err.contains("import-catalogue"))
+            GTEST_SKIP() << "vendra-admin is built without its import commands";
+        QDir(dir_.path()).mkpath("DB");
+        database_ = dir_.filePath("DB/price.fdb");
+        db::createCatalogueDatabase(database_);
+        QDir(dir_.path()).mkpath("packages");
+    }
+
+    ToolRun run(const QStringList& args) {
+        QProcess process;
+        process.start(admin_, args);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString pack(const QString& name, const PackageContent& content, const QByteArray& password) {
+        const QString archive = dir_.filePath("packages/" + name);
+        test::packWithWriter(content, password, archive);
+        return archive;
+    }
+
+    // The first column of the first row; the file is open only while it is read, so that
+    // the tool can open it next.
+    QString scalar(const QString& sql) {
+        db::Connection connection;
+        db::ConnectParams params;
+        params.database = database_;
+        connection.attach(params);
+        db::Transaction read(connection);
+        db::Statement statement(read, sql);
+        statement.execute();
+        return statement.fetch() ? statement.value(0).toString() : QString();
+    }
+
+    QTemporaryDir dir_;
+    QString admin_;
+    QString database_;
+};
+
+PackageContent catalogue(const QString& date, const QString& setup) {
+    return {{"DATA\\units", {"|1|шт"}},
+            {"DATA\\groups", {"|10|-1|Двигатель"}},
+            {"DATA\\products", {"|100|10|ABC-100|SC|Поршень|Поршень|1|12.5|0|1|76 мм|"}},
+            {"DATA\\parts", {"|100|100"}},
+            {"DATA\\info", {date, "4"}},
+            {"DATA\\setup", {setup}}};
+}
+
+TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
+    const QByteArray password = build::CataloguePackagePassword;
+    const QString current =
+        pack("u-0", catalogue("15.03.2026", "WARNINGBEFOREUPDATE|Привет||"), password);
+    const QString stale = pack("u-1", catalogue("14.03.2026", ""), password);
+    // The customer has no code yet: a line for the empty code concerns it.
+    const QString blocked = pack("u-2", catalogue("16.03.2026", "BLACKLIST||9|Конец"), password);
+    const QString stock = pack(
+        "n-0", {{"nalquan", {"1|Склад|100|5"}}, {"infon", {"21.03.2026", "3"}}, {"setup", {"|||"}}},
+        build::StockPackagePassword);
+    const QString discount =
+        pack("d.zip", {{"discount", {"MAIN|5", "10|7.5"}}}, build::DiscountPackagePassword);
+    const QString badDiscount =
+        pack("bad.zip", {{"discount", {"MAIN|9", "10|abc"}}}, build::DiscountPackagePassword);
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QStringList err; // each contained, in this order
+    };
+    const Case cases[] = {
+        {{"import-catalogue", current},
+         0,
+         {"Information: Привет", "Импорт ед.изм. завершено", "Импорт позиций завершено",
+          "Импорт комплектации завершен"}},
+        {{"import-catalogue", "--db", database_, stale},
+         2,
+         {"Warning: Подключаемое обновление устаревшее. Подключение отменено!"}},
+        {{"import-catalogue", blocked, "--db", database_},
+         2,
+         {"Warning: ВНИМАНИЕ! Импорт обновлений Вам запрещен! Цены из базы удалены!\n\rКонец"}},
+        {{"import-catalogue", dir_.filePath("packages/none")}, 1, {"cannot be opened"}},
+        {{"import-stock", stock}, 0, {"Импорт наличия завершен", "Наличие от: 21.03.2026"}},
+        {{"install-discount", discount}, 0, {"Information: Спец.предложение подключенно!"}},
+        {{"install-discount", badDiscount}, 1, {"failed at line 2", "conversion error"}},
+        {{"import-catalogue"}, 64, {"Usage: vendra-admin import-catalogue [--db CONNECTION] FILE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        qsizetype from = 0;
+        for (const QString& part : c.err) {
+            const qsizetype at = result.err.indexOf(part, from);
+            EXPECT_GE(at, 0) << part.toStdString() << "\nin:\n" << result.err.toStdString();
+            from = std::max(from, at);
+        }
+        EXPECT_FALSE(result.err.contains("\033[")) << "a bar drawn on a pipe";
+    }
+    EXPECT_EQ(scalar("select price_retail from products"), "0"); // action 9 cleared it
+    EXPECT_EQ(scalar("select date_price from main_info"), "15.03.2026");
+    EXPECT_EQ(scalar("select rest from product_cards"), "5");
+    EXPECT_EQ(scalar("select discount from customer"), "5");
+    EXPECT_EQ(scalar("select discount from groups"), "7.5");
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// import-catalogue, import-stock and install-discount: the package imports of the program's
+// window, run on a terminal against the database the program would use.
+
+#include "AdminCommand.h"
+#include "app/DataModule.h"
+#include "app/ProgramFiles.h"
+#include "db/UserMessages.h"
+#include "update/DiscountInstall.h"
+#include "update/PackageImport.h"
+#include "update/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace vendra::admin {
+namespace {
+
+// The window's status panel, progress bar and message boxes on standard error. On a
+// terminal a bar shows the record being imported. A step leaves one line with its last status
+// text when it ends or when a message comes ("Warning: ..."), so a message follows the line
+// that caused it.
+class TerminalDisplay : public update::ImportProgress,
+                        public update::StockView,
+                        public db::UserMessages {
+public:
+    TerminalDisplay() : terminal_(::isatty(::fileno(stderr)) != 0) { sinceDraw_.start(); }
+    ~TerminalDisplay() override { finishStep(); }
+
+    // Empty, so that every step shows its completion text.
+    QString statusText() const override { return {}; }
+    void showStatus(const QString& text) override {
+        status_ = text;
+        stepOpen_ = true;
+        if (sinceDraw_.elapsed() >= 100)
+            draw();
+    }
+    void setProgressMax(int max) override {
+        finishStep();
+        max_ = max;
+        position_ = 0;
+        percent_ = -1;
+        stepOpen_ = true;
+    }
+    void setProgressPosition(int position) override {
+        position_ = position;
+        // Only forward: a step sets the bar back to 0 before it takes the bar over.
+        if (max_ > 0 && position_ * 100 / max_ > percent_)
+            draw();
+    }
+
+    void reopenStockCards() override {}
+    void showStockDate(const QString& text) override {
+        finishStep();
+        err() << text << "\n";
+        err().flush();
+    }
+    void refreshCurrentProduct() override {}
+
+    void show(db::MessageKind kind, const QString& text) override {
+        finishStep();
+        const char* label = kind == db::MessageKind::Error     ? "Error"
+                            : kind == db::MessageKind::Warning ? "Warning"
+                                                               : "Information";
+        err() << label << ": " << text << "\n";
+        err().flush();
+    }
+
+private:
+    void draw() {
+        sinceDraw_.restart();
+        if (!terminal_ || !stepOpen_)
+            return;
+        constexpr int Width = 30;
+        percent_ = max_ > 0 ? std::clamp(position_ * 100 / max_, 0, 100) : 100;
+        const int filled = percent_ * Width / 100;
+        QString text = status_;
+        if (text.size() > 45)
+            text = text.left(44) + QChar(0x2026);
+        err() << "\r\033[K" << text.leftJustified(45) << " [" << QString(filled, u'#')
+              << QString(Width - filled, u'.') << "] " << percent_ << "%";
+        err().flush();
+        drawn_ = true;
+    }
+    void finishStep() {
+        if (!stepOpen_)
+            return;
+        if (drawn_)
+            err() << "\r\033[K";
+        drawn_ = false;
+        err() << status_ << "\n";
+        err().flush();
+        stepOpen_ = false;
+    }
+
+    const bool terminal_;
+    QElapsedTimer sinceDraw_;
+    QString status_;
+    int max_ = 0;
+    int position_ = 0;
+    int percent_ = -1;
+    bool stepOpen_ = false;
+    bool drawn_ = false;
+};
+
+struct ImportArgs {
+    QString database; // empty: the program's own configuration
+    QString file;
+};
+
+// [--db CONNECTION] FILE, in either order; no value when the arguments do not fit.
+std::optional<ImportArgs> parseArgs(const QStringList& args) {
+    ImportArgs parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size() && parsed.database.isEmpty())
+            parsed.database = args[++i];
+        else if (args[i].startsWith(QLatin1String("--")) || !parsed.file.isEmpty())
+            return std::nullopt;
+        else
+            parsed.file = args[i];
+    }
+    if (parsed.file.isEmpty())
+        return std::nullopt;
+    return parsed;
+}
+
+// The data module as the program starts it: the configuration file of a program "vendra"
+// beside this tool, the DATABASE switch when --db is given.
+std::unique_ptr<app::TDM> startDataModule(const ImportArgs& args) {
+    const auto program = app::ProgramFiles::fromExecutable(QCoreApplication::applicationDirPath() +
+                                                           QStringLiteral("/vendra"));
+    QStringList params;
+    if (!args.database.isEmpty())
+        params << QStringLiteral("/DATABASE=") + args.database;
+    auto dm = std::make_unique<app::TDM>(program, params);
+    dm->DataBankCreate();
+    if (!dm->sharedDatasetsOpen())
+        return nullptr; // the start-up has said why
+    return dm;
+}
+
+template <class Operation> int runImport(const QStringList& rawArgs, Operation operation) {
+    const std::optional<ImportArgs> args = parseArgs(rawArgs);
+    if (!args)
+        return UsageError;
+    TerminalDisplay display;
+    db::ScopedUserMessages messages(display);
+    const std::unique_ptr<app::TDM> dm = startDataModule(*args);
+    if (!dm)
+        return Failure;
+    return operation(*dm, display, update::PackageTempFolder(), args->file);
+}
+
+int exitCode(const update::PackageImporter& importer, update::PackageResult result) {
+    return result == update::PackageResult::Imported && !importer.EndRequested ? Success : Refused;
+}
+
+int importCatalogue(const QStringList& args) {
+    return runImport(
+        args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
+            update::PackageImporter importer(dm, display, temp);
+            return exitCode(importer, importer.ImportCataloguePackage(file));
+        });
+}
+
+int importStock(const QStringList& args) {
+    return runImport(
+        args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
+            update::PackageImporter importer(dm, display, temp, &display);
+            return exitCode(importer, importer.ImportStockPackage(file));
+        });
+}
+
+int installDiscount(const QStringList& args) {
+    return runImport(
+        args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
+            update::ImportContext context{dm, display, temp};
+            update::InstallDiscountPackage(context, file);
+            return int{Success};
+        });
+}
+
+const QString ImportUsage = QStringLiteral("[--db CONNECTION] FILE");
+
+const AdminCommandRegistrar catalogue{
+    {"import-catalogue", ImportUsage,
+     "import a catalogue package (exit 2: refused as stale or by the supplier)", importCatalogue}};
+const AdminCommandRegistrar stock{
+    {"import-stock", ImportUsage,
+     "import a stock package (exit 2: refused as stale or by the supplier)", importStock}};
+const AdminCommandRegistrar discount{
+    {"install-discount", ImportUsage, "install a discount package", installDiscount}};
+
+} // namespace
+} // namespace vendra::admin
