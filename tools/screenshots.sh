@@ -20,8 +20,9 @@ if [ -z "$db" ]; then
   mkdir -p "$work/DB" "$work/packages"
   "$build/tools/supplier/vendra-supplier" demo "$work/packages" --products 2000 --customer 4711 >/dev/null
   "$build/tools/vendra-admin" create-db "$db" >/dev/null
-  "$build/tools/vendra-admin" import-catalogue --db "$db" "$(ls "$work"/packages/*.zip | grep -i -m1 price)" >/dev/null
-  "$build/tools/vendra-admin" import-stock --db "$db" "$(ls "$work"/packages/*.zip | grep -i -m1 nal)" >/dev/null
+  "$build/tools/vendra-admin" import-catalogue --db "$db" "$work/packages/update.zip" >/dev/null
+  "$build/tools/vendra-admin" import-stock --db "$db" "$work/packages/nalquan.zip" >/dev/null
+  "$build/tools/vendra-admin" install-discount --db "$db" "$work/packages/discount.zip" >/dev/null
 fi
 
 # Settings of this run only: the window starts with its design layout.
