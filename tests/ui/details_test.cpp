@@ -25,6 +25,11 @@ struct RestCase {
     const char* text;
 };
 
+void PrintTo(const RestCase& c, std::ostream* os) {
+    *os << "rest " << (c.rest.isNull() ? "null" : c.rest.toString().toStdString())
+        << (c.showAllQty ? " plain" : " ranges");
+}
+
 class StockText : public CatalogueFixture, public testing::WithParamInterface<RestCase> {};
 
 TEST_P(StockText, ShowsRangesOrThePlainQuantity) {

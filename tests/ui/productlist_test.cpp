@@ -111,6 +111,10 @@ struct GotoCase {
     QStringList listed;
 };
 
+void PrintTo(const GotoCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
+
 class GotoProductByName : public CatalogueFixture, public testing::WithParamInterface<GotoCase> {};
 
 TEST_P(GotoProductByName, ReducesTheListToTheFirstFourCharacters) {

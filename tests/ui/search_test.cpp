@@ -26,6 +26,10 @@ struct KeyCase {
     const char* pattern;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << '"' << c.typed << '"';
+}
+
 class SearchKey : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(SearchKey, DropsSeparatorsAndUpperCasesThePattern) {
