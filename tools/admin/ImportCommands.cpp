@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -152,7 +153,14 @@ template <class Operation> int runImport(const QStringList& rawArgs, Operation o
     const std::unique_ptr<app::TDM> dm = startDataModule(*args);
     if (!dm)
         return Failure;
-    return operation(*dm, display, update::PackageTempFolder(), args->file);
+    // A folder of this run's own below the user's, so that two runs at once (or a run beside
+    // the program's window) never unpack into each other's files.
+    const QTemporaryDir unpackFolder(update::PackageTempFolder() + QStringLiteral("import-XXXXXX"));
+    if (!unpackFolder.isValid())
+        throw std::runtime_error("cannot create a folder below " +
+                                 update::PackageTempFolder().toStdString() + ": " +
+                                 unpackFolder.errorString().toStdString());
+    return operation(*dm, display, unpackFolder.path() + u'/', args->file);
 }
 
 int exitCode(const update::PackageImporter& importer, update::PackageResult result) {
