@@ -48,6 +48,8 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
     connect(&dataset_, &db::Dataset::afterOpen, this, [this] { resetRows(); });
     connect(&dataset_, &db::Dataset::afterClose, this, [this] { resetRows(); });
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
+        if (d.recNo() >= 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
         if (!view_ || syncing_ || d.recNo() < 0)
             return;
         const QModelIndex current = view_->currentIndex();
@@ -248,7 +250,6 @@ void DatasetTableModel::attach(QTableView& view) {
                 syncing_ = true;
                 dataset_.moveTo(current.row());
                 syncing_ = false;
-                emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
             });
     connect(this, &QAbstractItemModel::modelReset, &view, [this] {
         if (view_ && dataset_.recNo() >= 0) {

@@ -164,6 +164,16 @@ TEST_F(CellColours, WarnedCodeIsSilverAndPromotedRowsRedAlsoWhenCurrent) {
             << c;
     }
     EXPECT_FALSE(model.index(1, 0).data(Qt::ForegroundRole).isValid());
+    // Drawn on the current row the text stays red.
+    const QImage current = grProduct.viewport()->grab().toImage();
+    const QRect code = grProduct.visualRect(model.index(0, name));
+    bool redText = false;
+    for (int x = code.left(); x <= code.right(); ++x)
+        for (int y = code.top(); y <= code.bottom(); ++y) {
+            const QColor p(current.pixel(x, y));
+            redText = redText || (p.red() > 200 && p.green() < 90 && p.blue() < 90);
+        }
+    EXPECT_TRUE(redText);
     catalogue->details.Timer1Timer();
     EXPECT_FALSE(catalogue->details.parts().index(0, 0).data(Qt::ForegroundRole).isValid());
     moveToProduct("MOTOR2");
