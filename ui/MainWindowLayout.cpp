@@ -185,9 +185,13 @@ void TMain::buildCentre() {
     grProduct = grid("grProduct");
     Panel2 = panel("Panel2", grProduct);
     Panel6 = panel("Panel6", Panel2);
+    // The type-ahead edit floats over the grid's corner; the search sizes it to the first
+    // column, so only its initial width is the design's.
     edSearchgrProduct = infoBox("edSearchgrProduct", 90, false);
     edSearchgrProduct->setParent(grProduct);
-    edSearchgrProduct->move(1, 1);
+    edSearchgrProduct->setMinimumWidth(0);
+    edSearchgrProduct->setMaximumWidth(QWIDGETSIZE_MAX);
+    edSearchgrProduct->setGeometry(1, 1, 90, edSearchgrProduct->sizeHint().height());
     edSearchgrProduct->hide();
 
     grProduct_Cards = grid("grProduct_Cards");

@@ -149,6 +149,9 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     EXPECT_EQ(window.Page2->tabText(0), u("Аналоги и комплектация"));
     EXPECT_TRUE(window.edSearchgrProduct->isHidden());
     EXPECT_EQ(window.edSearchgrProduct->parentWidget(), window.grProduct);
+    EXPECT_EQ(window.edSearchgrProduct->height(), window.edSearchgrProduct->sizeHint().height());
+    window.edSearchgrProduct->resize(150, window.edSearchgrProduct->height());
+    EXPECT_EQ(window.edSearchgrProduct->width(), 150); // follows the first column
     EXPECT_EQ(window.RxDBComboEdit1->width(), 300);
     EXPECT_EQ(window.RxDBComboEdit2->width(), 860);
     EXPECT_EQ(window.edSearch->width(), 181);
