@@ -85,7 +85,8 @@ bool CatalogueSearch::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     const QString text = key->text();
-    if (text.size() == 1 && text[0].unicode() >= 32 && !(key->modifiers() & Qt::ControlModifier)) {
+    if (text.size() == 1 && text[0].unicode() >= 32 &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         grProductKeyPress(text[0]);
         return true;
     }
