@@ -160,7 +160,7 @@ void TDM::DataBankCreate() {
         }
     } catch (const std::exception& e) {
         // The application's general error handler: the text, and the program goes on.
-        userMessages().show(MessageKind::Error, QString::fromLocal8Bit(e.what()));
+        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
     }
 }
 

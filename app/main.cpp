@@ -3,6 +3,7 @@
 #include "app/ProgramFiles.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
+#include "ui/GuardedApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
 #include "ui/WidgetMessages.h"
@@ -12,7 +13,7 @@
 using namespace vendra;
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    ui::GuardedApplication application(argc, argv);
     // Declared first so that it ends last: the embedded engine must be shut down after the
     // data module has closed its connection, or the process does not end.
     db::FbClientScope client;

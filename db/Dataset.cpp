@@ -320,10 +320,16 @@ void Dataset::post() {
         return;
     if (!updateSql_.isEmpty()) {
         try {
-            write_.ensureStarted();
+            // Each post commits at once, so an active write transaction holds nothing of its
+            // own; start anew so that the update sees rows committed since it began.
+            write_.commit();
+            write_.start();
             Statement update(write_, updateSql_);
             bindParams(update, &work_, &editBackup_);
             update.execute();
+            if (update.affectedRows() == 0)
+                throw FbError(QStringLiteral("The record was not saved: it has been changed or "
+                                             "deleted meanwhile. Refresh and try again."));
             write_.commit();
         } catch (...) {
             if (write_.isActive())

@@ -157,3 +157,27 @@ TEST(DisplayFormat, MasksAsTheGridsUseThem) {
     for (const auto& c : cases)
         EXPECT_EQ(formatValue(c.value, c.mask), c.text) << c.mask;
 }
+
+TEST_F(DatasetTest, PostSeesRowsCommittedAfterTheWriteTransactionStartedAndReportsALostRow) {
+    db.write.start(); // as the start-up leaves it: started right after connecting
+    ASSERT_TRUE(db.connection.executeDirect(
+        "insert into products (id_product, name, price_retail) values (20, 'NEW', 1)"));
+    Dataset products("qryProductsTemp", db.read, db.write);
+    products.setSelectSql("select * from products where id_product = 20");
+    products.setUpdateSql(
+        "update products set fullname = :FULLNAME where id_product = :OLD_ID_PRODUCT");
+    products.open();
+    products.edit();
+    products.setValue("FULLNAME", "added later");
+    products.post();
+    Dataset check("check", db.read, db.write);
+    check.setSelectSql("select fullname from products where id_product = 20");
+    check.open();
+    EXPECT_EQ(check.value("FULLNAME").toString(), "added later");
+
+    ASSERT_TRUE(db.connection.executeDirect("delete from products where id_product = 20"));
+    products.edit();
+    products.setValue("FULLNAME", "gone");
+    EXPECT_THROW(products.post(), FbError);
+    EXPECT_TRUE(products.isEditing());
+}
