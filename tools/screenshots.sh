@@ -43,13 +43,13 @@ session() {
   xdotool windowsize "$window" 1180 820
   sleep 1.5
   shoot 1-main-window
-  # A subgroup: the second top-level group, then its first child.
+  # A subgroup: the third group of the first branch, two levels down.
   xdotool mousemove 60 150 click 1; sleep 0.3
-  xdotool key Down Down Right Down; sleep 1.2
+  xdotool key Down Down Right Down Right Down; sleep 1.2
   shoot 2-subgroup
   # Type-ahead in the product grid.
   xdotool mousemove 500 300 click 1; sleep 0.3
-  xdotool type --delay 120 "A"; sleep 1.5
+  xdotool type --delay 120 "EN-0008"; sleep 1.5
   shoot 3-type-ahead
   xdotool key Escape; sleep 0.3
   # The whole-catalogue search box.
