@@ -1,6 +1,7 @@
 #include "app/DataModule.h"
 #include "app/DecimalSeparator.h"
 #include "app/ProgramFiles.h"
+#include "app/TerminationSignals.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
 #include "ui/GuardedApplication.h"
@@ -36,6 +37,10 @@ int main(int argc, char* argv[]) {
         return 0;
 
     ui::TMain window(ui::attachProductCatalogue);
+    app::HandleTerminationSignals([] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
     window.show();
     return QApplication::exec();
 }

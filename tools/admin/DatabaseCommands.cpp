@@ -61,8 +61,32 @@ int showDb(const QStringList& args) {
     return Success;
 }
 
+int setRate(const QStringList& args) {
+    if (args.size() != 2)
+        return UsageError;
+    const auto rate = db::Fixed4::parse(args[1]);
+    if (!rate || rate->units <= 0) {
+        err() << "vendra-admin set-rate: \"" << args[1]
+              << "\" is no exchange rate (a positive number with \".\" as decimal point)\n";
+        return UsageError;
+    }
+    db::Connection connection;
+    db::ConnectParams params;
+    params.database = args[0];
+    connection.attach(params);
+    db::Transaction write(connection);
+    db::Statement update(write, "update main_info set rate = ?");
+    update.setParam(0, *rate);
+    update.execute();
+    write.commit();
+    out() << "Exchange rate set to " << rate->toString() << "\n";
+    return Success;
+}
+
 const AdminCommandRegistrar create{
     {"create-db", "PATH", "create an empty catalogue database (embedded engine)", createDb}};
+const AdminCommandRegistrar rate{
+    {"set-rate", "CONNECTION RATE", "set the exchange rate (local currency per euro)", setRate}};
 const AdminCommandRegistrar show{
     {"show-db", "CONNECTION", "print what a catalogue database holds", showDb}};
 
