@@ -1,6 +1,7 @@
 // Start-up of the data module and the price calculation, each against a plain read of the
 // same rows through the access layer, on a catalogue of 100,000 products.
 
+#include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
@@ -22,41 +23,6 @@ using namespace vendra;
 namespace {
 
 int Products = 100000; // the first argument changes it
-
-void fillCatalogue(const QString& path) {
-    db::Connection connection;
-    db::ConnectParams params;
-    params.database = path;
-    connection.attach(params);
-    const QString script = QStringLiteral(R"(
-        set term ^ ;
-        execute block as
-        declare i integer = 1;
-        begin
-          while (i <= 300) do begin
-            insert into groups (id_group, id_parent, name, discount)
-              values (:i, iif(:i <= 6, -1, mod(:i, 6) + 1), 'Группа ' || :i, mod(:i, 4));
-            i = i + 1;
-          end
-          insert into units (id_unit, name) values (1, 'шт');
-          i = 1;
-          while (i <= %1) do begin
-            insert into products (id_product, name, shortcode, fullname, description, id_group,
-                                  id_unit, price_retail, flag_action, in_pack, razmer)
-              values (:i, 'K-' || lpad(:i, 7, '0'), 'OR' || :i, 'Фильтр масляный ' || :i,
-                      'Описание товара номер ' || :i, mod(:i, 300) + 1, 1,
-                      (mod(:i, 9973) + 1) / 7.0, iif(mod(:i, 50) = 0, 1, 0), 1, '10x20');
-            i = i + 1;
-          end
-        end^
-        set term ; ^)")
-                               .arg(Products);
-    db::Transaction transaction(connection);
-    db::ScriptRunner::run(script, transaction);
-    transaction.commit();
-    connection.executeDirect("update main_info set rate = 41.25");
-    connection.executeDirect("update customer set discount = 3, code = 'B-1'");
-}
 
 // The rows the start-up reads, fetched through a plain statement.
 void bareConnectAndRead(const QString& path) {
@@ -93,8 +59,7 @@ int main(int argc, char** argv) {
     const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
     const QString path = program.defaultDatabase();
     std::printf("Creating a catalogue of %d products...\n", Products);
-    db::createCatalogueDatabase(path, false);
-    fillCatalogue(path);
+    bench::createBenchCatalogue(path, Products, 50);
     // An upgrade script with nothing newer: the start-up reads and scans it.
     app::SaveScrambledLines(program.programFolder + "upd.def", build::UpgradeScriptKeys,
                             {"%VERSION-ID 3 0 7 ", "select 1 from rdb$database;", "%D.O.A."});

@@ -2,6 +2,7 @@
 // search), each against a plain fetch of the same rows through the access layer, on a
 // catalogue of 100,000 products; and the memory that a 100,000-row search result takes.
 
+#include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "app/DataModule.h"
 #include "db/CatalogueSchema.h"
@@ -27,47 +28,6 @@ namespace {
 
 int Products = 100000; // the first argument changes it
 constexpr int Groups = 50;
-
-// Group 0 at the top with 50 groups of 2,000 products below it. Names start with two of 26
-// letters; every second product is an oil filter.
-void fillCatalogue(const QString& path) {
-    db::Connection connection;
-    db::ConnectParams params;
-    params.database = path;
-    connection.attach(params);
-    const QString script = QStringLiteral(R"(
-        set term ^ ;
-        execute block as
-        declare i integer = 1;
-        begin
-          insert into groups (id_group, id_parent, name) values (0, -1, 'Каталог');
-          while (i <= %2) do begin
-            insert into groups (id_group, id_parent, name, discount)
-              values (:i, 0, 'Группа ' || :i, mod(:i, 4));
-            i = i + 1;
-          end
-          insert into units (id_unit, name) values (1, 'шт');
-          i = 1;
-          while (i <= %1) do begin
-            insert into products (id_product, name, shortcode, fullname, description, id_group,
-                                  id_unit, price_retail, flag_action, in_pack, razmer)
-              values (:i, ascii_char(65 + mod(:i, 26)) || ascii_char(65 + mod(:i / 26, 26)) ||
-                          '-' || :i, 'OR' || :i,
-                      iif(mod(:i, 2) = 0, 'Фильтр масляный ', 'Свеча ') || :i,
-                      'Описание товара номер ' || :i, mod(:i, %2) + 1, 1,
-                      (mod(:i, 9973) + 1) / 7.0, iif(mod(:i, 50) = 0, 1, 0), 1, '10x20');
-            i = i + 1;
-          end
-        end^
-        set term ; ^)")
-                               .arg(Products)
-                               .arg(Groups);
-    db::Transaction transaction(connection);
-    db::ScriptRunner::run(script, transaction);
-    transaction.commit();
-    connection.executeDirect("update main_info set rate = 41.25");
-    connection.executeDirect("update customer set discount = 3");
-}
 
 long residentKiB() {
     QFile statm("/proc/self/statm");
@@ -130,8 +90,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
     QDir(dir.path()).mkpath("DB");
-    db::createCatalogueDatabase(program.defaultDatabase(), false);
-    fillCatalogue(program.defaultDatabase());
+    bench::createBenchCatalogue(program.defaultDatabase(), Products, Groups);
     std::printf("catalogue: %d products in %d groups\n", Products, Groups);
 
     db::RecordedMessages messages;

@@ -1,0 +1,50 @@
+#include "BenchCatalogue.h"
+
+#include "db/CatalogueSchema.h"
+#include "db/Connection.h"
+#include "db/ScriptRunner.h"
+#include "db/Transaction.h"
+
+namespace vendra::bench {
+
+void createBenchCatalogue(const QString& path, int products, int groups) {
+    db::createCatalogueDatabase(path, false);
+    db::Connection connection;
+    db::ConnectParams params;
+    params.database = path;
+    connection.attach(params);
+    const QString script = QStringLiteral(R"(
+        set term ^ ;
+        execute block as
+        declare i integer = 1;
+        begin
+          insert into groups (id_group, id_parent, name) values (0, -1, 'Каталог');
+          while (i <= %2) do begin
+            insert into groups (id_group, id_parent, name, discount)
+              values (:i, 0, 'Группа ' || :i, mod(:i, 4));
+            i = i + 1;
+          end
+          insert into units (id_unit, name) values (1, 'шт');
+          i = 1;
+          while (i <= %1) do begin
+            insert into products (id_product, name, shortcode, fullname, description, id_group,
+                                  id_unit, price_retail, flag_action, in_pack, razmer)
+              values (:i, ascii_char(65 + mod(:i, 26)) || ascii_char(65 + mod(:i / 26, 26)) ||
+                          '-' || :i, 'OR' || :i,
+                      iif(mod(:i, 2) = 0, 'Фильтр масляный ', 'Свеча ') || :i,
+                      'Описание товара номер ' || :i, mod(:i, %2) + 1, 1,
+                      (mod(:i, 9973) + 1) / 7.0, iif(mod(:i, 50) = 0, 1, 0), 1, '10x20');
+            i = i + 1;
+          end
+        end^
+        set term ; ^)")
+                               .arg(products)
+                               .arg(groups);
+    db::Transaction transaction(connection);
+    db::ScriptRunner::run(script, transaction);
+    transaction.commit();
+    connection.executeDirect("update main_info set rate = 41.25");
+    connection.executeDirect("update customer set discount = 3, code = 'B-1'");
+}
+
+} // namespace vendra::bench
