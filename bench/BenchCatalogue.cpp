@@ -3,6 +3,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/ScriptRunner.h"
+#include "db/Statement.h"
 #include "db/Transaction.h"
 
 namespace vendra::bench {
@@ -45,6 +46,17 @@ void createBenchCatalogue(const QString& path, int products, int groups) {
     transaction.commit();
     connection.executeDirect("update main_info set rate = 41.25");
     connection.executeDirect("update customer set discount = 3, code = 'B-1'");
+}
+
+void fetchEveryValue(db::Transaction& read, const QString& sql, const QString& param,
+                     const QString& value) {
+    db::Statement s(read, sql);
+    if (!param.isEmpty())
+        s.setParam(param, value);
+    s.execute();
+    while (s.fetch())
+        for (int c = 0; c < s.columnCount(); ++c)
+            (void)s.value(c);
 }
 
 } // namespace vendra::bench

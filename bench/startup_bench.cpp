@@ -35,13 +35,8 @@ void bareConnectAndRead(const QString& path) {
     for (const char* sql : {"select vmajor,vminor,vbuild from updater$program_version",
                             "select * from main_info", "select * from customer",
                             "select id_group, id_parent, name from groups order by id_parent, name",
-                            "select r.* from requests r"}) {
-        db::Statement s(read, sql);
-        s.execute();
-        while (s.fetch())
-            for (int c = 0; c < s.columnCount(); ++c)
-                (void)s.value(c);
-    }
+                            "select r.* from requests r"})
+        bench::fetchEveryValue(read, sql);
 }
 
 } // namespace

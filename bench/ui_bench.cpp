@@ -69,16 +69,7 @@ struct Window : app::DiscountView {
 };
 
 // Fetches every value of every row of the product list's statement with its parameters.
-void rawFetch(db::Transaction& read, const QString& sql, const QString& param = {},
-              const QString& value = {}) {
-    db::Statement s(read, sql);
-    if (!param.isEmpty())
-        s.setParam(param, value);
-    s.execute();
-    while (s.fetch())
-        for (int c = 0; c < s.columnCount(); ++c)
-            (void)s.value(c);
-}
+using bench::fetchEveryValue;
 
 } // namespace
 
@@ -119,13 +110,13 @@ int main(int argc, char** argv) {
     w.DBTree1.setCurrentIndex(top);
     compare(
         "top level, first 40 rows", [&] { show(top); },
-        [&] { rawFetch(dm.Tran1, products.selectSql()); });
+        [&] { fetchEveryValue(dm.Tran1, products.selectSql()); });
     std::printf("  rows %d\n", products.recordCount());
 
     w.DBTree1.setCurrentIndex(group);
     compare(
         "one group, 2,000 rows with prices", [&] { show(group); },
-        [&] { rawFetch(dm.Tran1, products.selectSql()); });
+        [&] { fetchEveryValue(dm.Tran1, products.selectSql()); });
     std::printf("  rows %d\n", products.recordCount());
 
     w.DBTree1.setCurrentIndex(top);
@@ -137,7 +128,7 @@ int main(int argc, char** argv) {
             list.SearchCondition = {condition, "KD"};
             show(top);
         },
-        [&] { rawFetch(dm.Tran1, prefixSql, "SEARCH_PREFIX", "KD"); });
+        [&] { fetchEveryValue(dm.Tran1, prefixSql, "SEARCH_PREFIX", "KD"); });
     std::printf("  rows %d\n", products.recordCount());
     {
         db::Statement plan(dm.Tran1, prefixSql);
@@ -150,7 +141,7 @@ int main(int argc, char** argv) {
     compare(
         "whole-catalogue search \"масл\"",
         [&] { catalogue.search.edSearchKeyDown(Qt::Key_Return); },
-        [&] { rawFetch(dm.Tran1, searchSql, "SEARCH_KEY", "%МАСЛ%"); });
+        [&] { fetchEveryValue(dm.Tran1, searchSql, "SEARCH_KEY", "%МАСЛ%"); });
     std::printf("  rows %d\n", products.recordCount());
 
     products.close();

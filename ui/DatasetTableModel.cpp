@@ -10,6 +10,15 @@ namespace vendra::ui {
 
 namespace {
 
+// The font of a bold column; no value (the view's own font) otherwise.
+QVariant boldFont(bool bold) {
+    if (!bold)
+        return {};
+    QFont font;
+    font.setBold(true);
+    return font;
+}
+
 // On the current row the grid keeps a cell's own colours (a promoted row stays red, a
 // warned code stays silver) instead of the selection's.
 class CurrentRowColoursDelegate : public QStyledItemDelegate {
@@ -117,12 +126,7 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
         return dataset_.displayText(row, f);
     }
     case Qt::FontRole:
-        if (col.bold) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        return {};
+        return boldFont(col.bold);
     case Qt::BackgroundRole: {
         const QColor c = cellParams(row, column).background;
         return c.isValid() ? QVariant(c) : QVariant();
@@ -177,12 +181,7 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
     case Qt::BackgroundRole:
         return col.background.isValid() ? QVariant(col.background) : QVariant();
     case Qt::FontRole:
-        if (col.bold) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        return {};
+        return boldFont(col.bold);
     default:
         return {};
     }
