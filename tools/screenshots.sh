@@ -53,8 +53,8 @@ session() {
   shoot 3-type-ahead
   xdotool key Escape; sleep 0.3
   # The whole-catalogue search box.
-  xdotool mousemove 560 62 click 1; sleep 0.2
-  xdotool type --delay 80 "ба"; xdotool key Return; sleep 2
+  xdotool mousemove 283 68 click 1; sleep 0.2
+  xdotool type --delay 80 "фильтр"; xdotool key Return; sleep 2
   shoot 4-catalogue-search
   xdotool key F2; sleep 0.5
   shoot 5-tree-hidden
