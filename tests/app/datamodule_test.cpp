@@ -4,6 +4,7 @@
 #include "app/Scrambler.h"
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
+#include "support/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +27,7 @@ protected:
         // A failed upgrade writes its error file into the current folder.
         previousFolder = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
-        QDir(dir.path()).mkpath("DB");
-        db::createCatalogueDatabase(program.defaultDatabase(), false);
+        program = test::makeProgramFolder(dir);
     }
 
     std::unique_ptr<TDM> start(const QStringList& params = {}) {

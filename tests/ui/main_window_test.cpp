@@ -2,6 +2,7 @@
 #include "app/DataModule.h"
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
+#include "support/ProgramFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
 #include "ui/SqlValue.h"
@@ -56,9 +57,7 @@ class Shell : public testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
-        QDir(dir.path()).mkpath("DB");
-        db::createCatalogueDatabase(program.defaultDatabase(), false);
+        program = test::makeProgramFolder(dir);
         startDataModule();
     }
 

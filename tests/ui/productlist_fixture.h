@@ -3,6 +3,7 @@
 #include "app/DataModule.h"
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
+#include "support/ProgramFolder.h"
 #include "ui/ProductListCatalogue.h"
 
 #include <QAction>
@@ -84,9 +85,7 @@ protected:
     void SetUp() override { start(smallCatalogue()); }
 
     void start(const QStringList& data) {
-        program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
-        QDir(dir.path()).mkpath("DB");
-        db::createCatalogueDatabase(program.defaultDatabase(), false);
+        program = test::makeProgramFolder(dir);
         dm = std::make_unique<app::TDM>(program, QStringList{});
         dm->DataBankCreate();
         ASSERT_TRUE(dm->sharedDatasetsOpen());

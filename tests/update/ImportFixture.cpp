@@ -1,7 +1,7 @@
 #include "ImportFixture.h"
 
-#include "db/CatalogueSchema.h"
 #include "db/Statement.h"
+#include "support/ProgramFolder.h"
 #include "update/TempFolder.h"
 
 #include <QDir>
@@ -10,9 +10,7 @@
 namespace vendra::test {
 
 ImportFixture::ImportFixture() {
-    program_ = app::ProgramFiles::fromExecutable(dir_.filePath(QStringLiteral("vendra")));
-    QDir(dir_.path()).mkpath(QStringLiteral("DB"));
-    db::createCatalogueDatabase(program_.defaultDatabase());
+    program_ = makeProgramFolder(dir_);
     dm_ = std::make_unique<app::TDM>(program_, QStringList{});
     dm_->DataBankCreate();
     EXPECT_TRUE(dm_->sharedDatasetsOpen());
