@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build ccache pkg-config clang-format
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 libib-util
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev
   libzip-dev zip unzip
