@@ -18,53 +18,31 @@ namespace vendra::app {
 using db::MessageKind;
 using db::userMessages;
 
-TDM* DM = nullptr;
-
 namespace {
 
-const QStringList ReadTransactionParams{"isc_tpb_read", "isc_tpb_read_committed",
-                                        "isc_tpb_rec_version"};
-const QStringList WriteTransactionParams{"isc_tpb_write", "isc_tpb_nowait", "isc_tpb_concurrency"};
 constexpr int UpgradeCallLimit = 20;
 
 const QString CannotConnect = QString::fromUtf8("Не могу подсоединиться к базе данных!");
 
 } // namespace
 
-const QString TDM::BaseProductSelect =
-    QStringLiteral("select p.*,u.name as unitname, g.discount from products p left join units u on "
-                   "p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
-
 TDM::TDM(const ProgramFiles& program, const QStringList& params, QObject* parent)
     : QObject(parent), clientLibraryName(QString::fromLatin1(db::FbClient::LibraryName)),
-      Tran1(DB1), TranUpdate1(DB1), qryTempQueryR(Tran1), qryTempQueryW(TranUpdate1),
-      qryTempDataSet("qryTempDataSet", Tran1, TranUpdate1, this),
-      qryGroups("qryGroups", Tran1, TranUpdate1, this),
-      qryProducts("qryProducts", Tran1, TranUpdate1, this),
-      qryMainInfo("qryMainInfo", Tran1, TranUpdate1, this),
-      qryRequest("qryRequest", Tran1, TranUpdate1, this),
-      qryCustomer("qryCustomer", Tran1, TranUpdate1, this),
-      qryProductsTemp("qryProductsTemp", Tran1, TranUpdate1, this), program_(program),
-      params_(params) {
+      qryTempDataSet("qryTempDataSet", database_, this), qryGroups("qryGroups", database_, this),
+      qryProducts("qryProducts", database_, this), qryMainInfo("qryMainInfo", database_, this),
+      qryRequest("qryRequest", database_, this), qryCustomer("qryCustomer", database_, this),
+      qryProductsTemp("qryProductsTemp", database_, this), program_(program), params_(params) {
     setUpDatasets();
-    DM = this;
 }
 
-TDM::~TDM() {
-    if (DM == this)
-        DM = nullptr;
-    try {
-        DB1.detach();
-    } catch (const db::FbError&) {
-        // Closing at the end of the run: nothing left to report to.
-    }
-}
+// The datasets close before the connection that database_ owns goes away.
+TDM::~TDM() = default;
 
 void TDM::setUpDatasets() {
     qryGroups.setSelectSql(
         "select id_group, id_parent, name\nfrom groups\norder by id_parent, name");
 
-    qryProducts.setSelectSql(BaseProductSelect);
+    db::setProductQuery(qryProducts, productsQuery_);
     qryProducts.setRefreshSql("select p.*, u.name as unitname\nfrom products p left join units u "
                               "on p.id_unit=u.id_unit\n WHERE \nP.ID_PRODUCT = :OLD_ID_PRODUCT");
     qryProducts.setFieldOrder({"ID_PRODUCT", "NAME", "FULLNAME", "DESCRIPTION", "ID_GROUP",
@@ -136,32 +114,44 @@ void TDM::DataBankCreate() {
         CheckClientLibrary();
         if (!ConnectDatabase())
             return;
-        int result = 0;
-        bool anyUpgrade = false;
-        if (QFileInfo::exists(program_.programFolder + "upd.def")) {
-            do {
-                result = db::UpgradeStep(*this);
-                ++upgradeCalls_;
-                anyUpgrade = anyUpgrade || result == 1;
-            } while (result == 1 && upgradeCalls_ < UpgradeCallLimit);
-        }
-        // Twenty steps that all ran a block leave the datasets closed for this run: the
-        // schema may still be behind. A last step that found nothing to do opens them.
-        if (result == 0 || (result == 1 && upgradeCalls_ < UpgradeCallLimit)) {
-            if (anyUpgrade)
-                userMessages().show(
-                    MessageKind::Information,
-                    QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
-            qryMainInfo.open();
-            qryCustomer.open();
-            qryGroups.open();
-            qryProducts.setSelectSql(BaseProductSelect);
-            qryRequest.open();
-        }
+        upgradeAndOpen();
     } catch (const std::exception& e) {
-        // The application's general error handler: the text, and the program goes on.
+        // An unwritable configuration file, a failing upgrade log, a dataset that cannot
+        // open: the text, and the program ends, since nothing can be shown without them.
         userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        endStartup();
     }
+}
+
+void TDM::upgradeAndOpen() {
+    int result = 0;
+    bool anyUpgrade = false;
+    if (QFileInfo::exists(program_.programFolder + "upd.def")) {
+        do {
+            result = db::UpgradeStep(*this);
+            ++upgradeCalls_;
+            anyUpgrade = anyUpgrade || result == 1;
+        } while (result == 1 && upgradeCalls_ < UpgradeCallLimit);
+    }
+    // Twenty steps that all ran a block leave the datasets closed for this run: the
+    // schema may still be behind. A last step that found nothing to do opens them.
+    if (result == 0 || (result == 1 && upgradeCalls_ < UpgradeCallLimit)) {
+        if (anyUpgrade)
+            userMessages().show(
+                MessageKind::Information,
+                QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
+        qryMainInfo.open();
+        qryCustomer.open();
+        qryGroups.open();
+        productsQuery_ = {};
+        db::setProductQuery(qryProducts, productsQuery_);
+        qryRequest.open();
+    }
+}
+
+void TDM::endStartup() {
+    mainWindowAllowed_ = false;
+    endRequested_ = true;
 }
 
 bool TDM::CheckClientLibrary() {
@@ -175,8 +165,15 @@ bool TDM::CheckClientLibrary() {
 }
 
 bool TDM::ConnectDatabase() {
-    IniFile ini(program_.configFileName);
-    const ConnectSettings settings = ReadConnectSettings(ini);
+    ConnectSettings settings;
+    try {
+        IniFile ini(program_.configFileName);
+        settings = ReadConnectSettings(ini);
+    } catch (const std::exception& e) {
+        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        endStartup();
+        return false;
+    }
     psDontClearSQLSource = settings.dontClearSqlSource;
     try {
         db::ConnectParams params;
@@ -184,14 +181,7 @@ bool TDM::ConnectDatabase() {
         params.user = settings.userName;
         params.password = settings.password;
         params.role = settings.roleName;
-        DB1.attach(params);
-        for (auto [transaction, names] : {std::pair{&Tran1, &ReadTransactionParams},
-                                          std::pair{&TranUpdate1, &WriteTransactionParams}}) {
-            if (transaction->isActive())
-                transaction->commit();
-            transaction->setParams(db::tpbFromNames(*names));
-            transaction->start();
-        }
+        database_.attach(params);
         return true;
     } catch (const db::FbError& e) {
         const bool fromServer = !e.codes().empty();
@@ -212,8 +202,7 @@ bool TDM::ConnectDatabase() {
     } catch (const std::exception&) {
         userMessages().show(MessageKind::Warning, CannotConnect);
     }
-    mainWindowAllowed_ = false;
-    endRequested_ = true;
+    endStartup();
     return false;
 }
 
@@ -225,10 +214,9 @@ void TDM::reportConnectFailure(const QString& text, const QString& serverText) {
 }
 
 void TDM::AbortStartup() {
-    mainWindowAllowed_ = false;
     if (hidePopups_)
         hidePopups_();
-    endRequested_ = true;
+    endStartup();
 }
 
 QStringList TDM::loadScript(const QString& path) {
@@ -238,11 +226,17 @@ QStringList TDM::loadScript(const QString& path) {
 }
 
 bool TDM::OpenProductById(int idProduct) {
-    qryProducts.close();
-    qryProducts.setSelectSql(
-        QStringLiteral("%1 and p.id_product = %2 ").arg(BaseProductSelect).arg(idProduct));
-    qryProducts.open();
+    db::ProductQuery query;
+    query.productId = idProduct;
+    OpenProducts(query);
     return !qryProducts.isEmpty();
+}
+
+void TDM::OpenProducts(const db::ProductQuery& query) {
+    qryProducts.close();
+    productsQuery_ = query;
+    db::setProductQuery(qryProducts, productsQuery_);
+    qryProducts.open();
 }
 
 db::PriceSettings TDM::priceSettings() const {
@@ -268,6 +262,16 @@ void TDM::qryMainInfoAfterOpen(db::Dataset& dataset) {
 
 void TDM::qryCustomerAfterOpen(db::Dataset& dataset) {
     CustomerCode = dataset.value("CODE").toString().trimmed();
+}
+
+std::unique_ptr<TDM> StartUp(const ProgramFiles& program, const QStringList& params,
+                             std::function<void()> hidePopups) {
+    auto dataModule = std::make_unique<TDM>(program, params);
+    dataModule->setHidePopups(std::move(hidePopups));
+    dataModule->DataBankCreate();
+    if (!dataModule->mainWindowAllowed() || dataModule->endRequested())
+        return nullptr;
+    return dataModule;
 }
 
 } // namespace vendra::app

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/ProgramFiles.h"
-#include "db/Connection.h"
+#include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 #include "db/Fixed4.h"
 #include "db/Prices.h"
-#include "db/Statement.h"
-#include "db/Transaction.h"
+#include "db/ProductQuery.h"
 #include "db/UpgradeStep.h"
 
 #include <QDate>
@@ -14,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace vendra::app {
 
@@ -24,9 +24,10 @@ public:
     virtual bool discountViewOn() const = 0;
 };
 
-// The data module: the connection, its two transactions, the scratch statements and the
-// shared datasets, for the whole run. Creating it runs nothing; DataBankCreate() is the
-// start-up sequence.
+// The data module: the catalogue database (its connection DB1 and transactions, owned by
+// db::CatalogueDb, through which every write goes) and the shared datasets, for the whole
+// run. Creating it runs nothing; DataBankCreate() is the start-up sequence, and StartUp()
+// below runs it and hands the module on only when the program may go on.
 class TDM : public QObject, private db::UpgradeEnvironment {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
     bool ConnectDatabase();
     void AbortStartup();
     bool OpenProductById(int idProduct);
+    // Reopens qryProducts with the statement the query describes.
+    void OpenProducts(const db::ProductQuery& query);
+    const db::ProductQuery& productsQuery() const { return productsQuery_; }
     // The calculated-fields handler of every product-shaped dataset.
     void qryProductsCalcFields(db::Dataset& dataset) const;
     db::PriceSettings priceSettings() const;
@@ -47,6 +51,9 @@ public:
     void setDiscountView(const DiscountView* view) { discountView_ = view; }
     // Hides the application's pop-up windows when the start-up is aborted (set by the GUI).
     void setHidePopups(std::function<void()> hide) { hidePopups_ = std::move(hide); }
+
+    // The database's owner: reads through its read transaction, writes through write().
+    db::CatalogueDb& database() override { return database_; }
 
     bool endRequested() const { return endRequested_; }
     bool mainWindowAllowed() const { return mainWindowAllowed_; }
@@ -57,11 +64,10 @@ public:
     // Overridable for tests: the client library that CheckClientLibrary loads.
     QString clientLibraryName;
 
-    db::Connection DB1;
-    db::Transaction Tran1;
-    db::Transaction TranUpdate1;
-    db::Statement qryTempQueryR;
-    db::Statement qryTempQueryW;
+private:
+    db::CatalogueDb database_;
+
+public:
     db::Dataset qryTempDataSet;
     db::Dataset qryGroups;
     db::Dataset qryProducts;
@@ -78,18 +84,16 @@ public:
     bool ShowAllQty = false;
     QString CustomerCode;
 
-    static const QString BaseProductSelect;
-
 private:
     void setUpDatasets();
     void qryMainInfoAfterOpen(db::Dataset& dataset);
     void qryCustomerAfterOpen(db::Dataset& dataset);
     void reportConnectFailure(const QString& text, const QString& serverText);
+    void upgradeAndOpen();
+    void endStartup();
 
     // db::UpgradeEnvironment
     QString programFolder() const override { return program_.programFolder; }
-    db::Transaction& readTransaction() override { return Tran1; }
-    db::Transaction& writeTransaction() override { return TranUpdate1; }
     bool dontClearSqlSource() const override { return psDontClearSQLSource; }
     QStringList loadScript(const QString& path) override;
     void reconnect() override { ConnectDatabase(); }
@@ -103,9 +107,12 @@ private:
     bool mainWindowAllowed_ = true;
     int upgradeCalls_ = 0;
     db::Fixed4 customerDiscount_; // of the current qryCustomer row
+    db::ProductQuery productsQuery_;
 };
 
-// The process-wide data module, set while one exists.
-extern TDM* DM;
+// Runs the start-up. Returns the data module when the main window may be built from it;
+// otherwise every failure has been shown to the user and the result is empty.
+std::unique_ptr<TDM> StartUp(const ProgramFiles& program, const QStringList& params,
+                             std::function<void()> hidePopups = {});
 
 } // namespace vendra::app

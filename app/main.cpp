@@ -13,6 +13,10 @@
 
 using namespace vendra;
 
+namespace {
+constexpr int ExitStartupFailed = 1;
+}
+
 int main(int argc, char* argv[]) {
     ui::GuardedApplication application(argc, argv);
     // Declared first so that it ends last: the embedded engine must be shut down after the
@@ -27,20 +31,23 @@ int main(int argc, char* argv[]) {
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
-    app::TDM dataModule(program, params);
-    dataModule.setHidePopups([] {
+    const std::unique_ptr<app::TDM> dataModule = app::StartUp(program, params, [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     });
-    dataModule.DataBankCreate();
-    if (!dataModule.mainWindowAllowed() || dataModule.endRequested())
-        return 0;
+    if (!dataModule)
+        return ExitStartupFailed; // every failure has been shown
 
-    ui::TMain window(ui::attachProductCatalogue);
-    app::HandleTerminationSignals([] {
-        QApplication::closeAllWindows();
-        QApplication::quit();
-    });
-    window.show();
-    return QApplication::exec();
+    try {
+        ui::TMain window(*dataModule, ui::attachProductCatalogue);
+        app::HandleTerminationSignals([] {
+            QApplication::closeAllWindows();
+            QApplication::quit();
+        });
+        window.show();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        db::userMessages().show(db::MessageKind::Error, QString::fromUtf8(e.what()));
+        return ExitStartupFailed;
+    }
 }

@@ -1,7 +1,7 @@
 #include "BenchCatalogue.h"
 
+#include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
-#include "db/Connection.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -10,10 +10,10 @@ namespace vendra::bench {
 
 void createBenchCatalogue(const QString& path, int products, int groups) {
     db::createCatalogueDatabase(path, false);
-    db::Connection connection;
+    db::CatalogueDb database;
     db::ConnectParams params;
     params.database = path;
-    connection.attach(params);
+    database.attach(params);
     const QString script = QStringLiteral(R"(
         set term ^ ;
         execute block as
@@ -41,11 +41,11 @@ void createBenchCatalogue(const QString& path, int products, int groups) {
         set term ; ^)")
                                .arg(products)
                                .arg(groups);
-    db::Transaction transaction(connection);
-    db::ScriptRunner::run(script, transaction);
-    transaction.commit();
-    connection.executeDirect("update main_info set rate = 41.25");
-    connection.executeDirect("update customer set discount = 3, code = 'B-1'");
+    database.write([&](db::WriteWork& work) {
+        db::ScriptRunner::run(script, work);
+        work.execute("update main_info set rate = 41.25");
+        work.execute("update customer set discount = 3, code = 'B-1'");
+    });
 }
 
 void fetchEveryValue(db::Transaction& read, const QString& sql, const QString& param,

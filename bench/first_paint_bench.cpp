@@ -55,7 +55,7 @@ void programWindow(const app::ProgramFiles& program) {
     dm.DataBankCreate();
     if (!dm.mainWindowAllowed())
         throw std::runtime_error("the start-up failed");
-    ui::TMain window(ui::attachProductCatalogue);
+    ui::TMain window(dm, ui::attachProductCatalogue);
     FirstPaint paint(window);
     window.show();
     paint.wait();

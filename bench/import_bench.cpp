@@ -8,6 +8,7 @@
 
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
+#include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/FbClient.h"
@@ -164,7 +165,7 @@ Times runImport(const QString& package) {
     const QString temp = installation.dir.filePath("tmp");
     update::MakePrivateFolder(temp);
     NoProgress progress;
-    update::PackageImporter importer(dm, progress, temp + u'/');
+    update::PackageImporter importer(update::catalogueDataOf(dm), progress, temp + u'/');
     const Stopwatch stopwatch;
     if (importer.ImportCataloguePackage(package) != update::PackageResult::Imported)
         throw std::runtime_error("the benchmark package was refused");
@@ -173,21 +174,19 @@ Times runImport(const QString& package) {
 
 Times runBaseline(const std::vector<PackageFile>& files) {
     Installation installation;
-    db::Connection connection;
+    db::CatalogueDb database;
     db::ConnectParams params;
     params.database = installation.program.defaultDatabase();
-    connection.attach(params);
-    db::Transaction write(
-        connection, db::tpbFromNames({"isc_tpb_write", "isc_tpb_nowait", "isc_tpb_concurrency"}));
+    database.attach(params);
     const Stopwatch stopwatch;
     for (const PackageFile& file : files) {
-        write.start();
-        db::Statement statement(write, file.layout->sql);
-        for (const std::vector<db::DbValue>& record : file.values) {
-            statement.setParams(record);
-            statement.execute();
-        }
-        write.commit();
+        database.write([&](db::WriteWork& write) {
+            db::Statement statement(write.transaction(), file.layout->sql);
+            for (const std::vector<db::DbValue>& record : file.values) {
+                statement.setParams(record);
+                statement.execute();
+            }
+        });
     }
     return stopwatch.elapsed();
 }

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
 
     app::TDM dm(program, {});
     dm.DataBankCreate();
-    db::Dataset plain("plain", dm.Tran1, dm.TranUpdate1);
-    plain.setSelectSql(app::TDM::BaseProductSelect);
+    db::Dataset plain("plain", dm.database());
+    plain.setSelectSql(db::productQuerySql({}));
     const auto open =
         bench::medianSeconds({[&] { plain.reopen(); }, [&] { dm.qryProducts.reopen(); }}, 5);
     if (plain.recordCount() != Products || dm.qryProducts.recordCount() != Products)

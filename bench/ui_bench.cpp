@@ -110,28 +110,32 @@ int main(int argc, char** argv) {
     w.DBTree1.setCurrentIndex(top);
     compare(
         "top level, first 40 rows", [&] { show(top); },
-        [&] { fetchEveryValue(dm.Tran1, products.selectSql()); });
+        [&] { fetchEveryValue(dm.database().readTransaction(), products.selectSql()); });
     std::printf("  rows %d\n", products.recordCount());
 
     w.DBTree1.setCurrentIndex(group);
     compare(
         "one group, 2,000 rows with prices", [&] { show(group); },
-        [&] { fetchEveryValue(dm.Tran1, products.selectSql()); });
+        [&] { fetchEveryValue(dm.database().readTransaction(), products.selectSql()); });
     std::printf("  rows %d\n", products.recordCount());
 
     w.DBTree1.setCurrentIndex(top);
-    const QString condition = " and (upper(p.NAME) starting with :SEARCH_PREFIX) ";
-    const QString prefixSql = app::TDM::BaseProductSelect + condition + list.ProductsOrderBy;
+    db::ProductQuery prefixQuery;
+    prefixQuery.typeAhead = db::ProductQuery::Prefix{"NAME", "KD"};
+    prefixQuery.orderBy = list.ProductsOrderBy;
+    const QString prefixSql = db::productQuerySql(prefixQuery);
     compare(
         "type-ahead prefix \"KD\" over the whole catalogue",
         [&] {
-            list.SearchCondition = {condition, "KD"};
+            list.SearchCondition = prefixQuery.typeAhead;
             show(top);
         },
-        [&] { fetchEveryValue(dm.Tran1, prefixSql, "SEARCH_PREFIX", "KD"); });
+        [&] {
+            fetchEveryValue(dm.database().readTransaction(), prefixSql, "SEARCH_PREFIX", "KD");
+        });
     std::printf("  rows %d\n", products.recordCount());
     {
-        db::Statement plan(dm.Tran1, prefixSql);
+        db::Statement plan(dm.database().readTransaction(), prefixSql);
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
     }
 
@@ -141,7 +145,9 @@ int main(int argc, char** argv) {
     compare(
         "whole-catalogue search \"масл\"",
         [&] { catalogue.search.edSearchKeyDown(Qt::Key_Return); },
-        [&] { fetchEveryValue(dm.Tran1, searchSql, "SEARCH_KEY", "%МАСЛ%"); });
+        [&] {
+            fetchEveryValue(dm.database().readTransaction(), searchSql, "SEARCH_KEY", "%МАСЛ%");
+        });
     std::printf("  rows %d\n", products.recordCount());
 
     products.close();

@@ -6,7 +6,7 @@
 // --bugcheck-abort sets BugcheckAbort = 1, which drops the signal handlers that the engine
 // installs and removes around every external function call.
 
-#include "db/Connection.h"
+#include "db/CatalogueDb.h"
 #include "db/FbClient.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
@@ -88,14 +88,14 @@ QString readFile(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-void createDatabase(Connection& connection) {
-    Transaction ddl(connection);
-    ScriptRunner::run(readFile(QStringLiteral(VENDRA_FUNCTIONS_SQL)), ddl);
-    ScriptRunner::run(
-        QStringLiteral("create table bench_rows (x double precision, s varchar(60));"), ddl);
-    ddl.commit();
-    Transaction fill(connection);
-    ScriptRunner::run(QStringLiteral(R"(
+void createDatabase(CatalogueDb& database) {
+    database.write([](WriteWork& ddl) {
+        ScriptRunner::run(readFile(QStringLiteral(VENDRA_FUNCTIONS_SQL)), ddl);
+        ScriptRunner::run(
+            QStringLiteral("create table bench_rows (x double precision, s varchar(60));"), ddl);
+    });
+    database.write([](WriteWork& fill) {
+        ScriptRunner::run(QStringLiteral(R"(
         set term ^ ;
         execute block as
           declare i integer = 0;
@@ -110,9 +110,9 @@ void createDatabase(Connection& connection) {
         end^
         set term ; ^
     )")
-                          .arg(kRows),
-                      fill);
-    fill.commit();
+                              .arg(kRows),
+                          fill);
+    });
 }
 
 DbValue selectOne(Connection& connection, const QString& sql) {
@@ -175,10 +175,11 @@ int main(int argc, char** argv) {
         std::printf("Engine configuration: BugcheckAbort = %d\n", bugcheckAbort ? 1 : 0);
         ConnectParams params;
         params.database = dir.filePath(QStringLiteral("bench.fdb"));
-        Connection connection;
-        connection.create(params);
+        CatalogueDb database;
+        database.create(params);
+        Connection& connection = database.connection();
         std::printf("Filling %d rows...\n\n", kRows);
-        createDatabase(connection);
+        createDatabase(database);
         for (const QString& check : agreementChecks()) {
             if (selectOne(connection, check).toInt64() != 0)
                 throw std::runtime_error("rows disagree: " + check.toStdString());

@@ -1,9 +1,8 @@
 #include "CatalogueSchema.h"
 
-#include "Connection.h"
+#include "CatalogueDb.h"
 #include "FbError.h"
 #include "ScriptRunner.h"
-#include "Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,11 +38,9 @@ void checkTarget(const QString& path) {
                 .arg(path, folder.filePath()));
 }
 
-void runScript(Connection& connection, const SchemaScript& script) {
+void runScript(CatalogueDb& database, const SchemaScript& script) {
     try {
-        Transaction transaction(connection);
-        ScriptRunner::run(script.sql, transaction);
-        transaction.commit();
+        database.write([&](WriteWork& work) { ScriptRunner::run(script.sql, work); });
     } catch (const FbError& e) {
         throw FbError(e.codes(), script.name + QStringLiteral(": ") + e.text());
     } catch (const ScriptError& e) {
@@ -53,12 +50,12 @@ void runScript(Connection& connection, const SchemaScript& script) {
 }
 
 void buildSchema(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
-    Connection connection;
+    CatalogueDb database;
     ConnectParams params;
     params.database = path;
-    connection.create(params, 8192, forcedWrites);
+    database.create(params, 8192, forcedWrites);
     for (const SchemaScript& script : scripts)
-        runScript(connection, script);
+        runScript(database, script);
 }
 
 } // namespace

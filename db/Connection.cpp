@@ -112,20 +112,4 @@ void Connection::removeDependent(ConnectionDependent* dependent) {
                       dependents_.end());
 }
 
-bool Connection::executeDirect(const QString& sql) {
-    try {
-        Transaction transaction(*this);
-        transaction.start();
-        FbStatus status;
-        call([&] {
-            handle()->execute(&status, transaction.handle(), 0, toWin1251(sql).constData(), 3,
-                              nullptr, nullptr, nullptr, nullptr);
-        });
-        transaction.commit();
-        return true;
-    } catch (const FbError&) {
-        return false; // the transaction rolls itself back
-    }
-}
-
 } // namespace vendra::db

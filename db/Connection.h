@@ -46,10 +46,6 @@ public:
     bool isConnected() const { return attachment_ != nullptr; }
     const ConnectParams& params() const { return params_; }
 
-    // Runs one statement in its own short write transaction and commits at once.
-    // Failure is reported only as false (the transaction is rolled back).
-    bool executeDirect(const QString& sql);
-
     // Throws FbError when not connected.
     Firebird::IAttachment* handle() const;
 

@@ -1,5 +1,6 @@
 #include "Dataset.h"
 
+#include "CatalogueDb.h"
 #include "DisplayFormat.h"
 #include "FbError.h"
 #include "Transaction.h"
@@ -8,8 +9,8 @@
 
 namespace vendra::db {
 
-Dataset::Dataset(const QString& name, Transaction& read, Transaction& write, QObject* parent)
-    : QObject(parent), read_(read), write_(write) {
+Dataset::Dataset(const QString& name, CatalogueDb& database, QObject* parent)
+    : QObject(parent), database_(database), read_(database.readTransaction()) {
     setObjectName(name);
 }
 
@@ -319,23 +320,16 @@ void Dataset::post() {
     if (!editing_)
         return;
     if (!updateSql_.isEmpty()) {
-        try {
-            // Each post commits at once, so an active write transaction holds nothing of its
-            // own; start anew so that the update sees rows committed since it began.
-            write_.commit();
-            write_.start();
-            Statement update(write_, updateSql_);
+        // Each post is a write of its own, committed at once; the edit stays open when it
+        // fails, so that the user can correct or cancel it.
+        database_.write([&](WriteWork& work) {
+            Statement update(work.transaction(), updateSql_);
             bindParams(update, &work_, &editBackup_);
             update.execute();
             if (update.affectedRows() == 0)
                 throw FbError(QStringLiteral("The record was not saved: it has been changed or "
                                              "deleted meanwhile. Refresh and try again."));
-            write_.commit();
-        } catch (...) {
-            if (write_.isActive())
-                write_.rollback();
-            throw; // the edit stays open so that the user can correct or cancel it
-        }
+        });
     }
     editing_ = false;
     editBackup_.clear();

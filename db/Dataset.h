@@ -14,6 +14,7 @@
 
 namespace vendra::db {
 
+class CatalogueDb;
 class Transaction;
 
 struct FieldDef {
@@ -37,7 +38,7 @@ struct LocateOptions {
 class Dataset : public QObject {
     Q_OBJECT
 public:
-    Dataset(const QString& name, Transaction& read, Transaction& write, QObject* parent = nullptr);
+    Dataset(const QString& name, CatalogueDb& database, QObject* parent = nullptr);
     ~Dataset() override;
 
     void setSelectSql(const QString& sql);
@@ -121,8 +122,8 @@ private:
     void applyFormats();
     void buildFields(const Statement& statement);
 
+    CatalogueDb& database_;
     Transaction& read_;
-    Transaction& write_;
     QString selectSql_, refreshSql_, updateSql_;
     std::unique_ptr<Statement> select_;
     std::vector<std::pair<QString, DbValue>> params_;

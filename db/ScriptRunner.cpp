@@ -1,5 +1,7 @@
 #include "ScriptRunner.h"
 
+#include "CatalogueDb.h"
+#include "FbError.h"
 #include "FbStatus.h"
 #include "Transaction.h"
 #include "Win1251.h"
@@ -129,16 +131,40 @@ bool ScriptRunner::validate(const QString& script, QString* error) {
     }
 }
 
-void ScriptRunner::run(const QString& script, Transaction& transaction) {
+namespace {
+
+const QRegularExpression CommitStatement(QStringLiteral("^COMMIT(\\s+WORK)?(\\s+RETAINING)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression
+    OtherTransactionControl(QStringLiteral("^(ROLLBACK|SET\\s+TRANSACTION)\\b"),
+                            QRegularExpression::CaseInsensitiveOption);
+
+} // namespace
+
+void ScriptRunner::run(const QString& script, WriteWork& work) {
     const QList<Item> items = split(script);
-    transaction.ensureStarted();
-    Firebird::IAttachment* attachment = transaction.connection().handle();
     for (const Item& item : items) {
-        FbStatus status;
-        call([&] {
-            attachment->execute(&status, transaction.handle(), 0, toWin1251(item.sql).constData(),
-                                3, nullptr, nullptr, nullptr, nullptr);
-        });
+        const QString statement = item.sql.simplified();
+        try {
+            if (CommitStatement.match(statement).hasMatch()) {
+                work.commitSoFar();
+                continue;
+            }
+            if (OtherTransactionControl.match(statement).hasMatch())
+                throw FbError(QStringLiteral("Only COMMIT may end the transaction of a script."));
+            Transaction& transaction = work.transaction();
+            FbStatus status;
+            call([&] {
+                transaction.connection().handle()->execute(&status, transaction.handle(), 0,
+                                                           toWin1251(item.sql).constData(), 3,
+                                                           nullptr, nullptr, nullptr, nullptr);
+            });
+        } catch (const FbError& e) {
+            throw FbError(e.codes(), QStringLiteral("%1\nStatement at line %2:\n%3")
+                                         .arg(e.text())
+                                         .arg(item.line)
+                                         .arg(item.sql));
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace vendra::db {
 
-class Transaction;
+class WriteWork;
 
 class ScriptError : public std::runtime_error {
 public:
@@ -36,9 +36,11 @@ public:
     // Checks that the script can be split without running anything.
     static bool validate(const QString& script, QString* error = nullptr);
 
-    // Runs every statement in the given transaction without committing; the caller
-    // commits or rolls back. A failing statement throws FbError; nothing after it runs.
-    static void run(const QString& script, Transaction& transaction);
+    // Runs every statement in the write without ending it; the write's owner commits or
+    // rolls back. "COMMIT [WORK]" makes the work so far permanent and goes on in a fresh
+    // transaction, as isql does; any other transaction control fails the script. A failing
+    // statement throws FbError naming the statement and its line; nothing after it runs.
+    static void run(const QString& script, WriteWork& work);
 };
 
 } // namespace vendra::db

@@ -434,6 +434,11 @@ void Statement::execute() {
     call([&] {
         d->buildInput(&status);
         const unsigned type = d->statement->getType(&status);
+        // Ending the transaction underneath its owner would leave it holding a dead handle.
+        if (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback ||
+            type == isc_info_sql_stmt_start_trans)
+            throw FbError(QStringLiteral("Transaction control is not allowed in a statement: %1")
+                              .arg(d->parsed.sql.simplified()));
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
             d->cursor = d->statement->openCursor(&status, d->transaction.handle(), d->inMeta,
                                                  d->inBuffer.data(), d->outMeta, 0);

@@ -39,12 +39,8 @@ std::vector<std::uint8_t> tpbFromNames(const QStringList& names) {
     return tpb;
 }
 
-std::vector<std::uint8_t> Transaction::defaultTpb() {
-    return tpbFromNames({"isc_tpb_write", "isc_tpb_wait", "isc_tpb_concurrency"});
-}
-
-Transaction::Transaction(Connection& connection, std::vector<std::uint8_t> tpb)
-    : connection_(connection), tpb_(std::move(tpb)) {
+Transaction::Transaction(Connection& connection, std::vector<std::uint8_t> tpb, Start start)
+    : connection_(connection), tpb_(std::move(tpb)), startedBy_(start) {
     connection_.addDependent(this);
 }
 
@@ -64,8 +60,12 @@ void Transaction::start() {
 }
 
 void Transaction::ensureStarted() {
-    if (!handle_)
-        start();
+    if (handle_)
+        return;
+    if (startedBy_ == StartedByOwner)
+        throw FbError(QStringLiteral("No write is in progress: changes to the database go "
+                                     "through its owner's write()."));
+    start();
 }
 
 void Transaction::closeCursors() {
@@ -80,13 +80,6 @@ void Transaction::commit() {
     FbStatus status;
     call([&] { handle_->commit(&status); });
     handle_ = nullptr;
-}
-
-void Transaction::commitRetaining() {
-    if (!handle_)
-        return;
-    FbStatus status;
-    call([&] { handle_->commitRetaining(&status); });
 }
 
 void Transaction::rollback() {

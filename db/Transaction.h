@@ -29,25 +29,22 @@ protected:
 std::vector<std::uint8_t> tpbFromNames(const QStringList& names);
 
 // A transaction on one connection, started with an explicit parameter list.
-// Rolls back on destruction if still active.
+// Rolls back on destruction if still active. Only the database's owner (CatalogueDb) starts,
+// commits or rolls back a transaction; statements start a read transaction on first use.
 class Transaction : private ConnectionDependent {
 public:
-    explicit Transaction(Connection& connection, std::vector<std::uint8_t> tpb = defaultTpb());
+    enum Start { StartedByStatements, StartedByOwner };
+    Transaction(Connection& connection, std::vector<std::uint8_t> tpb,
+                Start start = StartedByStatements);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    static std::vector<std::uint8_t> defaultTpb(); // write, wait, concurrency
-
-    void setParams(std::vector<std::uint8_t> tpb) { tpb_ = std::move(tpb); }
     const std::vector<std::uint8_t>& params() const { return tpb_; }
 
-    void start();
-    void commit();
-    void commitRetaining();
-    void rollback();
     bool isActive() const { return handle_ != nullptr; }
-    // Starts the transaction when it is not active; statements call it before they run.
+    // Statements call it before they run: starts a transaction of the StartedByStatements kind
+    // when it is not active; one StartedByOwner must be active (a write in progress).
     void ensureStarted();
 
     Connection& connection() const { return connection_; }
@@ -57,6 +54,11 @@ public:
     void removeUser(TransactionUser* user);
 
 private:
+    friend class CatalogueDb;
+    friend class WriteWork;
+    void start();
+    void commit();
+    void rollback();
     void closeCursors();
     // Rolls back if active, never throws.
     void abandon();
@@ -65,6 +67,7 @@ private:
     std::vector<TransactionUser*> users_;
     Connection& connection_;
     std::vector<std::uint8_t> tpb_;
+    Start startedBy_;
     Firebird::ITransaction* handle_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "UpgradeStep.h"
 
+#include "CatalogueDb.h"
 #include "FbError.h"
 #include "ScriptRunner.h"
 #include "Statement.h"
@@ -122,30 +123,20 @@ VersionBlock readCurrentVersion(Transaction& transaction) {
     return makeVersion(query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt());
 }
 
-void rollBack(Transaction& transaction) {
-    try {
-        transaction.rollback();
-    } catch (const FbError&) {
-        // The handle is gone either way; the reconnect that follows ends it on the server.
-    }
-}
-
-// Runs the script and commits. On failure everything is rolled back and the error text is
-// returned: the server's, or the runner's for a script it cannot split, which must not
-// count as applied.
-std::optional<QString> runScript(const QString& script, Transaction& transaction) {
+// Runs the script in one write of the database's owner. On failure everything since the
+// last COMMIT of the script is rolled back and the error text is returned: the server's, with
+// the failing statement, or the runner's for a script it cannot split, which must not count
+// as applied.
+std::optional<QString> runScript(const QString& script, CatalogueDb& database) {
     QString error;
-    if (!ScriptRunner::validate(script, &error)) {
-        rollBack(transaction);
+    if (!ScriptRunner::validate(script, &error))
         return error;
-    }
     try {
-        ScriptRunner::run(script, transaction);
-        // Part of the run: Firebird does much of the DDL work, and finds its errors, at commit.
-        transaction.commit();
+        // Firebird does much of the DDL work, and finds its errors, at the commit that ends
+        // the write: it belongs to the run.
+        database.write([&](WriteWork& work) { ScriptRunner::run(script, work); });
         return std::nullopt;
     } catch (const FbError& e) {
-        rollBack(transaction);
         return e.text();
     }
 }
@@ -186,8 +177,7 @@ int applyNewerBlock(UpgradeEnvironment& environment, const VersionBlock& current
     // update through only for rows whose source it really turns from a text into null: one
     // procedure without source (every one, after the first upgrade) fails the statement and
     // with it every block. The script, and so the error file, holds only what was run.
-    const std::optional<QString> error =
-        runScript(script.join(u'\n'), environment.writeTransaction());
+    const std::optional<QString> error = runScript(script.join(u'\n'), environment.database());
     if (!error) {
         AppendLogLine(logPath, SuccessLog.arg(current.text, target.text));
         return 1;
@@ -239,7 +229,7 @@ int UpgradeStep(UpgradeEnvironment& environment) {
                    [&] { AppendLogLine(logPath, MissingScriptLog); });
         return -1;
     }
-    const VersionBlock current = readCurrentVersion(environment.readTransaction());
+    const VersionBlock current = readCurrentVersion(environment.database().readTransaction());
     int result = 0;
     try {
         result = applyNewerBlock(environment, current, scriptPath, logPath);

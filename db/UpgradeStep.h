@@ -5,8 +5,7 @@
 
 namespace vendra::db {
 
-class Connection;
-class Transaction;
+class CatalogueDb;
 
 // What one upgrade step needs from the program's data module.
 class UpgradeEnvironment {
@@ -14,8 +13,8 @@ public:
     virtual ~UpgradeEnvironment() = default;
     // Folder of the program with a trailing separator: holds "upd.def" and "service.log".
     virtual QString programFolder() const = 0;
-    virtual Transaction& readTransaction() = 0;  // for the version read (qryTempQueryR)
-    virtual Transaction& writeTransaction() = 0; // the script runs in it (TranUpdate1)
+    // The version is read through its read transaction; the script runs as one of its writes.
+    virtual CatalogueDb& database() = 0;
     virtual bool dontClearSqlSource() const = 0; // psDontClearSQLSource
     // The unscrambled lines of the upgrade script (LoadScrambledLines with UpgradeScriptKeys).
     virtual QStringList loadScript(const QString& path) = 0;

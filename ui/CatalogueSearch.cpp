@@ -15,10 +15,6 @@ namespace vendra::ui {
 
 namespace {
 
-const QString WholeCatalogueSelect = QStringLiteral(
-    "select p.*,u.name as unitname, g.discount  ,p.searchs from products p left join units u "
-    "on p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
-
 constexpr char16_t Backspace = 8;
 constexpr char16_t CtrlV = 22;
 
@@ -103,11 +99,10 @@ void CatalogueSearch::edSearchKeyDown(int key) {
     if (list_.selectedBelowTopLevel())
         list_.selectTopGroup();
     WaitScope wait(*w_.wait);
-    dm_.qryProducts.close();
-    dm_.qryProducts.setSelectSql(WholeCatalogueSelect +
-                                 QStringLiteral("and p.searchs like :SEARCH_KEY escape '\\' "));
-    dm_.qryProducts.setParam(QStringLiteral("SEARCH_KEY"), searchPattern(w_.edSearch->text()));
-    dm_.qryProducts.open();
+    db::ProductQuery query;
+    query.wholeCatalogue = true;
+    query.searchPattern = searchPattern(w_.edSearch->text());
+    dm_.OpenProducts(query);
     if (!dm_.qryProducts.isEmpty())
         w_.grProduct->setFocus();
     w_.Timer1->start();
@@ -142,7 +137,7 @@ QString CatalogueSearch::firstColumnField(QString* title) const {
 
 const QSet<QString>& CatalogueSearch::productColumns() {
     if (productColumns_.isEmpty()) {
-        db::Statement columns(dm_.Tran1,
+        db::Statement columns(dm_.database().readTransaction(),
                               QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
                                              "where rdb$relation_name = 'PRODUCTS'"));
         columns.execute();
@@ -170,10 +165,8 @@ void CatalogueSearch::Timer2Timer() {
                 .arg(title));
         return;
     }
-    list_.SearchCondition = {
-        ProductList::WhereOrAnd(dm_.qryProducts.selectSql()) +
-            QStringLiteral("(upper(p.%1) starting with :%2) ").arg(field, SearchFilter::ParamName),
-        QLocale::system().toUpper(typed.left(4))};
+    list_.SearchCondition =
+        db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))};
     list_.DBTree1Change(w_.window, list_.LastGroupNode);
     if (typed.size() <= 4)
         return;

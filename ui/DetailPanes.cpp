@@ -39,10 +39,10 @@ void setListBackground(QTableView& view) {
 
 DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
                          QObject* parent)
-    : QObject(parent), qryProduct_Cards("qryProduct_Cards", dm.Tran1, dm.TranUpdate1),
-      qryAnalogs("qryAnalogs", dm.Tran1, dm.TranUpdate1),
-      qryProductParts("qryProductParts", dm.Tran1, dm.TranUpdate1), w_(widgets), dm_(dm),
-      list_(list), pictureMark_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {
+    : QObject(parent), qryProduct_Cards("qryProduct_Cards", dm.database()),
+      qryAnalogs("qryAnalogs", dm.database()), qryProductParts("qryProductParts", dm.database()),
+      w_(widgets), dm_(dm), list_(list),
+      pictureMark_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {
     qryProduct_Cards.setSelectSql("select s.name as storename, pc.rest\n"
                                   "from stores s, product_cards pc\n"
                                   "where s.id_store=pc.id_store\n"
@@ -250,29 +250,27 @@ void DetailPanes::rebuildPictureIndex() {
         return;
     w_.wait->startProgress(0);
     WaitScope wait(*w_.wait);
-    dm_.DB1.executeDirect(
-        QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
-    // Every post commits at once, so nothing is pending in the write transaction; if it is
-    // still open from earlier its snapshot predates the current catalogue, and an update
-    // of a newer row would silently change nothing.
-    if (dm_.TranUpdate1.isActive())
-        dm_.TranUpdate1.commit();
-    db::Dataset& products = dm_.qryProductsTemp;
-    products.close();
-    products.open();
-    w_.wait->startProgress(products.recordCount());
-    const int fName = products.fieldIndex(QStringLiteral("NAME"));
-    for (int row = 0; row < products.recordCount(); ++row) {
-        products.moveTo(row);
-        if (QFile::exists(pictureFile(products.value(row, fName).toString()))) {
-            products.edit();
-            products.setValue(QStringLiteral("FLAG_PICTURE"), 1);
-            products.post();
+    // The marks are derived from the picture files: one write rebuilds them all, so a
+    // failure leaves the old marks whole.
+    dm_.database().write([&](db::WriteWork& work) {
+        work.execute(QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
+        db::Dataset& products = dm_.qryProductsTemp;
+        products.close();
+        products.open();
+        w_.wait->startProgress(products.recordCount());
+        const int fName = products.fieldIndex(QStringLiteral("NAME"));
+        for (int row = 0; row < products.recordCount(); ++row) {
+            products.moveTo(row);
+            if (QFile::exists(pictureFile(products.value(row, fName).toString()))) {
+                products.edit();
+                products.setValue(QStringLiteral("FLAG_PICTURE"), 1);
+                products.post();
+            }
+            w_.wait->setProgress(row + 1);
+            QApplication::processEvents();
         }
-        w_.wait->setProgress(row + 1);
-        QApplication::processEvents();
-    }
-    products.close();
+    });
+    dm_.qryProductsTemp.close();
     QFile::remove(marker);
 }
 

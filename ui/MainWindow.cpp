@@ -19,10 +19,6 @@
 
 namespace vendra::ui {
 
-using app::DM;
-
-TMain* Main = nullptr;
-
 namespace {
 
 QString text(const char* utf8) {
@@ -61,7 +57,8 @@ void onClick(QAction* item, TMain* window, void (TMain::*handler)()) {
 
 } // namespace
 
-TMain::TMain(const CatalogueFactory& attachCatalogue, QWidget* parent) : QMainWindow(parent) {
+TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* parent)
+    : QMainWindow(parent), dm_(dm) {
     setObjectName("Main");
     setWindowTitle(text("Вендра-прайс"));
     resize(918, 731);
@@ -90,24 +87,18 @@ TMain::TMain(const CatalogueFactory& attachCatalogue, QWidget* parent) : QMainWi
     connect(StatusBar1Panels[3], &StatusPanel::clicked, this, &TMain::StatusBar1Panels3Click);
     connect(StatusBar1Panels[4], &StatusPanel::clicked, this, &TMain::N3Click);
 
-    Main = this;
-    if (DM) {
-        DM->setDiscountView(this);
-        connect(&DM->qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
-        connect(&DM->qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
-        connect(&DM->qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
-        connect(&DM->qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
-    }
+    dm_.setDiscountView(this);
+    connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
+    connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
+    connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
+    connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
     if (attachCatalogue)
         attachCatalogue(*this);
     FormCreate();
 }
 
 TMain::~TMain() {
-    if (DM)
-        DM->setDiscountView(nullptr);
-    if (Main == this)
-        Main = nullptr;
+    dm_.setDiscountView(nullptr);
 }
 
 bool TMain::discountViewOn() const {
@@ -116,26 +107,24 @@ bool TMain::discountViewOn() const {
 
 void TMain::FormCreate() {
     StatusBar1Panels[4]->setText(text("Версия ") + QString::fromUtf8(app::ProgramVersion) +
-                                 text(", база ") + GetDatabaseVersion() +
+                                 text(", база ") + GetDatabaseVersion(dm_.qryTempDataSet) +
                                  text(" (по заказу Вендра)"));
     if (hooks.fillTree)
         hooks.fillTree();
-    if (!DM)
-        return;
-    if (DM->qryProducts.isOpen() && dateSet(DM->PriceDate))
-        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(DM->PriceDate));
-    if (!Panel4->isHidden() && dateSet(DM->StockDate))
-        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(DM->StockDate));
-    const QString code = DM->qryCustomer.isOpen() ? DM->qryCustomer.value("CODE").toString() : "";
+    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
+        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
+    if (!Panel4->isHidden() && dateSet(dm_.StockDate))
+        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate));
+    const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (!code.isEmpty())
         StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
-    connect(&DM->qryProducts, &db::Dataset::beforeScroll, this, [this] {
+    connect(&dm_.qryProducts, &db::Dataset::beforeScroll, this, [this] {
         if (hooks.productsBeforeScroll)
             hooks.productsBeforeScroll();
     });
     db::DbValue count(QStringLiteral("select count(id_group) from groups where discount>0.01"));
-    if (GetSQLValue(count) && count.toInt64() == 0 && DM->qryCustomer.isOpen() &&
-        DM->qryCustomer.value("DISCOUNT").toFixed() == db::Fixed4{}) {
+    if (GetSQLValue(dm_.qryTempDataSet, count) && count.toInt64() == 0 &&
+        dm_.qryCustomer.isOpen() && dm_.qryCustomer.value("DISCOUNT").toFixed() == db::Fixed4{}) {
         miShowDiscount->setChecked(false);
         miShowDiscount->setVisible(false);
     }
@@ -175,28 +164,28 @@ QMenu* TMain::createPopupMenu() {
 }
 
 void TMain::showCurrentProduct() {
-    const bool current = DM && DM->qryProducts.isOpen() && DM->qryProducts.recNo() >= 0;
-    RxDBComboEdit1->setText(current ? DM->qryProducts.value("FULLNAME").toString() : QString());
-    RxDBComboEdit2->setText(current ? DM->qryProducts.value("DESCRIPTION").toString() : QString());
+    const bool current = dm_.qryProducts.isOpen() && dm_.qryProducts.recNo() >= 0;
+    RxDBComboEdit1->setText(current ? dm_.qryProducts.value("FULLNAME").toString() : QString());
+    RxDBComboEdit2->setText(current ? dm_.qryProducts.value("DESCRIPTION").toString() : QString());
     RxDBComboEdit1->setCursorPosition(0);
     RxDBComboEdit2->setCursorPosition(0);
 }
 
 void TMain::showRate() {
-    db::Dataset& info = DM->qryMainInfo;
+    db::Dataset& info = dm_.qryMainInfo;
     const int field = info.isOpen() ? info.fieldIndex("RATE") : -1;
     DBEdit1->setText(field >= 0 && info.recNo() >= 0 ? info.displayText(info.recNo(), field)
                                                      : QString());
 }
 
 void TMain::ShowCustomerCode() {
-    const QString code = DM->qryCustomer.isOpen() ? DM->qryCustomer.value("CODE").toString() : "";
+    const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (code.isEmpty()) {
         StatusBar1Panels[0]->clear();
         return;
     }
-    DM->CustomerCode = code.trimmed();
-    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + DM->CustomerCode);
+    dm_.CustomerCode = code.trimmed();
+    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode);
 }
 
 void TMain::laterVersion() {
@@ -245,7 +234,7 @@ void TMain::miUpdateClick() {
 }
 
 void TMain::MainMenu1Change() {
-    miUpdate->setEnabled(DM && !DM->CustomerCode.isEmpty());
+    miUpdate->setEnabled(!dm_.CustomerCode.isEmpty());
 }
 
 void TMain::miHelpClick() {

@@ -54,13 +54,16 @@ using CatalogueFactory = std::function<void(TMain&)>;
 class TMain : public QMainWindow, public app::DiscountView {
     Q_OBJECT
 public:
-    explicit TMain(const CatalogueFactory& attachCatalogue = {}, QWidget* parent = nullptr);
+    // Built only from a started data module, which outlives the window.
+    explicit TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue = {},
+                   QWidget* parent = nullptr);
     ~TMain() override;
 
     // app::DiscountView
     bool discountViewOn() const override;
 
     CatalogueHooks hooks;
+    app::TDM& dataModule() const { return dm_; }
 
     // Menu MainMenu1 (the menu bar).
     QMenu* N44 = nullptr; // "&Настройки"
@@ -171,10 +174,8 @@ private:
     void showRate();
     void laterVersion();
 
+    app::TDM& dm_;
     bool shown_ = false;
 };
-
-// The process-wide main window, set while one exists.
-extern TMain* Main;
 
 } // namespace vendra::ui

@@ -14,13 +14,11 @@
 
 namespace vendra::ui {
 
-using app::DM;
-
 namespace {
 
 // The per-user settings of the program: organisation = the program's base name.
-std::unique_ptr<QSettings> programSettings() {
-    const QString name = DM ? DM->program().programBaseName : app::ProgramBaseName();
+std::unique_ptr<QSettings> programSettings(const app::TDM& dm) {
+    const QString name = dm.program().programBaseName;
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name);
 }
 
@@ -115,7 +113,7 @@ std::vector<StoredProperty> storedProperties() {
 } // namespace
 
 void TMain::restoreLayout() {
-    const auto stored = programSettings();
+    const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
     settings.beginGroup("TMain");
     const QByteArray geometry = settings.value("Placement").toByteArray();
@@ -133,7 +131,7 @@ void TMain::restoreLayout() {
 }
 
 void TMain::saveLayout() {
-    const auto stored = programSettings();
+    const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
     settings.beginGroup("TMain");
     settings.setValue("Placement", saveGeometry());
@@ -144,7 +142,7 @@ void TMain::saveLayout() {
 }
 
 void TMain::FormStorRestorePlacement() {
-    const auto stored = programSettings();
+    const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
     if (settings.status() != QSettings::NoError)
         return;
@@ -153,7 +151,7 @@ void TMain::FormStorRestorePlacement() {
 }
 
 void TMain::FormStorSavePlacement() {
-    const auto stored = programSettings();
+    const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
     saveGrid(settings, "TMaingrProduct", grProduct);
     saveGrid(settings, "TMaingrProduct_Cards", grProduct_Cards);

@@ -39,7 +39,7 @@ std::vector<GridColumn> productColumns() {
 ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject* parent)
     : QObject(parent), w_(widgets), dm_(dm),
       groups_(std::make_unique<GroupTreeModel>(dm.qryGroups)),
-      qryRecursGroups_(std::make_unique<db::Dataset>("qryRecursGroups", dm.Tran1, dm.TranUpdate1)) {
+      qryRecursGroups_(std::make_unique<db::Dataset>("qryRecursGroups", dm.database())) {
     QStyle* style = QApplication::style();
     groups_->setImages(style->standardIcon(QStyle::SP_DirClosedIcon),
                        style->standardIcon(QStyle::SP_DirOpenIcon));
@@ -100,11 +100,6 @@ void ProductList::expandCurrentGroup() {
     w_.DBTree1->expand(w_.DBTree1->currentIndex());
 }
 
-QString ProductList::WhereOrAnd(const QString& sql) {
-    return sql.toLower().contains(QLatin1String("where")) ? QStringLiteral(" and ")
-                                                          : QStringLiteral(" where ");
-}
-
 bool ProductList::selectedBelowTopLevel() const {
     const QModelIndex selected = w_.DBTree1->currentIndex();
     return selected.isValid() && GroupTreeModel::level(selected) > 0;
@@ -122,25 +117,18 @@ void ProductList::DBTree1Change(QObject* sender, const QModelIndex& node) {
     w_.grProduct->setToolTip(QString());
     LastGroupNode = node;
     if (sender == w_.DBTree1)
-        SearchCondition = {};
-    const QString base = app::TDM::BaseProductSelect + SearchCondition.text;
-    QString sql;
+        SearchCondition.reset();
+    db::ProductQuery query;
+    query.typeAhead = SearchCondition;
     const auto groupId = groups_->groupId(node);
     const bool belowTop = selectedBelowTopLevel() && groupId;
-    if (belowTop) {
-        sql = base + WhereOrAnd(base) + QStringLiteral(" (p.id_group = %1) ").arg(*groupId) +
-              ProductsOrderBy;
-    } else {
-        sql = base + ProductsOrderBy;
-    }
+    if (belowTop)
+        query.groupId = *groupId;
+    query.orderBy = ProductsOrderBy;
+    if (!belowTop && !SearchCondition)
+        query.first = 40;
     applyGridBackground(!belowTop);
-    dm_.qryProducts.close();
-    if (!belowTop && SearchCondition.isEmpty())
-        sql.insert(6, QLatin1String(" first 40 "));
-    dm_.qryProducts.setSelectSql(sql);
-    if (!SearchCondition.isEmpty())
-        dm_.qryProducts.setParam(SearchFilter::ParamName, SearchCondition.value);
-    dm_.qryProducts.open();
+    dm_.OpenProducts(query);
     w_.Timer1->start();
 }
 
@@ -148,14 +136,15 @@ void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
     const GridColumn& col = products_->column(column);
     if (!col.titleButton)
         return;
-    ProductsOrderBy = QStringLiteral(" order by p.") + col.field;
+    ProductsOrderBy = col.field;
     products_->markSortColumn(column, keepOtherMarks);
 }
 
 QString ProductList::GetGroupPath(int groupId) {
     QString path;
     qryRecursGroups_->close();
-    qryRecursGroups_->setSelectSql(QStringLiteral("select name from scan_tree1(%1)").arg(groupId));
+    qryRecursGroups_->setSelectSql(QStringLiteral("select name from scan_tree1(:ID_GROUP)"));
+    qryRecursGroups_->setParam(QStringLiteral("ID_GROUP"), groupId);
     qryRecursGroups_->open();
     const int fName = qryRecursGroups_->fieldIndex(QStringLiteral("NAME"));
     for (int r = qryRecursGroups_->recordCount() - 1; r >= 0; --r)
@@ -181,11 +170,9 @@ void ProductList::grProductDblClick() {
 }
 
 bool ProductList::GotoProductByName(const QString& name) {
-    dm_.qryProducts.close();
-    dm_.qryProducts.setSelectSql(app::TDM::BaseProductSelect +
-                                 QStringLiteral(" and p.name starting with :NAME_PREFIX"));
-    dm_.qryProducts.setParam(QStringLiteral("NAME_PREFIX"), name.left(4));
-    dm_.qryProducts.open();
+    db::ProductQuery query;
+    query.namePrefix = name.left(4);
+    dm_.OpenProducts(query);
     if (dm_.qryProducts.locate(QStringLiteral("NAME"), name))
         return true;
     QApplication::beep();

@@ -8,18 +8,11 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <memory>
+#include <optional>
 
 class QAction;
 
 namespace vendra::ui {
-
-// The type-ahead filter of the product list: a condition with one parameter.
-struct SearchFilter {
-    QString text;  // joining word, parenthesised condition, trailing blank; empty when none
-    QString value; // the parameter's value, the upper-cased prefix
-    static inline const QString ParamName = QStringLiteral("SEARCH_PREFIX");
-    bool isEmpty() const { return text.isEmpty(); }
-};
 
 // The group tree and the product list: composes and opens DM.qryProducts for the selected
 // group, sorts it, shows a product's group path, jumps to a product by name.
@@ -35,7 +28,6 @@ public:
     void expandCurrentGroup();
 
     void DBTree1Change(QObject* sender, const QModelIndex& node);
-    static QString WhereOrAnd(const QString& sql);
     QString GetGroupPath(int groupId);
     bool GotoProductByName(const QString& name);
     void grProductTitleBtnClick(int column, bool keepOtherMarks);
@@ -53,9 +45,10 @@ public:
     DatasetTableModel& products() { return *products_; }
     GroupTreeModel& groups() { return *groups_; }
 
-    QString ProductsOrderBy = QStringLiteral(" order by p.name");
+    QString ProductsOrderBy = QStringLiteral("name"); // the column the next rebuild orders by
     QPersistentModelIndex LastGroupNode;
-    SearchFilter SearchCondition;
+    // The type-ahead's condition; empty when none.
+    std::optional<db::ProductQuery::Prefix> SearchCondition;
 
 signals:
     // grProductDblClick re-read the current row: the detail panes follow at once and the

@@ -50,7 +50,7 @@ void attachProductCatalogue(TMain& window) {
     w.Timer1 = window.Timer1;
     w.Timer2 = window.Timer2;
     w.wait = &wait;
-    auto* catalogue = new Catalogue(w, *app::DM, &window);
+    auto* catalogue = new Catalogue(w, window.dataModule(), &window);
     CatalogueHooks& hooks = window.hooks;
     hooks.fillTree = [catalogue] { catalogue->list.fillTree(); };
     hooks.productsBeforeScroll = [catalogue] { catalogue->search.ProductsBeforeScroll(); };

@@ -1,14 +1,12 @@
 #include "SqlValue.h"
 
-#include "app/DataModule.h"
 #include "db/UserMessages.h"
 
 #include <exception>
 
 namespace vendra::ui {
 
-bool GetSQLValue(db::DbValue& V) {
-    db::Dataset& query = app::DM->qryTempDataSet;
+bool GetSQLValue(db::Dataset& query, db::DbValue& V) {
     try {
         query.close();
         query.setSelectSql(V.toString());
@@ -24,10 +22,10 @@ bool GetSQLValue(db::DbValue& V) {
     }
 }
 
-QString GetDatabaseVersion() {
+QString GetDatabaseVersion(db::Dataset& query) {
     db::DbValue V(
         QStringLiteral("select vmajor||'.'||vminor||'.'||vbuild from updater$program_version"));
-    return GetSQLValue(V) ? V.toString() : QString();
+    return GetSQLValue(query, V) ? V.toString() : QString();
 }
 
 } // namespace vendra::ui

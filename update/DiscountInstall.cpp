@@ -4,8 +4,10 @@
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "app/BuildSettings.h"
-#include "app/DataModule.h"
+#include "db/CatalogueDb.h"
+#include "db/Dataset.h"
 #include "db/FbError.h"
+#include "db/Statement.h"
 #include "db/UserMessages.h"
 
 #include <map>
@@ -24,11 +26,6 @@ const std::map<QString, QString>& namedInstructions() {
         {"MAIN", "update customer set discount=:DISCOUNT"},
     };
     return statements;
-}
-
-void execute(db::Transaction& transaction, const QString& sql) {
-    db::Statement statement(transaction, sql);
-    statement.execute();
 }
 
 // A value the database rejects leaves the instruction out and the rest of the file goes on.
@@ -52,33 +49,31 @@ void ImportDiscount(ImportContext& context) {
         TTextFileParser reader;
         LoadPackageFile(reader, path);
 
-        app::TDM& dm = context.dm;
-        db::Statement& groupUpdate = dm.qryTempQueryW;
-        groupUpdate.close();
-        groupUpdate.prepare(
-            QStringLiteral("update groups set discount=:DISCOUNT where id_group=:ID_GROUP"));
         StatusRestore status(context.progress);
-        WriteScope write(dm.TranUpdate1);
-        execute(dm.TranUpdate1, QStringLiteral("update customer set discount=0"));
-        execute(dm.TranUpdate1, QStringLiteral("update groups set discount=0 where discount<>0"));
-        context.progress.setProgressMax(reader.RecordCount());
-        for (record = 0; record < reader.RecordCount(); ++record) {
-            reader.SelectRecord(record);
-            const QString value = PackageField(reader, 1);
-            context.progress.showStatus(QString::fromUtf8("Импортируем предложения: ") + value);
-            const QString instruction = PackageField(reader, 0);
-            if (const auto named = namedInstructions().find(instruction);
-                named != namedInstructions().end()) {
-                runNamed(dm.TranUpdate1, named->second, value);
-            } else if (!instruction.isEmpty()) {
-                groupUpdate.setParam(QStringLiteral("DISCOUNT"), value);
-                groupUpdate.setParam(QStringLiteral("ID_GROUP"), instruction);
-                groupUpdate.execute();
+        context.data.database.write([&](db::WriteWork& work) {
+            db::Statement groupUpdate(
+                work.transaction(),
+                QStringLiteral("update groups set discount=:DISCOUNT where id_group=:ID_GROUP"));
+            work.execute(QStringLiteral("update customer set discount=0"));
+            work.execute(QStringLiteral("update groups set discount=0 where discount<>0"));
+            context.progress.setProgressMax(reader.RecordCount());
+            for (record = 0; record < reader.RecordCount(); ++record) {
+                reader.SelectRecord(record);
+                const QString value = PackageField(reader, 1);
+                context.progress.showStatus(QString::fromUtf8("Импортируем предложения: ") + value);
+                const QString instruction = PackageField(reader, 0);
+                if (const auto named = namedInstructions().find(instruction);
+                    named != namedInstructions().end()) {
+                    runNamed(work.transaction(), named->second, value);
+                } else if (!instruction.isEmpty()) {
+                    groupUpdate.setParam(QStringLiteral("DISCOUNT"), value);
+                    groupUpdate.setParam(QStringLiteral("ID_GROUP"), instruction);
+                    groupUpdate.execute();
+                }
+                context.progress.setProgressPosition(record);
             }
-            context.progress.setProgressPosition(record);
-        }
-        record = -1;
-        write.commit();
+            record = -1;
+        });
         status.finish(QString::fromUtf8("Импорт предложений завершен"));
     } catch (const std::exception& e) {
         throw FileImportError(path, record + 1, e);
@@ -91,20 +86,21 @@ DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QStri
                                        {{DiscountFile, context.tempFolder + DiscountFile, true}});
         ImportDiscount(context);
     }
-    app::TDM& dm = context.dm;
-    dm.qryMainInfo.reopen();
-    if (dm.qryCustomer.isOpen())
-        dm.qryCustomer.refreshCurrent();
+    CatalogueData& data = context.data;
+    data.mainInfo.reopen();
+    if (data.customer.isOpen())
+        data.customer.refreshCurrent();
     else
-        dm.qryCustomer.open();
+        data.customer.open();
 
     DiscountInstallResult result;
     result.discountSwitchOn =
-        QueryValue(dm, QStringLiteral("select count(id_group) from groups where discount>0.01"))
+        QueryValue(data.database,
+                   QStringLiteral("select count(id_group) from groups where discount>0.01"))
                 .toInt64() > 0 ||
-        dm.qryCustomer.value(QStringLiteral("DISCOUNT")).toFixed() > db::Fixed4{};
-    if (dm.qryProducts.isOpen())
-        dm.qryProducts.reopen();
+        data.customer.value(QStringLiteral("DISCOUNT")).toFixed() > db::Fixed4{};
+    if (data.products.isOpen())
+        data.products.reopen();
     db::userMessages().show(db::MessageKind::Information,
                             QString::fromUtf8("Спец.предложение подключенно!"));
     return result;

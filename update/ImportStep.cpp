@@ -2,7 +2,8 @@
 
 #include "PackageText.h"
 #include "TextFileParser.h"
-#include "app/DataModule.h"
+#include "db/CatalogueDb.h"
+#include "db/Statement.h"
 
 namespace vendra::update {
 
@@ -65,26 +66,24 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
         TTextFileParser reader;
         LoadPackageFile(reader, path);
 
-        db::Statement& statement = context.dm.qryTempQueryW;
-        statement.close();
-        statement.prepare(layout.sql);
         context.progress.setProgressPosition(0);
         StatusRestore status(context.progress);
-        WriteScope write(context.dm.TranUpdate1);
-        if (!layout.replaces.isEmpty())
-            db::Statement(context.dm.TranUpdate1, "delete from " + layout.replaces).execute();
-        context.progress.setProgressMax(reader.RecordCount() - 1);
-        for (record = 0; record < reader.RecordCount(); ++record) {
-            reader.SelectRecord(record);
-            context.progress.showStatus(layout.progressPrefix +
-                                        columnValue(reader, layout.progress));
-            for (std::size_t p = 0; p < layout.params.size(); ++p)
-                statement.setParam(static_cast<int>(p), columnValue(reader, layout.params[p]));
-            statement.execute();
-            context.progress.setProgressPosition(record);
-        }
-        record = -1;
-        write.commit();
+        context.data.database.write([&](db::WriteWork& work) {
+            db::Statement statement(work.transaction(), layout.sql);
+            if (!layout.replaces.isEmpty())
+                work.execute("delete from " + layout.replaces);
+            context.progress.setProgressMax(reader.RecordCount() - 1);
+            for (record = 0; record < reader.RecordCount(); ++record) {
+                reader.SelectRecord(record);
+                context.progress.showStatus(layout.progressPrefix +
+                                            columnValue(reader, layout.progress));
+                for (std::size_t p = 0; p < layout.params.size(); ++p)
+                    statement.setParam(static_cast<int>(p), columnValue(reader, layout.params[p]));
+                statement.execute();
+                context.progress.setProgressPosition(record);
+            }
+            record = -1;
+        });
         status.finish(layout.completion);
     } catch (const std::exception& e) {
         throw FileImportError(path, record + 1, e);

@@ -6,7 +6,7 @@
 #include "SetupCheck.h"
 #include "TempFolder.h"
 #include "app/BuildSettings.h"
-#include "app/DataModule.h"
+#include "db/Dataset.h"
 #include "db/UserMessages.h"
 
 namespace vendra::update {
@@ -25,9 +25,9 @@ std::vector<UnpackedMember> members(const QString& folder,
 
 } // namespace
 
-PackageImporter::PackageImporter(app::TDM& dm, ImportProgress& progress, QString tempFolder,
+PackageImporter::PackageImporter(CatalogueData data, ImportProgress& progress, QString tempFolder,
                                  StockView* stockView)
-    : context_{dm, progress, std::move(tempFolder)}, stockView_(stockView) {}
+    : context_{data, progress, std::move(tempFolder)}, stockView_(stockView) {}
 
 bool PackageImporter::CheckSetup(const QString& setupPath) {
     const SetupVerdict verdict = RunSetupFile(context_, setupPath);
@@ -66,7 +66,7 @@ bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
 }
 
 void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date) {
-    db::Dataset& mainInfo = context_.dm.qryMainInfo;
+    db::Dataset& mainInfo = context_.data.mainInfo;
     if (!mainInfo.isOpen())
         mainInfo.open();
     // The row as it is now: the update writes every column of it.
@@ -94,7 +94,7 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
                                                                      {"DATA/parts", true},
                                                                      {"DATA/setup", false}}));
         QDate date;
-        if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.dm.PriceDate,
+        if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.data.priceDate,
                       StaleCatalogue, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
             ImportUnits();
@@ -105,7 +105,7 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
             result = PackageResult::Imported;
         }
     }
-    context_.dm.qryMainInfo.refreshCurrent();
+    context_.data.mainInfo.refreshCurrent();
     return result;
 }
 
@@ -116,7 +116,7 @@ PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
             archivePath, build::StockPackagePassword,
             members(context_.tempFolder, {{"nalquan", true}, {"infon", true}, {"setup", false}}));
         QDate date;
-        if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.dm.StockDate,
+        if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.data.stockDate,
                       StaleStock, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("setup"))) {
             ImportStock();
@@ -126,7 +126,7 @@ PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
             result = PackageResult::Imported;
         }
     }
-    context_.dm.qryMainInfo.refreshCurrent();
+    context_.data.mainInfo.refreshCurrent();
     showStockDate();
     return result;
 }
@@ -135,7 +135,7 @@ void PackageImporter::showStockDate() {
     if (!stockView_)
         return;
     stockView_->showStockDate(QString::fromUtf8("Наличие от: ") +
-                              context_.dm.qryMainInfo.value(QStringLiteral("DATE_CARD"))
+                              context_.data.mainInfo.value(QStringLiteral("DATE_CARD"))
                                   .toDate()
                                   .toString(QStringLiteral("dd.MM.yyyy")));
     stockView_->refreshCurrentProduct();

@@ -18,7 +18,7 @@ enum class PackageResult {
 class PackageImporter {
 public:
     // tempFolder: where packages are unpacked, ending with "/" (PackageTempFolder()).
-    PackageImporter(app::TDM& dm, ImportProgress& progress, QString tempFolder,
+    PackageImporter(CatalogueData data, ImportProgress& progress, QString tempFolder,
                     StockView* stockView = nullptr);
 
     PackageResult ImportCataloguePackage(const QString& archivePath);

@@ -2,7 +2,7 @@
 
 #include "PackageText.h"
 #include "TextFileParser.h"
-#include "app/DataModule.h"
+#include "db/CatalogueDb.h"
 #include "db/UserMessages.h"
 
 #include <QFile>
@@ -25,20 +25,19 @@ void warn(const char* fixed, const QString& supplierText = {}) {
 }
 
 void clearPrices(ImportContext& context) {
-    RunDirect(context.dm, QStringLiteral("update products set price_retail=0"));
+    context.data.database.execute(QStringLiteral("update products set price_retail=0"));
 }
 
 } // namespace
 
 SetupVerdict RunSetupFile(ImportContext& context, const QString& path) {
     const QString customerCode = TrimField(
-        QueryValue(context.dm, QStringLiteral("select first 1 code from customer")).toString());
+        QueryValue(context.data.database, QStringLiteral("select first 1 code from customer"))
+            .toString());
     if (!QFile::exists(path)) {
         warn(StalePackage);
         return SetupVerdict::Refuse;
     }
-    if (context.dm.TranUpdate1.isActive())
-        context.dm.TranUpdate1.commit();
 
     TTextFileParser reader;
     context.progress.setProgressPosition(0);

@@ -65,14 +65,14 @@ TEST_F(StartUp, WithoutConfigurationConnectsToTheDefaultDatabaseAndPublishes) {
     ASSERT_FALSE(QFile::exists(program.configFileName));
     {
         auto dm = start();
-        ASSERT_TRUE(dm->DB1.isConnected());
+        ASSERT_TRUE(dm->database().isConnected());
         EXPECT_TRUE(dm->sharedDatasetsOpen());
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_FALSE(dm->endRequested());
-        ASSERT_TRUE(dm->DB1.executeDirect(
+        ASSERT_TRUE(dm->database().executeDirect(
             "update main_info set rate = 41.5, date_price = '2026-12-01', date_card = null, "
             "flag_show_all_qty = 1"));
-        ASSERT_TRUE(dm->DB1.executeDirect("update customer set code = '  C-17 '"));
+        ASSERT_TRUE(dm->database().executeDirect("update customer set code = '  C-17 '"));
     }
     auto dm = start();
     EXPECT_EQ(dm->CurrentRate, *db::Fixed4::parse("41.5"));
@@ -80,11 +80,11 @@ TEST_F(StartUp, WithoutConfigurationConnectsToTheDefaultDatabaseAndPublishes) {
     EXPECT_FALSE(dm->StockDate.isValid());
     EXPECT_TRUE(dm->ShowAllQty);
     EXPECT_EQ(dm->CustomerCode, "C-17");
-    EXPECT_EQ(dm->qryProducts.selectSql(), TDM::BaseProductSelect);
+    EXPECT_EQ(dm->qryProducts.selectSql(), db::productQuerySql({}));
     EXPECT_FALSE(dm->qryProducts.isOpen()); // the main window opens it
     EXPECT_TRUE(dm->qryGroups.isOpen());
     EXPECT_TRUE(dm->qryRequest.isOpen());
-    EXPECT_TRUE(dm->Tran1.isActive());
+    EXPECT_TRUE(dm->database().readTransaction().isActive());
 
     app::IniFile ini(program.configFileName);
     EXPECT_TRUE(ini.readString("Connect", "SQLUserName", "").startsWith("crypto!"));
@@ -101,7 +101,7 @@ TEST_F(StartUp, MissingDatabaseFileWarnsAndWithTmShowsTheServerText) {
         if (tm)
             params << "-tm";
         auto dm = start(params);
-        EXPECT_FALSE(dm->DB1.isConnected());
+        EXPECT_FALSE(dm->database().isConnected());
         EXPECT_TRUE(dm->endRequested());
         EXPECT_FALSE(dm->mainWindowAllowed());
         EXPECT_FALSE(dm->sharedDatasetsOpen());
@@ -141,7 +141,7 @@ TEST_F(StartUp, UpgradeLoopRunsPendingBlocksThenOpensTheDatasets) {
         {20, 20, false, false}, // still behind after twenty steps
     };
     for (const auto& c : cases) {
-        db::createCatalogueDatabase(dir.filePath(QStringLiteral("v%1.fdb").arg(c.pending)), false);
+        test::copyCatalogueTemplate(dir.filePath(QStringLiteral("v%1.fdb").arg(c.pending)));
         writeUpgradeScript(pendingBlocks(std::max(c.pending, 1)));
         if (c.pending == 0)
             writeUpgradeScript({"%VERSION-ID 3 0 7 ", "select 1 from rdb$database;", "%D.O.A."});
@@ -155,17 +155,17 @@ TEST_F(StartUp, UpgradeLoopRunsPendingBlocksThenOpensTheDatasets) {
             EXPECT_EQ(messages.shown[0].second,
                       QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
         }
-        EXPECT_TRUE(dm->DB1.isConnected());
+        EXPECT_TRUE(dm->database().isConnected());
     }
 }
 
 TEST_F(StartUp, OpenProductById) {
     auto dm = start();
-    ASSERT_TRUE(dm->DB1.executeDirect(
+    ASSERT_TRUE(dm->database().executeDirect(
         "insert into products (id_product, name, price_retail) values (7, 'X-7', 2)"));
     EXPECT_TRUE(dm->OpenProductById(7));
     EXPECT_EQ(dm->qryProducts.value("NAME").toString(), "X-7");
-    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" and p.id_product = 7 "));
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" and p.id_product = :ID_PRODUCT "));
     EXPECT_FALSE(dm->OpenProductById(8));
     EXPECT_TRUE(dm->qryProducts.isOpen());
     EXPECT_TRUE(dm->qryProducts.isEmpty());

@@ -4,6 +4,7 @@
 #include "app/IniFile.h"
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
+#include "support/CatalogueTemplate.h"
 #include "support/FirebirdServer.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
         database = dir.filePath("price.fdb");
-        db::createCatalogueDatabase(database, false);
+        test::copyCatalogueTemplate(database);
         app::IniFile ini(program.configFileName);
         ini.writeString("Connect", "DataBase", "localhost:" + database);
     }
@@ -32,7 +33,7 @@ protected:
         db::ScopedUserMessages scope(messages);
         app::TDM dm(program, params);
         dm.DataBankCreate();
-        connected = dm.DB1.isConnected();
+        connected = dm.database().isConnected();
         endRequested = dm.endRequested();
         return messages.shown;
     }

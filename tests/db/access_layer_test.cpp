@@ -1,3 +1,4 @@
+#include "db/CatalogueDb.h"
 #include "db/Connection.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
@@ -19,9 +20,9 @@ const QStringList WriteParams{"isc_tpb_write", "isc_tpb_nowait", "isc_tpb_concur
 class AccessLayer : public testing::Test {
 protected:
     void SetUp() override {
-        connection.attach(scratch.params());
-        Transaction ddl(connection);
-        ScriptRunner::run(R"(
+        database.attach(scratch.params());
+        database.write([](WriteWork& ddl) {
+            ScriptRunner::run(R"(
             create table items (
                 id integer not null primary key,
                 name varchar(30),
@@ -31,39 +32,47 @@ protected:
                 made date,
                 note blob sub_type text);
         )",
-                          ddl);
-        ddl.commit();
+                              ddl);
+        });
+    }
+
+    std::int64_t count() {
+        Statement count(database.readTransaction(), "select count(*) from items");
+        count.execute();
+        return count.fetch() ? count.value(0).toInt64() : -1;
     }
 
     ScratchDatabase scratch;
-    Connection connection;
+    CatalogueDb database;
+    Connection& connection = database.connection();
 };
 
 } // namespace
 
 TEST_F(AccessLayer, TypedValuesRoundTripExactly) {
-    Transaction write(connection, tpbFromNames(WriteParams));
-    Statement insert(write,
-                     "insert into items values (:ID, :NAME, :CODE, :PRICE, :QTY, :MADE, :NOTE)");
-    EXPECT_EQ(insert.paramNames(),
-              QStringList({"ID", "NAME", "CODE", "PRICE", "QTY", "MADE", "NOTE"}));
-    insert.setParam("ID", 1);
-    insert.setParam("NAME", QString::fromUtf8("Фильтр масляный Ёё"));
-    insert.setParam("CODE", "ab");
-    insert.setParam("PRICE", Fixed4::fromUnits(12345678));
-    insert.setParam("QTY", 7);
-    insert.setParam("MADE", QDate(2024, 3, 15));
-    insert.setParam("NOTE", QString::fromUtf8("длинный текст"));
-    insert.execute();
-    EXPECT_EQ(insert.affectedRows(), 1);
-    insert.setParam("ID", 2);
-    for (const char* name : {"NAME", "CODE", "PRICE", "QTY", "MADE", "NOTE"})
-        insert.setParam(name, DbValue());
-    insert.execute();
-    insert.setParam("ID", 3);
-    insert.setParam("NAME", QString());
-    insert.execute();
-    write.commit();
+    database.write([](WriteWork& write) {
+        Statement insert(
+            write.transaction(),
+            "insert into items values (:ID, :NAME, :CODE, :PRICE, :QTY, :MADE, :NOTE)");
+        EXPECT_EQ(insert.paramNames(),
+                  QStringList({"ID", "NAME", "CODE", "PRICE", "QTY", "MADE", "NOTE"}));
+        insert.setParam("ID", 1);
+        insert.setParam("NAME", QString::fromUtf8("Фильтр масляный Ёё"));
+        insert.setParam("CODE", "ab");
+        insert.setParam("PRICE", Fixed4::fromUnits(12345678));
+        insert.setParam("QTY", 7);
+        insert.setParam("MADE", QDate(2024, 3, 15));
+        insert.setParam("NOTE", QString::fromUtf8("длинный текст"));
+        insert.execute();
+        EXPECT_EQ(insert.affectedRows(), 1);
+        insert.setParam("ID", 2);
+        for (const char* name : {"NAME", "CODE", "PRICE", "QTY", "MADE", "NOTE"})
+            insert.setParam(name, DbValue());
+        insert.execute();
+        insert.setParam("ID", 3);
+        insert.setParam("NAME", QString());
+        insert.execute();
+    });
 
     Transaction read(connection, tpbFromNames(ReadParams));
     Statement select(read, "select id, name, code, price, qty, made, note from items order by id");
@@ -118,7 +127,7 @@ TEST_F(AccessLayer, TextParametersAreConvertedByTheServer) {
 }
 
 TEST_F(AccessLayer, PreparedOnceExecutedManyTimesAndLongTexts) {
-    Transaction write(connection);
+    Transaction write(connection, tpbFromNames(WriteParams)); // rolled back at the end
     Statement insert(write, "insert into items (id, name) values (?, ?)");
     for (int id = 1; id <= 200; ++id) {
         insert.setParams({id, QString(id % 7 == 0 ? 30 : id % 30, QChar(u'я'))});
@@ -133,8 +142,8 @@ TEST_F(AccessLayer, PreparedOnceExecutedManyTimesAndLongTexts) {
 }
 
 TEST_F(AccessLayer, SelectableProcedureInFrom) {
-    Transaction write(connection);
-    ScriptRunner::run(R"(
+    database.write([](WriteWork& write) {
+        ScriptRunner::run(R"(
         set term ^ ;
         create procedure numbers (upto integer) returns (n integer, label varchar(10)) as
         begin
@@ -148,9 +157,9 @@ TEST_F(AccessLayer, SelectableProcedureInFrom) {
         end^
         set term ; ^
     )",
-                      write);
-    write.commit();
-    Statement select(write, "select n, label from numbers(?) order by n desc");
+                          write);
+    });
+    Statement select(database.readTransaction(), "select n, label from numbers(?) order by n desc");
     select.setParam(0, 3);
     select.execute();
     QStringList labels;
@@ -161,29 +170,25 @@ TEST_F(AccessLayer, SelectableProcedureInFrom) {
 
 TEST_F(AccessLayer, ReadCommittedSeesCommittedWritesAndNowaitConflicts) {
     Transaction read(connection, tpbFromNames(ReadParams));
-    Transaction first(connection, tpbFromNames(WriteParams));
-    Transaction second(connection, tpbFromNames(WriteParams));
-    Statement insert(first, "insert into items (id, name) values (1, 'a')");
-    insert.execute();
-    first.commit();
+    database.execute("insert into items (id, name) values (1, 'a')");
 
     Statement look(read, "select name from items where id = 1");
     look.execute();
     ASSERT_TRUE(look.fetch());
     EXPECT_EQ(look.value(0).toString(), "a");
 
-    Statement update1(first, "update items set name = 'b' where id = 1");
+    Transaction second(connection, tpbFromNames(WriteParams)); // never committed
     Statement update2(second, "update items set name = 'c' where id = 1");
     ASSERT_TRUE(second.isActive()); // preparing started it: its snapshot predates the change
-    update1.execute();
-    try {
-        update2.execute();
-        FAIL() << "two nowait writers updated one row";
-    } catch (const FbError& e) {
-        EXPECT_TRUE(e.isUpdateConflict()) << e.text().toStdString();
-    }
-    second.rollback();
-    first.commit();
+    database.write([&](WriteWork& first) {
+        first.execute("update items set name = 'b' where id = 1");
+        try {
+            update2.execute();
+            FAIL() << "two nowait writers updated one row";
+        } catch (const FbError& e) {
+            EXPECT_TRUE(e.isUpdateConflict()) << e.text().toStdString();
+        }
+    });
     look.execute(); // read committed: the new value shows without a new transaction
     ASSERT_TRUE(look.fetch());
     EXPECT_EQ(look.value(0).toString(), "b");
@@ -191,32 +196,75 @@ TEST_F(AccessLayer, ReadCommittedSeesCommittedWritesAndNowaitConflicts) {
 }
 
 TEST_F(AccessLayer, DirectExecutionCommitsAtOnceAndReportsFailureAsFalse) {
-    EXPECT_TRUE(connection.executeDirect("insert into items (id) values (5)"));
-    EXPECT_FALSE(connection.executeDirect("insert into items (id) values (5)")); // duplicate key
-    EXPECT_FALSE(connection.executeDirect("update no_such_table set x = 1"));
-    Transaction read(connection, tpbFromNames(ReadParams));
-    Statement count(read, "select count(*) from items");
-    count.execute();
-    ASSERT_TRUE(count.fetch());
-    EXPECT_EQ(count.value(0).toInt64(), 1);
+    EXPECT_TRUE(database.executeDirect("insert into items (id) values (5)"));
+    EXPECT_FALSE(database.executeDirect("insert into items (id) values (5)")); // duplicate key
+    EXPECT_FALSE(database.executeDirect("update no_such_table set x = 1"));
+    EXPECT_EQ(count(), 1);
 }
 
-TEST_F(AccessLayer, ScriptRunsInTheCallersTransactionWithoutCommitting) {
-    Transaction write(connection);
-    ScriptRunner::run("insert into items (id) values (1); insert into items (id) values (2);",
-                      write);
-    write.rollback();
-    Transaction read(connection, tpbFromNames(ReadParams));
-    Statement count(read, "select count(*) from items");
-    count.execute();
-    ASSERT_TRUE(count.fetch());
-    EXPECT_EQ(count.value(0).toInt64(), 0);
+TEST_F(AccessLayer, AFailingWriteRollsBackAndTheNextOneWorks) {
+    EXPECT_THROW(database.write([](WriteWork& work) {
+        work.execute("insert into items (id) values (1)");
+        throw std::runtime_error("stopped half-way");
+    }),
+                 std::runtime_error);
+    EXPECT_FALSE(database.writing());
+    EXPECT_EQ(count(), 0);
+    database.write([this](WriteWork& work) {
+        work.execute("insert into items (id) values (1)");
+        // A write inside a write joins it: one commit at the end of the outer one.
+        database.write(
+            [](WriteWork& inner) { inner.execute("insert into items (id) values (2)"); });
+        EXPECT_EQ(count(), 0); // the read transaction sees nothing yet
+    });
+    EXPECT_EQ(count(), 2);
+}
 
-    write.start();
-    EXPECT_THROW(ScriptRunner::run(
-                     "insert into items (id) values (1); insert into nowhere values (2);", write),
-                 FbError);
-    write.rollback();
+TEST_F(AccessLayer, WriteTransactionIsStartedOnlyByItsOwner) {
+    // Outside a write, a statement on the owner's write transaction cannot start it.
+    Statement stray(database.readTransaction(), "insert into items (id) values (9)");
+    EXPECT_THROW(stray.execute(), FbError); // the read transaction is read-only
+    // A statement cannot end the transaction it runs in behind its owner's back.
+    database.write([](WriteWork& work) {
+        EXPECT_THROW(work.execute("commit"), FbError);
+        work.execute("insert into items (id) values (3)");
+    });
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(AccessLayer, ScriptRunsInTheWriteAndCommitWorkCommitsTheWorkSoFar) {
+    EXPECT_THROW(database.write([](WriteWork& write) {
+        ScriptRunner::run("insert into items (id) values (1); insert into items (id) values (2);",
+                          write);
+        throw std::runtime_error("the caller gives up");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(count(), 0);
+
+    try {
+        database.write([](WriteWork& write) {
+            ScriptRunner::run("insert into items (id) values (1);\n"
+                              "COMMIT WORK;\n"
+                              "insert into items (id) values (2);\n"
+                              "insert into nowhere values (2);",
+                              write);
+        });
+        FAIL() << "a failing statement passed";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.text().contains("Statement at line 4:\ninsert into nowhere values (2)"))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(count(), 1); // what the script committed stays, the rest is rolled back
+
+    const char* refused[] = {"rollback;", "ROLLBACK WORK;", "set transaction read only;"};
+    for (const char* control : refused)
+        EXPECT_THROW(database.write([&](WriteWork& write) {
+            ScriptRunner::run(QStringLiteral("insert into items (id) values (7); %1").arg(control),
+                              write);
+        }),
+                     FbError)
+            << control;
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(AccessLayer, StatementsSurviveAReconnect) {

@@ -38,7 +38,7 @@ protected:
 } // namespace
 
 TEST_F(DatasetTest, OpensBuffersAndOuterJoinsMissingGroupAndUnit) {
-    Dataset products("qryProducts", db.read, db.write);
+    Dataset products("qryProducts", db.database);
     products.setSelectSql(ProductSelect + "order by name");
     int afterOpen = 0;
     QObject::connect(&products, &Dataset::afterOpen, [&] { ++afterOpen; });
@@ -54,7 +54,7 @@ TEST_F(DatasetTest, OpensBuffersAndOuterJoinsMissingGroupAndUnit) {
 }
 
 TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
-    Dataset products("qryProducts", db.read, db.write);
+    Dataset products("qryProducts", db.database);
     products.setSelectSql(ProductSelect + "order by name");
     products.open();
     QStringList seen;
@@ -75,9 +75,9 @@ TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
 }
 
 TEST_F(DatasetTest, DetailFollowsMasterParameters) {
-    Dataset products("qryProducts", db.read, db.write);
+    Dataset products("qryProducts", db.database);
     products.setSelectSql(ProductSelect + "order by name");
-    Dataset cards("qryProduct_Cards", db.read, db.write);
+    Dataset cards("qryProduct_Cards", db.database);
     cards.setSelectSql("select s.name, c.rest from product_cards c join stores s on s.id_store = "
                        "c.id_store where c.id_product = ?ID_PRODUCT");
     cards.setMaster(&products, true);
@@ -91,7 +91,7 @@ TEST_F(DatasetTest, DetailFollowsMasterParameters) {
 }
 
 TEST_F(DatasetTest, CalculatedFieldsRefreshAndPostCommittedAtOnce) {
-    Dataset info("qryMainInfo", db.read, db.write);
+    Dataset info("qryMainInfo", db.database);
     info.setSelectSql("select * from main_info");
     info.setUpdateSql("update main_info set name = :NAME, rate = :RATE where id_main_info = "
                       ":OLD_ID_MAIN_INFO");
@@ -105,23 +105,23 @@ TEST_F(DatasetTest, CalculatedFieldsRefreshAndPostCommittedAtOnce) {
     info.setValue("RATE", Fixed4::fromUnits(412345));
     info.setValue("NAME", QString());
     info.post();
-    EXPECT_FALSE(db.write.isActive()); // committed at once
+    EXPECT_FALSE(db.database.writing()); // committed at once
     EXPECT_EQ(info.displayText(0, info.fieldIndex("DOUBLE_RATE")), "82.47");
 
-    ASSERT_TRUE(db.connection.executeDirect("update main_info set rate = 1000.5"));
+    ASSERT_TRUE(db.database.executeDirect("update main_info set rate = 1000.5"));
     info.refreshCurrent();
     EXPECT_EQ(info.value("RATE").toFixed().units, 10005000);
     EXPECT_EQ(info.displayText(0, info.fieldIndex("DOUBLE_RATE")),
               QString::fromUtf8("2\u00A0001.00"));
 
-    Dataset check("check", db.read, db.write);
+    Dataset check("check", db.database);
     check.setSelectSql("select name from main_info");
     check.open();
     EXPECT_TRUE(check.value("NAME").isNull()); // an empty text is written as null
 }
 
 TEST_F(DatasetTest, FailedPostRollsBackAndKeepsTheEdit) {
-    Dataset products("qryProductsTemp", db.read, db.write);
+    Dataset products("qryProductsTemp", db.database);
     products.setSelectSql("select * from products order by id_product");
     products.setUpdateSql("update products set name = :NAME where id_product = :OLD_ID_PRODUCT");
     products.open();
@@ -129,7 +129,7 @@ TEST_F(DatasetTest, FailedPostRollsBackAndKeepsTheEdit) {
     products.setValue("NAME", QString()); // NAME is required: null is refused
     EXPECT_THROW(products.post(), FbError);
     EXPECT_TRUE(products.isEditing());
-    EXPECT_FALSE(db.write.isActive());
+    EXPECT_FALSE(db.database.writing());
     products.cancel();
     EXPECT_EQ(products.value("NAME").toString(), "B-2");
 }
@@ -159,10 +159,9 @@ TEST(DisplayFormat, MasksAsTheGridsUseThem) {
 }
 
 TEST_F(DatasetTest, PostSeesRowsCommittedAfterTheWriteTransactionStartedAndReportsALostRow) {
-    db.write.start(); // as the start-up leaves it: started right after connecting
-    ASSERT_TRUE(db.connection.executeDirect(
+    ASSERT_TRUE(db.database.executeDirect(
         "insert into products (id_product, name, price_retail) values (20, 'NEW', 1)"));
-    Dataset products("qryProductsTemp", db.read, db.write);
+    Dataset products("qryProductsTemp", db.database);
     products.setSelectSql("select * from products where id_product = 20");
     products.setUpdateSql(
         "update products set fullname = :FULLNAME where id_product = :OLD_ID_PRODUCT");
@@ -170,12 +169,12 @@ TEST_F(DatasetTest, PostSeesRowsCommittedAfterTheWriteTransactionStartedAndRepor
     products.edit();
     products.setValue("FULLNAME", "added later");
     products.post();
-    Dataset check("check", db.read, db.write);
+    Dataset check("check", db.database);
     check.setSelectSql("select fullname from products where id_product = 20");
     check.open();
     EXPECT_EQ(check.value("FULLNAME").toString(), "added later");
 
-    ASSERT_TRUE(db.connection.executeDirect("delete from products where id_product = 20"));
+    ASSERT_TRUE(db.database.executeDirect("delete from products where id_product = 20"));
     products.edit();
     products.setValue("FULLNAME", "gone");
     EXPECT_THROW(products.post(), FbError);

@@ -87,7 +87,7 @@ TEST(Prices, CalculatedFieldsOfAProductDataset) {
              "values (3, 'A', 1, 100, 0)",
              "insert into products (id_product, name, id_group, price_retail, flag_action) "
              "values (6, 'B', 1, 100, 1)"});
-    Dataset products("qryProducts", db.read, db.write);
+    Dataset products("qryProducts", db.database);
     products.setSelectSql("select p.*, g.discount from products p left join groups g on "
                           "p.id_group = g.id_group order by p.id_product");
     products.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");

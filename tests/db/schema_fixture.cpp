@@ -2,11 +2,12 @@
 
 #include "db/CatalogueSchema.h"
 #include "db/Statement.h"
+#include "support/CatalogueTemplate.h"
 
 namespace vendra::db::test {
 
 std::unique_ptr<QTemporaryDir> SchemaTest::dir_;
-std::unique_ptr<Connection> SchemaTest::connection_;
+std::unique_ptr<CatalogueDb> SchemaTest::database_;
 
 QString asText(const DbValue& value) {
     return value.isNull() ? QStringLiteral("<null>") : value.toString();
@@ -15,21 +16,21 @@ QString asText(const DbValue& value) {
 void SchemaTest::SetUpTestSuite() {
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
-    createCatalogueDatabase(databasePath(), false);
-    connection_ = std::make_unique<Connection>();
+    vendra::test::copyCatalogueTemplate(databasePath());
+    database_ = std::make_unique<CatalogueDb>();
     ConnectParams params;
     params.database = databasePath();
-    connection_->attach(params);
+    database_->attach(params);
 }
 
 void SchemaTest::TearDownTestSuite() {
-    connection_.reset();
+    database_.reset();
     dir_.reset();
 }
 
 void SchemaTest::SetUp() {
-    tx_ = std::make_unique<Transaction>(*connection_);
-    tx_->start();
+    tx_ = std::make_unique<Transaction>(connection(),
+                                        tpbFromNames(CatalogueDb::WriteTransactionParams));
 }
 
 void SchemaTest::TearDown() {
@@ -41,7 +42,11 @@ QString SchemaTest::databasePath() {
 }
 
 Connection& SchemaTest::connection() {
-    return *connection_;
+    return database_->connection();
+}
+
+CatalogueDb& SchemaTest::database() {
+    return *database_;
 }
 
 std::vector<QStringList> SchemaTest::rows(const QString& sql, const std::vector<DbValue>& params) {

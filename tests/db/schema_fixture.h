@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Connection.h"
+#include "db/CatalogueDb.h"
 #include "db/DbValue.h"
 #include "db/Transaction.h"
 
@@ -13,8 +13,8 @@
 namespace vendra::db::test {
 
 // A catalogue database created once per test suite in a temporary folder. Each test works
-// in its own write transaction, rolled back when the test ends, so that tests do not see
-// each other's rows.
+// in its own write transaction that is never committed (rolled back when the test ends), so
+// that tests do not see each other's rows.
 class SchemaTest : public testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -24,6 +24,7 @@ protected:
 
     static QString databasePath();
     static Connection& connection();
+    static CatalogueDb& database();
     Transaction& tx() { return *tx_; }
 
     // Runs one statement in the test's transaction with positional parameters and returns
@@ -39,7 +40,7 @@ protected:
 
 private:
     static std::unique_ptr<QTemporaryDir> dir_;
-    static std::unique_ptr<Connection> connection_;
+    static std::unique_ptr<CatalogueDb> database_;
     std::unique_ptr<Transaction> tx_;
 };
 

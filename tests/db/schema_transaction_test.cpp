@@ -2,6 +2,7 @@
 // read-only transaction, writes go through a nowait snapshot transaction.
 #include "schema_fixture.h"
 
+#include "db/CatalogueDb.h"
 #include "db/FbError.h"
 #include "db/Statement.h"
 
@@ -12,9 +13,7 @@ class TransactionKindsTest : public SchemaTest {
 protected:
     static void SetUpTestSuite() {
         SchemaTest::SetUpTestSuite();
-        Transaction setup(connection());
-        Statement(setup, "EXECUTE PROCEDURE SP_IMPORT_GROUP_1 ('', '1', '-1', 'Group')").execute();
-        setup.commit();
+        database().execute("EXECUTE PROCEDURE SP_IMPORT_GROUP_1 ('', '1', '-1', 'Group')");
     }
 
     static std::vector<std::uint8_t> readTpb() {
@@ -40,35 +39,36 @@ TEST_F(TransactionKindsTest, ReadTransactionSeesCommittedWritesWithoutWaiting) {
     Transaction read(connection(), readTpb());
     const QString before = discount(read);
 
-    Transaction write(connection(), writeTpb());
-    setDiscount(write, before == "2" ? "3" : "2");
-    const QString written = discount(write);
-    EXPECT_EQ(discount(read), before); // the uncommitted version is passed over, not waited for
-    write.commit();
+    QString written;
+    database().write([&](WriteWork& write) {
+        setDiscount(write.transaction(), before == "2" ? "3" : "2");
+        written = discount(write.transaction());
+        // The uncommitted version is passed over, not waited for.
+        EXPECT_EQ(discount(read), before);
+    });
     EXPECT_EQ(discount(read), written); // the same read transaction sees the committed value
 }
 
 TEST_F(TransactionKindsTest, SnapshotWriterKeepsItsView) {
     Transaction writer(connection(), writeTpb());
     const QString before = discount(writer);
-    Transaction other(connection(), writeTpb());
-    setDiscount(other, before == "4" ? "5" : "4");
-    other.commit();
+    database().write(
+        [&](WriteWork& other) { setDiscount(other.transaction(), before == "4" ? "5" : "4"); });
     EXPECT_EQ(discount(writer), before);
 }
 
 TEST_F(TransactionKindsTest, TwoNowaitWritersOnOneRowConflictAtOnce) {
-    Transaction first(connection(), writeTpb());
     Transaction second(connection(), writeTpb());
-    second.start();
-    setDiscount(first, "6");
-    try {
-        setDiscount(second, "7");
-        ADD_FAILURE() << "the second writer was not stopped";
-    } catch (const FbError& e) {
-        EXPECT_TRUE(e.isUpdateConflict()) << e.what();
-    }
-    first.commit();
+    discount(second); // starts it
+    database().write([&](WriteWork& first) {
+        setDiscount(first.transaction(), "6");
+        try {
+            setDiscount(second, "7");
+            ADD_FAILURE() << "the second writer was not stopped";
+        } catch (const FbError& e) {
+            EXPECT_TRUE(e.isUpdateConflict()) << e.what();
+        }
+    });
 }
 
 TEST_F(TransactionKindsTest, ReadTransactionCannotWrite) {

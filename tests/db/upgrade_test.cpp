@@ -71,8 +71,7 @@ public:
     explicit TestEnvironment(CatalogueDatabase& database) : database_(database) {}
 
     QString programFolder() const override { return database_.folder() + u'/'; }
-    Transaction& readTransaction() override { return database_.read; }
-    Transaction& writeTransaction() override { return database_.write; }
+    CatalogueDb& database() override { return database_.database; }
     bool dontClearSqlSource() const override { return dontClear; }
     QStringList loadScript(const QString& path) override {
         if (failLoad)
@@ -81,9 +80,7 @@ public:
     }
     void reconnect() override {
         ++reconnects;
-        database_.connection.attach(database_.params());
-        database_.read.start();
-        database_.write.start();
+        database_.database.attach(database_.params());
     }
     void abortStartup() override { ++aborts; }
 
@@ -109,23 +106,18 @@ private:
 
 class Upgrade : public testing::Test {
 protected:
-    void SetUp() override {
-        database.read.start();
-        database.write.start();
-    }
-
     QString programFile(const QString& name) const { return environment.programFolder() + name; }
     void writeScript(const QStringList& lines) { writeLines(programFile("upd.def"), lines); }
 
     std::optional<DbValue> firstValue(const QString& sql) {
-        Statement query(database.read, sql);
+        Statement query(database.database.readTransaction(), sql);
         query.execute();
         if (!query.fetch())
             return std::nullopt;
         return query.value(0);
     }
     QString version() {
-        Statement query(database.read,
+        Statement query(database.database.readTransaction(),
                         "select vmajor, vminor, vbuild from updater$program_version");
         query.execute();
         EXPECT_TRUE(query.fetch());
@@ -247,8 +239,8 @@ TEST_F(Upgrade, LeavesProcedureSourcesAloneWhateverTheSetting) {
     }
     EXPECT_EQ(version(), "3.0.9");
 
-    EXPECT_TRUE(database.connection.executeDirect(clearSource));
-    EXPECT_FALSE(database.connection.executeDirect(clearSource));
+    EXPECT_TRUE(database.database.executeDirect(clearSource));
+    EXPECT_FALSE(database.database.executeDirect(clearSource));
 }
 
 struct FailingBlock {

@@ -1,4 +1,4 @@
-#include "db/Connection.h"
+#include "db/CatalogueDb.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -28,21 +28,20 @@ protected:
         QFile script(QStringLiteral(VENDRA_FUNCTIONS_SQL));
         ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << VENDRA_FUNCTIONS_SQL;
         scratch = std::make_unique<ScratchDatabase>();
-        connection = std::make_unique<Connection>();
-        connection->attach(scratch->params());
-        Transaction ddl(*connection);
-        ScriptRunner::run(QString::fromUtf8(script.readAll()), ddl);
-        ddl.commit();
+        database = std::make_unique<CatalogueDb>();
+        database->attach(scratch->params());
+        database->write(
+            [&](WriteWork& ddl) { ScriptRunner::run(QString::fromUtf8(script.readAll()), ddl); });
     }
 
     static void TearDownTestSuite() {
-        connection.reset();
+        database.reset();
         scratch.reset();
     }
 
     static DbValue select(const SqlCase& c) {
-        Transaction read(*connection);
-        Statement statement(read, "select " + c.expression + " from rdb$database");
+        Statement statement(database->readTransaction(),
+                            "select " + c.expression + " from rdb$database");
         statement.setParams(c.params);
         statement.execute();
         EXPECT_TRUE(statement.fetch()) << c.expression.toStdString();
@@ -63,7 +62,7 @@ protected:
     }
 
     static inline std::unique_ptr<ScratchDatabase> scratch;
-    static inline std::unique_ptr<Connection> connection;
+    static inline std::unique_ptr<CatalogueDb> database;
 };
 
 } // namespace

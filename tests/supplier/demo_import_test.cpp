@@ -44,10 +44,10 @@ TEST_F(DemoImportTest, TheProgramImportsEveryDemoPackage) {
                      "03.04.2025", "--customer", "10001"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
-    update::PackageImporter importer(*dm_, progress_, tempFolder_);
+    update::PackageImporter importer(update::catalogueDataOf(*dm_), progress_, tempFolder_);
     EXPECT_EQ(importer.ImportCataloguePackage(demo("update.zip")), update::PackageResult::Imported);
     EXPECT_EQ(importer.ImportStockPackage(demo("nalquan.zip")), update::PackageResult::Imported);
-    update::ImportContext context{*dm_, progress_, tempFolder_};
+    update::ImportContext context{update::catalogueDataOf(*dm_), progress_, tempFolder_};
     EXPECT_TRUE(update::InstallDiscountPackage(context, demo("discount.zip")).discountSwitchOn);
     ASSERT_EQ(messages().size(), 1u) << messageTexts().join(u'\n').toStdString();
     EXPECT_EQ(messages()[0].first, db::MessageKind::Information); // the final message only

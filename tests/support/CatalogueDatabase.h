@@ -1,8 +1,7 @@
 #pragma once
 
-#include "db/CatalogueSchema.h"
-#include "db/Connection.h"
-#include "db/Transaction.h"
+#include "CatalogueTemplate.h"
+#include "db/CatalogueDb.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,12 +10,12 @@
 namespace vendra::test {
 
 // A fresh catalogue database (full schema, version 3.0.7) in a private temporary folder,
-// attached through the embedded engine, with the program's two transactions.
+// attached through the embedded engine through its owner.
 class CatalogueDatabase {
 public:
     CatalogueDatabase() : path_(dir_.filePath(QStringLiteral("price.fdb"))) {
-        db::createCatalogueDatabase(path_, false);
-        connection.attach(params());
+        copyCatalogueTemplate(path_);
+        database.attach(params());
     }
     const QString& path() const { return path_; }
     QString folder() const { return dir_.path(); }
@@ -28,7 +27,7 @@ public:
     // Runs statements in their own committed transaction; fails the caller on error.
     void exec(const QStringList& statements) {
         for (const QString& sql : statements) {
-            if (!connection.executeDirect(sql))
+            if (!database.executeDirect(sql))
                 throw std::runtime_error("statement failed: " + sql.toStdString());
         }
     }
@@ -38,11 +37,7 @@ private:
     QString path_;
 
 public:
-    db::Connection connection;
-    db::Transaction read{connection, db::tpbFromNames({"isc_tpb_read", "isc_tpb_read_committed",
-                                                       "isc_tpb_rec_version"})};
-    db::Transaction write{
-        connection, db::tpbFromNames({"isc_tpb_write", "isc_tpb_nowait", "isc_tpb_concurrency"})};
+    db::CatalogueDb database;
 };
 
 } // namespace vendra::test

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CatalogueTemplate.h"
 #include "app/ProgramFiles.h"
-#include "db/CatalogueSchema.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@ inline app::ProgramFiles makeProgramFolder(const QTemporaryDir& dir) {
     const app::ProgramFiles program =
         app::ProgramFiles::fromExecutable(dir.filePath(QStringLiteral("vendra")));
     QDir(dir.path()).mkpath(QStringLiteral("DB"));
-    db::createCatalogueDatabase(program.defaultDatabase(), false);
+    copyCatalogueTemplate(program.defaultDatabase());
     return program;
 }
 

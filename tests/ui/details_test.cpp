@@ -199,7 +199,8 @@ TEST_F(Pictures, ReindexMarksProductsWithAFileAndRemovesTheMarker) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     };
     touch(program.programFolder + "PICTURE/AB_12-3.jpg");
-    ASSERT_TRUE(dm->DB1.executeDirect("update products set flag_picture = 1 where id_product = 1"));
+    ASSERT_TRUE(
+        dm->database().executeDirect("update products set flag_picture = 1 where id_product = 1"));
     catalogue->details.rebuildPictureIndex(); // no marker: nothing happens
     EXPECT_EQ(wait.shown, 0);
     touch(program.programFolder + "PICTURE/reindex.flg");
@@ -209,7 +210,8 @@ TEST_F(Pictures, ReindexMarksProductsWithAFileAndRemovesTheMarker) {
     EXPECT_EQ(wait.progressMax, 51);
     EXPECT_EQ(wait.progress, 51);
     EXPECT_FALSE(QFile::exists(program.programFolder + "PICTURE/reindex.flg"));
-    db::Statement flags(dm->Tran1, "select name from products where flag_picture = 1");
+    db::Statement flags(dm->database().readTransaction(),
+                        "select name from products where flag_picture = 1");
     flags.execute();
     QStringList marked;
     while (flags.fetch())

@@ -68,10 +68,12 @@ protected:
         ASSERT_TRUE(dm->sharedDatasetsOpen());
     }
 
-    void exec(const QString& sql) { ASSERT_TRUE(dm->DB1.executeDirect(sql)) << sql.toStdString(); }
+    void exec(const QString& sql) {
+        ASSERT_TRUE(dm->database().executeDirect(sql)) << sql.toStdString();
+    }
 
     std::unique_ptr<TMain> shownWindow() {
-        auto window = std::make_unique<TMain>();
+        auto window = std::make_unique<TMain>(*dm);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return window;
@@ -90,7 +92,7 @@ protected:
 };
 
 TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
-    TMain window;
+    TMain window(*dm);
     EXPECT_EQ(window.objectName(), "Main");
     EXPECT_EQ(window.windowTitle(), u("Вендра-прайс"));
     EXPECT_EQ(window.size(), QSize(918, 731));
@@ -171,7 +173,7 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
 TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {
     exec("update customer set discount = 5");
     dm->qryCustomer.reopen();
-    TMain window;
+    TMain window(*dm);
     const struct {
         QAction* item;
         QWidget* menu;
@@ -219,7 +221,7 @@ TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {
 }
 
 TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
-    TMain window;
+    TMain window(*dm);
     ASSERT_TRUE(dm->CustomerCode.isEmpty());
     emit window.N44->aboutToShow();
     EXPECT_FALSE(window.miUpdate->isEnabled());
@@ -266,7 +268,7 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
             dm->qryProducts.open();
         else
             dm->qryProducts.close();
-        TMain window;
+        TMain window(*dm);
         EXPECT_EQ(panel(window, 0), c.customer);
         EXPECT_EQ(panel(window, 1), c.prices);
         EXPECT_EQ(panel(window, 2), c.stock);
@@ -276,7 +278,7 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
     }
     exec("update customer set code = ' 42 '");
     dm->qryCustomer.reopen();
-    TMain window;
+    TMain window(*dm);
     EXPECT_EQ(panel(window, 0), u("Ваш № клиента:  42 ")); // as stored, at start
     const struct {
         int index;
@@ -361,7 +363,7 @@ TEST_F(Shell, DiscountSwitchHiddenWhenNothingHasADiscount) {
 TEST_F(Shell, DiscountSwitchInvertsTheMarkAndCallsTheCatalogue) {
     exec("update customer set discount = 5");
     dm->qryCustomer.reopen();
-    TMain window;
+    TMain window(*dm);
     int switched = 0;
     bool viewDuringSwitch = true;
     window.hooks.discountSwitched = [&] {
@@ -422,7 +424,7 @@ TEST_F(Shell, PanelSizesAndGridColumnsSurviveARestart) {
         auto* model = new QStandardItemModel(3, 4, grid);
         grid->setModel(model);
     };
-    auto window = std::make_unique<TMain>();
+    auto window = std::make_unique<TMain>(*dm);
     withColumns(window->grProduct);
     withColumns(window->grProduct_Cards);
     window->show();
@@ -435,7 +437,7 @@ TEST_F(Shell, PanelSizesAndGridColumnsSurviveARestart) {
     window->close();
     window.reset();
 
-    window = std::make_unique<TMain>();
+    window = std::make_unique<TMain>(*dm);
     withColumns(window->grProduct);
     withColumns(window->grProduct_Cards);
     window->show();
@@ -461,7 +463,7 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
          "price_retail) values (1, 'K-1', 'Full one', 'Described', 1, 10)");
     exec("update main_info set rate = 41.5");
     dm->qryMainInfo.reopen();
-    TMain window;
+    TMain window(*dm);
     EXPECT_EQ(window.DBEdit1->text(), "41.5");
     EXPECT_EQ(window.RxDBComboEdit1->text(), QString());
     dm->qryProducts.open();
@@ -473,28 +475,28 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
 
 TEST_F(Shell, GetSQLValueGivesOneValueOrTellsOfTheFailure) {
     db::DbValue V(QStringLiteral("select count(*) + 2 from rdb$database"));
-    ASSERT_TRUE(ui::GetSQLValue(V));
+    ASSERT_TRUE(ui::GetSQLValue(dm->qryTempDataSet, V));
     EXPECT_EQ(V.toInt64(), 3);
     V = QStringLiteral("select null from rdb$database");
-    ASSERT_TRUE(ui::GetSQLValue(V));
+    ASSERT_TRUE(ui::GetSQLValue(dm->qryTempDataSet, V));
     EXPECT_EQ(V, db::DbValue(0));
     EXPECT_TRUE(messages.shown.empty());
 
     const QString broken = QStringLiteral("select nothing from nowhere");
     V = broken;
-    EXPECT_FALSE(ui::GetSQLValue(V));
+    EXPECT_FALSE(ui::GetSQLValue(dm->qryTempDataSet, V));
     EXPECT_EQ(V, db::DbValue(broken));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].second, u("Ошибка!"));
     EXPECT_FALSE(dm->qryTempDataSet.isOpen());
 
-    EXPECT_EQ(ui::GetDatabaseVersion(), "3.0.7");
+    EXPECT_EQ(ui::GetDatabaseVersion(dm->qryTempDataSet), "3.0.7");
     exec("update updater$program_version set vbuild = 12");
-    EXPECT_EQ(ui::GetDatabaseVersion(), "3.0.12");
+    EXPECT_EQ(ui::GetDatabaseVersion(dm->qryTempDataSet), "3.0.12");
 }
 
 TEST_F(Shell, CommandsOfLaterVersionsSayThatTheyAreComing) {
-    TMain window;
+    TMain window(*dm);
     for (QAction* item : {window.miShowActions, window.miInstallDiscount, window.miUpdate}) {
         messages.shown.clear();
         item->setEnabled(true);
@@ -509,7 +511,7 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     dm->qryMainInfo.reopen();
     {
         // An empty group table: one top-level node.
-        TMain window(ui::attachProductCatalogue);
+        TMain window(*dm, ui::attachProductCatalogue);
         QAbstractItemModel* tree = window.DBTree1->model();
         ASSERT_NE(tree, nullptr);
         ASSERT_EQ(tree->rowCount(), 1);
@@ -523,7 +525,7 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
          "values (1, 'K-1', 'Full one', 2, 10)");
     dm->qryGroups.reopen();
     dm->qryProducts.close();
-    auto window = std::make_unique<TMain>(ui::attachProductCatalogue);
+    auto window = std::make_unique<TMain>(*dm, ui::attachProductCatalogue);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_TRUE(dm->qryProducts.isOpen());

@@ -24,12 +24,12 @@ TEST_F(GroupTree, NestsGroupsByParentInNameOrder) {
 }
 
 TEST_F(GroupTree, GroupsWithoutAReachableParentStayVisibleAtTheTop) {
-    ASSERT_TRUE(dm->DB1.executeDirect("insert into groups (id_group, id_parent, name) "
-                                      "values (7, 99, 'Сирота')"));
-    ASSERT_TRUE(dm->DB1.executeDirect("insert into groups (id_group, id_parent, name) "
-                                      "values (8, 9, 'Круг А')"));
-    ASSERT_TRUE(dm->DB1.executeDirect("insert into groups (id_group, id_parent, name) "
-                                      "values (9, 8, 'Круг Б')"));
+    ASSERT_TRUE(dm->database().executeDirect("insert into groups (id_group, id_parent, name) "
+                                             "values (7, 99, 'Сирота')"));
+    ASSERT_TRUE(dm->database().executeDirect("insert into groups (id_group, id_parent, name) "
+                                             "values (8, 9, 'Круг А')"));
+    ASSERT_TRUE(dm->database().executeDirect("insert into groups (id_group, id_parent, name) "
+                                             "values (9, 8, 'Круг Б')"));
     dm->qryGroups.reopen();
     catalogue->list.fillTree();
     auto& groups = catalogue->list.groups();

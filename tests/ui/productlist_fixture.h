@@ -90,7 +90,7 @@ protected:
         dm->DataBankCreate();
         ASSERT_TRUE(dm->sharedDatasetsOpen());
         for (const QString& statement : data)
-            ASSERT_TRUE(dm->DB1.executeDirect(statement)) << statement.toStdString();
+            ASSERT_TRUE(dm->database().executeDirect(statement)) << statement.toStdString();
         dm->qryMainInfo.reopen();
         dm->qryCustomer.reopen();
         dm->qryGroups.reopen();

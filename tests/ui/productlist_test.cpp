@@ -12,7 +12,7 @@ using test::CatalogueFixture;
 namespace {
 
 QString base() {
-    return app::TDM::BaseProductSelect;
+    return db::productQuerySql({});
 }
 
 QColor gridBackground(const QTableView& grid) {
@@ -40,17 +40,13 @@ TEST_F(ProductListComposition, TopLevelShowsTheFirst40InOrderOnLightBlue) {
 
 TEST_F(ProductListComposition, SubgroupShowsOnlyItsOwnProductsOnTheTooltipColour) {
     selectGroup(1);
-    EXPECT_EQ(dm->qryProducts.selectSql(), base() + " and  (p.id_group = 1)  order by p.name");
+    EXPECT_EQ(dm->qryProducts.selectSql(),
+              base() + " and  (p.id_group = :ID_GROUP)  order by p.name");
     EXPECT_EQ(names(), QStringList({"MOTOR1", "MOTOR2"})); // not those of its subgroup 2
     EXPECT_EQ(gridBackground(grProduct), QToolTip::palette().color(QPalette::ToolTipBase));
     EXPECT_EQ(dm->qryGroups.value("ID_GROUP").toInt(), 1);
     selectGroup(3);
     EXPECT_EQ(names().size(), 45); // no row limit below the top level
-}
-
-TEST_F(ProductListComposition, WhereOrAndLooksForWhereInAnyCase) {
-    EXPECT_EQ(ui::ProductList::WhereOrAnd("select * from t"), " where ");
-    EXPECT_EQ(ui::ProductList::WhereOrAnd("select * from t WHERE a=1"), " and ");
 }
 
 TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuild) {
@@ -88,8 +84,8 @@ TEST_F(ProductListComposition, MouseUpShowsTheGroupPathFromTheTop) {
 
 TEST_F(ProductListComposition, DoubleClickReReadsTheCurrentRow) {
     selectGroup(1);
-    ASSERT_TRUE(
-        dm->DB1.executeDirect("update products set fullname = 'Новое' where id_product = 201"));
+    ASSERT_TRUE(dm->database().executeDirect(
+        "update products set fullname = 'Новое' where id_product = 201"));
     QSignalSpy reread(&catalogue->list, &ui::ProductList::currentRowReread);
     catalogue->list.grProductDblClick();
     EXPECT_EQ(dm->qryProducts.value("FULLNAME").toString(), "Новое");

@@ -124,9 +124,11 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
     pause();
     EXPECT_EQ(names(), QStringList({"AB/12-3", "ABCDEF1", "abcxyz"}));
     EXPECT_EQ(dm->qryProducts.recNo(), 0);
-    EXPECT_EQ(catalogue->list.SearchCondition.text,
-              " and (upper(p.NAME) starting with :SEARCH_PREFIX) ");
-    EXPECT_EQ(catalogue->list.SearchCondition.value, "AB");
+    ASSERT_TRUE(catalogue->list.SearchCondition);
+    EXPECT_EQ(catalogue->list.SearchCondition->field, "NAME");
+    EXPECT_EQ(catalogue->list.SearchCondition->value, "AB");
+    EXPECT_TRUE(
+        dm->qryProducts.selectSql().contains(" and (upper(p.NAME) starting with :SEARCH_PREFIX) "));
     EXPECT_FALSE(dm->qryProducts.selectSql().contains("first 40")); // the limit is lifted
     EXPECT_TRUE(edSearchgrProduct.isVisible());                     // still showing its text
 }
@@ -134,7 +136,8 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
 TEST_F(TypeAhead, LongerTextNarrowsByFourCharactersAndMovesToTheWholeText) {
     QTest::keyClicks(&grProduct, "abcxy");
     pause();
-    EXPECT_EQ(catalogue->list.SearchCondition.value, "ABCX");
+    ASSERT_TRUE(catalogue->list.SearchCondition);
+    EXPECT_EQ(catalogue->list.SearchCondition->value, "ABCX");
     EXPECT_EQ(names(), QStringList({"abcxyz"}));
     EXPECT_EQ(currentName(), "abcxyz");
     EXPECT_TRUE(messages.shown.empty());
@@ -184,7 +187,7 @@ TEST_F(TypeAhead, AnArrowKeyHidesTheEditButKeepsTheListUntilANodeIsPicked) {
     selectGroup(3);
     selectGroup(0);
     EXPECT_EQ(names().size(), 40);
-    EXPECT_TRUE(catalogue->list.SearchCondition.isEmpty());
+    EXPECT_FALSE(catalogue->list.SearchCondition);
 }
 
 TEST_F(TypeAhead, EnterSearchesAtOnceAndItsCharacterIsNotTyped) {

@@ -23,7 +23,7 @@ ImportFixture::ImportFixture() {
 ImportFixture::~ImportFixture() = default;
 
 db::DbValue ImportFixture::scalar(const QString& sql) {
-    return update::QueryValue(*dm_, sql);
+    return update::QueryValue(dm_->database(), sql);
 }
 
 qint64 ImportFixture::count(const QString& table) {
@@ -31,7 +31,7 @@ qint64 ImportFixture::count(const QString& table) {
 }
 
 void ImportFixture::exec(const QString& sql) {
-    ASSERT_TRUE(dm_->DB1.executeDirect(sql)) << sql.toStdString();
+    ASSERT_TRUE(dm_->database().executeDirect(sql)) << sql.toStdString();
 }
 
 void ImportFixture::restart() {

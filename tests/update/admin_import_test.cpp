@@ -2,10 +2,11 @@
 
 #include "PackageFiles.h"
 #include "app/BuildSettings.h"
+#include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
-#include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "support/CatalogueTemplate.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ protected:
             GTEST_SKIP() << "vendra-admin is built without its import commands";
         QDir(dir_.path()).mkpath("DB");
         database_ = dir_.filePath("DB/price.fdb");
-        db::createCatalogueDatabase(database_);
+        test::copyCatalogueTemplate(database_);
         QDir(dir_.path()).mkpath("packages");
     }
 
@@ -55,12 +56,11 @@ protected:
     // The first column of the first row; the file is open only while it is read, so that
     // the tool can open it next.
     QString scalar(const QString& sql) {
-        db::Connection connection;
+        db::CatalogueDb database;
         db::ConnectParams params;
         params.database = database_;
-        connection.attach(params);
-        db::Transaction read(connection);
-        db::Statement statement(read, sql);
+        database.attach(params);
+        db::Statement statement(database.readTransaction(), sql);
         statement.execute();
         return statement.fetch() ? statement.value(0).toString() : QString();
     }

@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(scalar("select date_price from main_info").isNull());
     }
 
-    update::PackageImporter importer_{*dm_, progress_, tempFolder_};
+    update::PackageImporter importer_{update::catalogueDataOf(*dm_), progress_, tempFolder_};
     int archives_ = 0;
 };
 
@@ -302,7 +302,7 @@ TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
                   "9.99");
         EXPECT_EQ(count("product_analogs"), 1); // emptied only with a parts file that succeeds
         EXPECT_TRUE(scalar("select date_price from main_info").isNull());
-        EXPECT_FALSE(dm_->TranUpdate1.isActive());
+        EXPECT_FALSE(dm_->database().writing());
         EXPECT_TRUE(leftInTempFolder().isEmpty());
     }
 }

@@ -45,7 +45,7 @@ protected:
         return parts.join(' ');
     }
 
-    update::ImportContext context_{*dm_, progress_, tempFolder_};
+    update::ImportContext context_{update::catalogueDataOf(*dm_), progress_, tempFolder_};
     int archives_ = 0;
 };
 

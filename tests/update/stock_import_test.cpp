@@ -44,7 +44,8 @@ protected:
     }
 
     RecordingStockView view_;
-    update::PackageImporter importer_{*dm_, progress_, tempFolder_, &view_};
+    update::PackageImporter importer_{update::catalogueDataOf(*dm_), progress_, tempFolder_,
+                                      &view_};
 };
 
 TEST_F(StockImport, ReplacesTheStockAndDatesIt) {

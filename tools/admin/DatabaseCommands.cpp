@@ -1,8 +1,8 @@
 // create-db and show-db.
 
 #include "AdminCommand.h"
+#include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
-#include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
@@ -26,12 +26,11 @@ QString scalar(db::Transaction& transaction, const QString& sql) {
 int showDb(const QStringList& args) {
     if (args.size() != 1)
         return UsageError;
-    db::Connection connection;
+    db::CatalogueDb database;
     db::ConnectParams params;
     params.database = args[0];
-    connection.attach(params);
-    db::Transaction read(connection, db::tpbFromNames({"isc_tpb_read", "isc_tpb_read_committed",
-                                                       "isc_tpb_rec_version"}));
+    database.attach(params);
+    db::Transaction& read = database.readTransaction();
     out() << "Catalogue database " << args[0] << "\n"
           << "  schema version  "
           << scalar(read, "select vmajor||'.'||vminor||'.'||vbuild from updater$program_version")
@@ -70,15 +69,15 @@ int setRate(const QStringList& args) {
               << "\" is no exchange rate (a positive number with \".\" as decimal point)\n";
         return UsageError;
     }
-    db::Connection connection;
+    db::CatalogueDb database;
     db::ConnectParams params;
     params.database = args[0];
-    connection.attach(params);
-    db::Transaction write(connection);
-    db::Statement update(write, "update main_info set rate = ?");
-    update.setParam(0, *rate);
-    update.execute();
-    write.commit();
+    database.attach(params);
+    database.write([&](db::WriteWork& work) {
+        db::Statement update(work.transaction(), "update main_info set rate = ?");
+        update.setParam(0, *rate);
+        update.execute();
+    });
     out() << "Exchange rate set to " << rate->toString() << "\n";
     return Success;
 }

@@ -137,9 +137,8 @@ std::unique_ptr<app::TDM> startDataModule(const ImportArgs& args) {
     QStringList params;
     if (!args.database.isEmpty())
         params << QStringLiteral("/DATABASE=") + args.database;
-    auto dm = std::make_unique<app::TDM>(program, params);
-    dm->DataBankCreate();
-    if (!dm->sharedDatasetsOpen())
+    auto dm = app::StartUp(program, params);
+    if (!dm || !dm->sharedDatasetsOpen())
         return nullptr; // the start-up has said why
     return dm;
 }
@@ -170,7 +169,7 @@ int exitCode(const update::PackageImporter& importer, update::PackageResult resu
 int importCatalogue(const QStringList& args) {
     return runImport(
         args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
-            update::PackageImporter importer(dm, display, temp);
+            update::PackageImporter importer(update::catalogueDataOf(dm), display, temp);
             return exitCode(importer, importer.ImportCataloguePackage(file));
         });
 }
@@ -178,7 +177,7 @@ int importCatalogue(const QStringList& args) {
 int importStock(const QStringList& args) {
     return runImport(
         args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
-            update::PackageImporter importer(dm, display, temp, &display);
+            update::PackageImporter importer(update::catalogueDataOf(dm), display, temp, &display);
             return exitCode(importer, importer.ImportStockPackage(file));
         });
 }
@@ -186,7 +185,7 @@ int importStock(const QStringList& args) {
 int installDiscount(const QStringList& args) {
     return runImport(
         args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
-            update::ImportContext context{dm, display, temp};
+            update::ImportContext context{update::catalogueDataOf(dm), display, temp};
             update::InstallDiscountPackage(context, file);
             return int{Success};
         });

@@ -1,0 +1,94 @@
+#include "CatalogueDb.h"
+
+#include "FbError.h"
+#include "Statement.h"
+
+namespace vendra::db {
+
+const QStringList CatalogueDb::ReadTransactionParams{"isc_tpb_read", "isc_tpb_read_committed",
+                                                     "isc_tpb_rec_version"};
+const QStringList CatalogueDb::WriteTransactionParams{"isc_tpb_write", "isc_tpb_nowait",
+                                                      "isc_tpb_concurrency"};
+
+void WriteWork::execute(const QString& sql) {
+    Statement(transaction_, sql).execute();
+}
+
+void WriteWork::commitSoFar() {
+    transaction_.commit();
+    transaction_.start();
+}
+
+CatalogueDb::CatalogueDb()
+    : Tran1(DB1, tpbFromNames(ReadTransactionParams)),
+      TranUpdate1(DB1, tpbFromNames(WriteTransactionParams), Transaction::StartedByOwner) {}
+
+CatalogueDb::~CatalogueDb() {
+    try {
+        detach();
+    } catch (const FbError&) {
+        // Closing at the end of the run: nothing left to report to.
+    }
+}
+
+void CatalogueDb::attach(const ConnectParams& params) {
+    if (writing())
+        throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
+    DB1.attach(params);
+    restartRead();
+}
+
+void CatalogueDb::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
+    if (writing())
+        throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
+    DB1.create(params, pageSize, forcedWrites);
+    restartRead();
+}
+
+void CatalogueDb::detach() {
+    DB1.detach();
+}
+
+void CatalogueDb::restartRead() {
+    if (Tran1.isActive())
+        Tran1.commit();
+    Tran1.start();
+}
+
+void CatalogueDb::write(const std::function<void(WriteWork&)>& fn) {
+    WriteWork work(TranUpdate1);
+    if (writing()) {
+        fn(work);
+        return;
+    }
+    TranUpdate1.start();
+    ++writeDepth_;
+    try {
+        fn(work);
+        --writeDepth_;
+        TranUpdate1.commit();
+    } catch (...) {
+        writeDepth_ = 0;
+        try {
+            TranUpdate1.rollback();
+        } catch (const FbError&) {
+            // The failure that brought us here is the one to report.
+        }
+        throw;
+    }
+}
+
+void CatalogueDb::execute(const QString& sql) {
+    write([&](WriteWork& work) { work.execute(sql); });
+}
+
+bool CatalogueDb::executeDirect(const QString& sql) {
+    try {
+        execute(sql);
+        return true;
+    } catch (const FbError&) {
+        return false;
+    }
+}
+
+} // namespace vendra::db

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Connection.h"
+#include "Transaction.h"
+
+#include <QString>
+#include <functional>
+
+namespace vendra::db {
+
+class CatalogueDb;
+
+// The write in progress, handed to the function given to CatalogueDb::write. Statements run
+// in its transaction; only the owner ends it.
+class WriteWork {
+public:
+    Transaction& transaction() const { return transaction_; }
+    // Runs one statement without parameters.
+    void execute(const QString& sql);
+    // Makes the work so far permanent and goes on in a fresh transaction (a script's
+    // COMMIT WORK). A failure after it rolls back only what follows.
+    void commitSoFar();
+
+private:
+    friend class CatalogueDb;
+    explicit WriteWork(Transaction& transaction) : transaction_(transaction) {}
+    Transaction& transaction_;
+};
+
+// The one owner of a catalogue database connection: the connection DB1, the read
+// transaction Tran1 that every dataset and query reads through, and the write transaction
+// TranUpdate1. Every change to the database goes through write(): its transaction starts
+// there and is committed when the function returns, rolled back when it throws.
+class CatalogueDb {
+public:
+    static const QStringList ReadTransactionParams;
+    static const QStringList WriteTransactionParams;
+
+    CatalogueDb();
+    ~CatalogueDb();
+    CatalogueDb(const CatalogueDb&) = delete;
+    CatalogueDb& operator=(const CatalogueDb&) = delete;
+
+    // (Re)connects and starts the read transaction. A reconnect attaches anew before the old
+    // attachment closes, so the embedded engine keeps the file open.
+    void attach(const ConnectParams& params);
+    // Creates a new database file (see Connection::create) and attaches to it.
+    void create(const ConnectParams& params, int pageSize = 8192, bool forcedWrites = true);
+    void detach();
+    bool isConnected() const { return DB1.isConnected(); }
+    const ConnectParams& params() const { return DB1.params(); }
+
+    Connection& connection() { return DB1; }
+    Transaction& readTransaction() { return Tran1; }
+
+    // Runs fn in the write transaction and commits when it returns; rolls back and rethrows
+    // when it throws. A write inside a write joins the outer one, which commits or rolls
+    // back the whole.
+    void write(const std::function<void(WriteWork&)>& fn);
+    // One statement as its own write; throws on failure.
+    void execute(const QString& sql);
+    // One statement as its own write; a failure is reported only as false.
+    bool executeDirect(const QString& sql);
+    bool writing() const { return writeDepth_ > 0; }
+
+private:
+    void restartRead();
+
+    Connection DB1;
+    Transaction Tran1;
+    Transaction TranUpdate1;
+    int writeDepth_ = 0;
+};
+
+} // namespace vendra::db

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace vendra::db {
+
+class Dataset;
+
+// What the product list shows, as one value; productQuerySql() is the only place that turns
+// it into the list's statement. Every value travels as a bound parameter.
+struct ProductQuery {
+    // The whole-catalogue search reads the search column too.
+    bool wholeCatalogue = false;
+    // Type-ahead: the upper-cased text that the first grid column starts with.
+    struct Prefix {
+        QString field; // a column of PRODUCTS, e.g. "NAME"
+        QString value;
+    };
+    std::optional<Prefix> typeAhead;
+    std::optional<int> groupId;
+    QString namePrefix;    // products whose code starts with it
+    QString searchPattern; // a LIKE pattern over the search column, "\" escapes
+    std::optional<int> productId;
+    QString orderBy; // a column of PRODUCTS; empty: no order
+    int first = 0;   // at most this many rows; 0: all
+
+    bool operator==(const ProductQuery&) const = default;
+};
+
+// The statement with named parameters (:SEARCH_PREFIX, :ID_GROUP, :NAME_PREFIX, :SEARCH_KEY,
+// :ID_PRODUCT). Throws FbError for a column name that is not a plain identifier.
+QString productQuerySql(const ProductQuery& query);
+
+// Gives the closed dataset the statement and binds its parameters.
+void setProductQuery(Dataset& dataset, const ProductQuery& query);
+
+} // namespace vendra::db
