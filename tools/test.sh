@@ -7,5 +7,8 @@ tools/install-deps.sh
 build=${VENDRA_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
+# Any CMake generator must do: the default one (make) creates no output folders by itself.
+cmake -S . -B "$build-default-generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDRA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build-default-generator" --target app_test_locales vendra_app_core
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600

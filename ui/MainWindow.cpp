@@ -93,12 +93,13 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
     connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
     if (attachCatalogue)
-        attachCatalogue(*this);
+        catalogue_ = attachCatalogue(*this);
     FormCreate();
 }
 
 TMain::~TMain() {
     dm_.setDiscountView(nullptr);
+    delete catalogue_.data();
 }
 
 bool TMain::discountViewOn() const {

@@ -3,6 +3,7 @@
 #include "app/DataModule.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -44,10 +45,10 @@ struct CatalogueHooks {
     std::function<void()> discountSwitched;
 };
 
-// Attaches the catalogue behaviour to a freshly built window (before FormCreate runs). The
-// attached objects are children of the window.
+// Attaches the catalogue behaviour to a freshly built window (before FormCreate runs) and
+// returns it; it is a child of the window.
 class TMain;
-using CatalogueFactory = std::function<void(TMain&)>;
+using CatalogueFactory = std::function<QObject*(TMain&)>;
 
 // The main window. Control members carry the names of the window's design; each control's
 // objectName is the same name.
@@ -175,6 +176,8 @@ private:
     void laterVersion();
 
     app::TDM& dm_;
+    // Goes before the window's controls: its event filters watch them.
+    QPointer<QObject> catalogue_;
     bool shown_ = false;
 };
 

@@ -31,7 +31,7 @@ void Catalogue::installProductsBeforeScroll() {
             &CatalogueSearch::ProductsBeforeScroll, Qt::UniqueConnection);
 }
 
-void attachProductCatalogue(TMain& window) {
+QObject* attachProductCatalogue(TMain& window) {
     static MainWaitWindow wait;
     CatalogueWidgets w;
     w.window = &window;
@@ -58,6 +58,7 @@ void attachProductCatalogue(TMain& window) {
     hooks.rebuildPictureIndex = [catalogue] { catalogue->details.rebuildPictureIndex(); };
     hooks.updatePriceCaptions = [catalogue] { catalogue->details.UpdatePriceCaptions(); };
     hooks.discountSwitched = [catalogue] { catalogue->details.discountSwitched(); };
+    return catalogue;
 }
 
 } // namespace vendra::ui

@@ -30,6 +30,6 @@ private:
 
 // Attaches the catalogue behaviour to the window's controls and sets its hooks (the window
 // itself calls the before-scroll hook from DM.qryProducts).
-void attachProductCatalogue(TMain& window);
+QObject* attachProductCatalogue(TMain& window);
 
 } // namespace vendra::ui

@@ -243,6 +243,28 @@ TEST_F(Upgrade, LeavesProcedureSourcesAloneWhateverTheSetting) {
     EXPECT_FALSE(database.database.executeDirect(clearSource));
 }
 
+TEST_F(Upgrade, CommitWorkInABlockLetsLaterStatementsUseNewObjects) {
+    writeScript({Block308, AddNote308, "COMMIT WORK;", "UPDATE CUSTOMER SET NOTE_308 = 'set';",
+                 "commit;", EndOfFile});
+    EXPECT_EQ(UpgradeStep(environment), 1);
+    EXPECT_EQ(version(), "3.0.8");
+    EXPECT_EQ(firstValue("select count(*) from customer where note_308 = 'set'")->toInt64(),
+              firstValue("select count(*) from customer")->toInt64());
+}
+
+TEST_F(Upgrade, FailureAfterACommitWorkIsReportedWithTheFailingStatement) {
+    writeScript({Block308, AddNote308, "COMMIT WORK;", "INSERT INTO UNITS VALUES (1, 'pc');",
+                 "INSERT INTO NO_SUCH_TABLE VALUES (1);", EndOfFile});
+    EXPECT_EQ(UpgradeStep(environment), -1);
+    EXPECT_EQ(version(), "3.0.7");
+    EXPECT_TRUE(hasColumn("CUSTOMER", "NOTE_308"));  // committed by the script itself
+    EXPECT_FALSE(firstValue("select 1 from units")); // after the commit: rolled back
+    EXPECT_EQ(environment.aborts, 1);
+    const QString error = readLines("upd_error.log").join(u'\n');
+    EXPECT_TRUE(error.contains("Statement at line 4:\nINSERT INTO NO_SUCH_TABLE VALUES (1)"))
+        << error.toStdString();
+}
+
 struct FailingBlock {
     const char* name;
     QStringList lines;

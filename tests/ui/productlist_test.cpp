@@ -54,7 +54,7 @@ TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuil
     auto& list = catalogue->list;
     const int shortcode = list.products().columnOfField("SHORTCODE");
     grProduct.horizontalHeader()->sectionClicked(shortcode);
-    EXPECT_EQ(list.ProductsOrderBy, " order by p.SHORTCODE");
+    EXPECT_EQ(list.ProductsOrderBy, "SHORTCODE");
     EXPECT_EQ(names(), QStringList({"ABCDEF1", "Фильтр-77", "abcxyz", "AB/12-3"}));
     EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.name")); // no new query
     grProduct.horizontalHeader()->sectionClicked(shortcode);               // now descending
@@ -70,7 +70,7 @@ TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuil
     selectGroup(1);
     EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.NAME"));
     list.grProductTitleBtnClick(list.products().columnOfField("UNITNAME"), false);
-    EXPECT_EQ(list.ProductsOrderBy, " order by p.NAME"); // no title button there
+    EXPECT_EQ(list.ProductsOrderBy, "NAME"); // no title button there
 }
 
 TEST_F(ProductListComposition, MouseUpShowsTheGroupPathFromTheTop) {

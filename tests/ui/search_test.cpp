@@ -160,7 +160,7 @@ TEST_F(TypeAhead, CyrillicLettersAreUpperCasedAndTheGroupIsKept) {
     typeText(&grProduct, "фи");
     pause();
     EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
-    EXPECT_TRUE(dm->qryProducts.selectSql().contains("(p.id_group = 2)"));
+    EXPECT_EQ(dm->productsQuery().groupId, 2);
 }
 
 TEST_F(TypeAhead, BackspaceAndPaste) {

@@ -1,0 +1,133 @@
+// The program started as a process on installations that cannot work: each failure is told
+// (the messages are logged instead of shown) and the program ends with exit code 1, never
+// with a crash.
+
+#include "app/IniFile.h"
+#include "support/CatalogueTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vendra;
+
+namespace {
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A copy of the program in a folder of its own: the program looks for its configuration and
+// database beside itself.
+class ProgramCopy {
+public:
+    ProgramCopy() {
+        QFile::copy(QStringLiteral(VENDRA_PROGRAM), program());
+        QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(dir_.path()).mkpath(QStringLiteral("DB"));
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString program() const { return path(QStringLiteral("vendra")); }
+    void addDatabase() { test::copyCatalogueTemplate(path(QStringLiteral("DB/price.fdb"))); }
+
+    struct Outcome {
+        QProcess::ExitStatus status;
+        int exitCode;
+        QString messages;
+    };
+    Outcome run(const QStringList& args) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("VENDRA_MESSAGE_LOG"), path(QStringLiteral("messages")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        process.setProcessEnvironment(environment);
+        process.start(program(), args);
+        // A program that started despite the failure would wait here for its window to close.
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+        }
+        QFile log(path(QStringLiteral("messages")));
+        log.open(QIODevice::ReadOnly);
+        return {process.exitStatus(), process.exitCode(), QString::fromUtf8(log.readAll())};
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+int unusedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort(); // closed again when the server goes: nothing listens there
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<QStringList(ProgramCopy&)> prepare; // returns the command line
+    QString message;                                  // a part of the message shown
+};
+
+class StartupFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartupFailure, IsToldAndEndsTheProgramCleanly) {
+    ProgramCopy copy;
+    const QStringList args = GetParam().prepare(copy);
+    const ProgramCopy::Outcome outcome = copy.run(args);
+    EXPECT_EQ(outcome.status, QProcess::NormalExit); // no abort, no crash
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.messages.contains(GetParam().message)) << outcome.messages.toStdString();
+}
+
+const FailureCase failureCases[] = {
+    {"MissingDatabase", [](ProgramCopy&) { return QStringList{}; },
+     u("Не могу подсоединиться к базе данных!")},
+    {"ConfigurationFileThatCannotBeWritten",
+     [](ProgramCopy& copy) {
+         copy.addDatabase();
+         // Reading the credentials writes their protected form back: a folder in the way.
+         QDir().mkpath(copy.path(QStringLiteral("vendra.ini")));
+         return QStringList{};
+     },
+     QStringLiteral("vendra.ini")},
+    {"ConfigurationFileInAMissingFolder",
+     [](ProgramCopy& copy) {
+         copy.addDatabase();
+         QFile::link(copy.path(QStringLiteral("gone/vendra.ini")),
+                     copy.path(QStringLiteral("vendra.ini")));
+         return QStringList{};
+     },
+     QStringLiteral("vendra.ini")},
+    {"ServerThatDoesNotAnswer",
+     [](ProgramCopy& copy) {
+         return QStringList{QStringLiteral("/DATABASE=127.0.0.1/%1:%2")
+                                .arg(unusedPort())
+                                .arg(copy.path(QStringLiteral("DB/price.fdb")))};
+     },
+     u("Не могу подсоединиться к базе данных!")},
+    {"FileThatIsNoDatabase",
+     [](ProgramCopy& copy) {
+         QFile file(copy.path(QStringLiteral("DB/price.fdb")));
+         file.open(QIODevice::WriteOnly);
+         file.write("too short to be a database");
+         return QStringList{};
+     },
+     u("Не могу подсоединиться к базе данных!")},
+    {"DatabaseThatIsAFolder",
+     [](ProgramCopy& copy) {
+         QDir().mkpath(copy.path(QStringLiteral("DB/price.fdb")));
+         return QStringList{};
+     },
+     u("Не могу подсоединиться к базе данных!")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, StartupFailure, testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
