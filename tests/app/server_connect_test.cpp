@@ -24,8 +24,6 @@ protected:
         program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
         database = dir.filePath("price.fdb");
         test::copyCatalogueTemplate(database);
-        app::IniFile ini(program.configFileName);
-        ini.writeString("Connect", "DataBase", "localhost:" + database);
     }
 
     std::vector<std::pair<MessageKind, QString>> start(const QStringList& params) {
@@ -48,10 +46,11 @@ protected:
 } // namespace
 
 TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
+    test::FirebirdServer server;
+    ASSERT_TRUE(server.isRunning());
     {
-        test::FirebirdServer server;
-        ASSERT_TRUE(server.isRunning());
         app::IniFile ini(program.configFileName);
+        ini.writeString("Connect", "DataBase", server.connectionTo(database));
         ini.writeString("Connect", "SQLPassword", "wrongpass");
         for (const bool tm : {false, true}) {
             const auto shown = start(tm ? QStringList{"/TM"} : QStringList{});
@@ -68,10 +67,10 @@ TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
         EXPECT_TRUE(start({}).empty());
         EXPECT_TRUE(connected);
     }
-    ASSERT_TRUE(test::FirebirdServer::waitUntilStopped()) << "a server still answers on 3050";
+    ASSERT_TRUE(server.stop()) << "the server still answers on " << server.port();
     const auto shown = start({"/TM"});
     EXPECT_FALSE(connected);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].second, CannotConnect + QString::fromUtf8("\n\rВозможно остановлен сервер"));
-    EXPECT_TRUE(shown[1].second.contains("localhost"));
+    EXPECT_TRUE(shown[1].second.contains("127.0.0.1"));
 }

@@ -1,15 +1,14 @@
 #include "FirebirdServer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,15 +16,16 @@ namespace vendra::test {
 
 namespace {
 
-constexpr int Port = 3050;
+const QString SystemConfig = QStringLiteral("/etc/firebird/3.0/");
+const QString SystemIntl = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/");
 
-bool portAnswers() {
+bool portAnswers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(Port);
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const bool connected =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -33,77 +33,92 @@ bool portAnswers() {
     return connected;
 }
 
-bool waitFor(bool answering, int milliseconds) {
+bool waitFor(int port, bool answering, int milliseconds) {
     for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (portAnswers() == answering)
+        if (portAnswers(port) == answering)
             return true;
         QThread::msleep(50);
     }
     return false;
 }
 
-// A test that died (killed, timed out) leaves its server running. Its guard still names the
-// test's pid file, "vendra-test-fbserver-<test pid>.pid": stop the servers of dead tests.
-void stopOrphanedServers() {
-    const QRegularExpression guardLine(
-        QStringLiteral("fbguard.*vendra-test-fbserver-(\\d+)\\.pid"));
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    bool stopped = false;
-    for (const QString& guard : processes) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(guard));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const auto match =
-            guardLine.match(QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')));
-        if (!match.hasMatch() || QFile::exists(QStringLiteral("/proc/") + match.captured(1)))
-            continue;
-        // The server is the guard's child.
-        for (const QString& child : processes) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-            if (stat.open(QIODevice::ReadOnly) &&
-                stat.readAll().split(' ').value(3) == guard.toLatin1()) {
-                ::kill(child.toInt(), SIGKILL); // nobody is left to shut it down gently
-                stopped = true;
-            }
-        }
+// A port nobody listens on now: the system hands out a free one for a socket bound to 0.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The system's configuration with the port and address changed; the character set module
+// as real copies (the engine refuses links there).
+bool writeRoot(const QString& root, int port) {
+    for (const char* name : {"databases.conf", "plugins.conf", "fbtrace.conf"})
+        QFile::copy(SystemConfig + QLatin1String(name), root + u'/' + QLatin1String(name));
+    QFile system(SystemConfig + QStringLiteral("firebird.conf"));
+    QFile config(root + QStringLiteral("/firebird.conf"));
+    if (!system.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(system.readAll());
+    config.write(QStringLiteral("\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n")
+                     .arg(port)
+                     .toLatin1());
+    QDir(root).mkpath(QStringLiteral("intl"));
+    for (const char* name : {"libfbintl.so", "fbintl.conf"}) {
+        QFile source(SystemIntl + QLatin1String(name));
+        QFile copy(root + QStringLiteral("/intl/") + QLatin1String(name));
+        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly) ||
+            copy.write(source.readAll()) < 0)
+            return false;
     }
-    if (stopped)
-        waitFor(false, 10000);
+    return true;
 }
 
 } // namespace
 
-FirebirdServer::FirebirdServer()
-    : pidFile_(QDir::temp().filePath(
-          QStringLiteral("vendra-test-fbserver-%1.pid").arg(QCoreApplication::applicationPid()))) {
-    stopOrphanedServers();
-    if (portAnswers())
-        return; // somebody else's server: not ours to use or stop
-    QFile::remove(pidFile_);
-    const int code = QProcess::execute(QStringLiteral("/usr/sbin/fbguard"),
-                                       {"-onetime", "-daemon", "-pidfile", pidFile_});
-    running_ = code == 0 && waitFor(true, 10000);
+FirebirdServer::FirebirdServer() {
+    port_ = freePort();
+    if (port_ == 0 || !root_.isValid() || !writeRoot(root_.path(), port_))
+        return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIREBIRD"), root_.path());
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that is killed takes its server with it.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process_.start(QStringLiteral("/usr/sbin/firebird"), {});
+    running_ = process_.waitForStarted() && waitFor(port_, true, 10000);
 }
 
 FirebirdServer::~FirebirdServer() {
-    if (!running_)
-        return;
-    QFile file(pidFile_);
-    if (file.open(QIODevice::ReadOnly)) {
-        const pid_t pid = file.readAll().trimmed().toInt();
-        if (pid > 0)
-            ::kill(pid, SIGTERM);
-    }
-    waitUntilStopped();
-    QFile::remove(pidFile_);
+    stop();
 }
 
-bool FirebirdServer::waitUntilStopped(int milliseconds) {
-    return waitFor(false, milliseconds);
+QString FirebirdServer::connectionTo(const QString& path) const {
+    return QStringLiteral("127.0.0.1/%1:%2").arg(port_).arg(path);
+}
+
+bool FirebirdServer::stop(int milliseconds) {
+    if (process_.state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(milliseconds)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    running_ = false;
+    return port_ == 0 || waitFor(port_, false, milliseconds);
 }
 
 QString FirebirdServer::sysdbaPassword() {
-    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    QFile file(SystemConfig + QStringLiteral("SYSDBA.password"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const auto match = QRegularExpression(QStringLiteral("ISC_PASSWORD=\"?([^\"\\n]*)"))

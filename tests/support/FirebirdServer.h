@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace vendra::test {
 
-// A real Firebird server on 127.0.0.1:3050 for the length of a test: started with the
-// system's fbguard, stopped by the pid it wrote. Tests that use it share the CTest resource
-// lock "firebird_server". SYSDBA's password is the one the package installed.
+// A real Firebird server of the test's own for its length: the system's server program run
+// from a private configuration root (FIREBIRD) that makes it listen on a free port of
+// 127.0.0.1 only. It is the test's child, stopped by its pid, and dies with the test process.
+// SYSDBA's password is the one the package installed.
 class FirebirdServer {
 public:
     FirebirdServer();
@@ -15,12 +18,17 @@ public:
     FirebirdServer& operator=(const FirebirdServer&) = delete;
 
     bool isRunning() const { return running_; }
+    int port() const { return port_; }
+    // The connection string of a database file through this server.
+    QString connectionTo(const QString& path) const;
+    // Stops the server and waits until nothing listens on its port any more.
+    bool stop(int milliseconds = 10000);
     static QString sysdbaPassword();
-    // Waits until nothing listens on the port any more (the server is gone).
-    static bool waitUntilStopped(int milliseconds = 10000);
 
 private:
-    QString pidFile_;
+    QTemporaryDir root_;
+    QProcess process_;
+    int port_ = 0;
     bool running_ = false;
 };
 
