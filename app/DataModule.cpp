@@ -85,6 +85,8 @@ void TDM::setUpDatasets() {
             d->setDisplayFormat(field, "dd.mm.yyyy");
     }
     connect(&qryMainInfo, &db::Dataset::afterOpen, this, &TDM::qryMainInfoAfterOpen);
+    // A posted rate is the rate from now on, as if the record had been opened anew.
+    connect(&qryMainInfo, &db::Dataset::afterPost, this, &TDM::qryMainInfoAfterOpen);
     connect(&qryCustomer, &db::Dataset::afterOpen, this, &TDM::qryCustomerAfterOpen);
     // The price calculation runs for every product row: it reads the customer's discount
     // from here rather than from the dataset.

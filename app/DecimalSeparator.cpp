@@ -8,4 +8,8 @@ void UseDotDecimalSeparator() {
     std::setlocale(LC_NUMERIC, "C");
 }
 
+char CurrentDecimalSeparator() {
+    return *std::localeconv()->decimal_point;
+}
+
 } // namespace vendra::app

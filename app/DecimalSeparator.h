@@ -8,4 +8,7 @@ namespace vendra::app {
 // scanf, strtod), which QCoreApplication sets from the environment, back to ".".
 void UseDotDecimalSeparator();
 
+// The decimal separator of the C library's number conversions now.
+char CurrentDecimalSeparator();
+
 } // namespace vendra::app

@@ -34,6 +34,17 @@ inline std::vector<double> medianSeconds(const std::vector<std::function<void()>
     return medians;
 }
 
+// The memory the process holds now.
+inline long residentKiB() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    long size = 0, resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * 4 : 0;
+}
+
 inline long peakMemoryKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -28,14 +27,6 @@ namespace {
 
 int Products = 100000; // the first argument changes it
 constexpr int Groups = 50;
-
-long residentKiB() {
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
-}
 
 struct NoWait : ui::WaitIndicator {
     void show() override {}
@@ -152,9 +143,9 @@ int main(int argc, char** argv) {
 
     products.close();
     w.edSearch.setText("товара");
-    const long before = residentKiB();
+    const long before = bench::residentKiB();
     catalogue.search.edSearchKeyDown(Qt::Key_Return);
-    const long after = residentKiB();
+    const long after = bench::residentKiB();
     std::printf("memory of a %d-row search result: %.1f MB (target under 80 MB)\n",
                 products.recordCount(), (after - before) / 1024.0);
     dm.setDiscountView(nullptr);

@@ -112,7 +112,9 @@ void Dataset::buildFields(const Statement& statement) {
         const QString name = statement.columnName(c);
         if (has(name))
             return; // "select p.*, ... p.searchs": a repeated column keeps its first place
-        fields.push_back(FieldDef{name, false, {}, {}});
+        const FieldKind kind = statement.columnKind(c);
+        fields.push_back(FieldDef{
+            name, false, {}, {}, kind, defaultDisplayWidth(kind, statement.columnLength(c))});
         columns.push_back(c);
     };
     auto addCalculated = [&](const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbValue.h"
+#include "FieldKind.h"
 #include "PackedRow.h"
 #include "Statement.h"
 
@@ -22,6 +23,8 @@ struct FieldDef {
     bool calculated = false;
     QString displayFormat; // e.g. "#,###0.00", "#,###0.##", "dd.mm.yyyy"
     QString editFormat;
+    FieldKind kind = FieldKind::Currency;
+    int displayWidth = 10; // characters
 };
 
 struct LocateOptions {

@@ -480,6 +480,39 @@ int Statement::columnIndex(const QString& name) const {
     return static_cast<int>(d->columnNames.indexOf(name.toUpper()));
 }
 
+FieldKind Statement::columnKind(int index) const {
+    const auto& column = d->columns.at(static_cast<size_t>(index));
+    switch (column.type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return FieldKind::Text;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return column.scale == 0 ? FieldKind::Integer : FieldKind::Decimal;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FieldKind::Float;
+    case SQL_TYPE_DATE:
+        return FieldKind::Date;
+    case SQL_TYPE_TIME:
+        return FieldKind::Time;
+    case SQL_TIMESTAMP:
+        return FieldKind::DateTime;
+    case SQL_BOOLEAN:
+        return FieldKind::Boolean;
+    default:
+        return FieldKind::Blob;
+    }
+}
+
+int Statement::columnLength(int index) const {
+    const auto& column = d->columns.at(static_cast<size_t>(index));
+    return column.type == SQL_TEXT || column.type == SQL_VARYING ? static_cast<int>(column.length)
+                                                                 : 0;
+}
+
 DbValue Statement::value(int index) const {
     if (index < 0 || index >= columnCount())
         throw FbError(QStringLiteral("Column %1 is out of range.").arg(index));

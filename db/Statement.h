@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbValue.h"
+#include "FieldKind.h"
 #include "Transaction.h"
 
 #include <QString>
@@ -47,6 +48,10 @@ public:
     // The column's alias (its name in the select list), upper case.
     QString columnName(int index) const;
     int columnIndex(const QString& name) const; // -1 when unknown
+    FieldKind columnKind(int index) const;
+    // The declared length in characters of a text column (the connection's character set
+    // is single-byte); 0 for other columns.
+    int columnLength(int index) const;
     DbValue value(int index) const;
     DbValue value(const QString& name) const;
 

@@ -14,6 +14,12 @@ class UserMessages {
 public:
     virtual ~UserMessages() = default;
     virtual void show(MessageKind kind, const QString& text) = 0;
+    // A question with the buttons Yes and No; true for Yes. Where nobody can answer (a
+    // command-line tool), the answer is No: nothing is changed.
+    virtual bool askYesNo(const QString& question) {
+        show(MessageKind::Information, question);
+        return false;
+    }
 };
 
 // The process-wide sink: standard error until something else is installed.
@@ -25,7 +31,13 @@ void setUserMessages(UserMessages* sink);
 class RecordedMessages : public UserMessages {
 public:
     void show(MessageKind kind, const QString& text) override { shown.emplace_back(kind, text); }
+    bool askYesNo(const QString& question) override {
+        asked.push_back(question);
+        return answer;
+    }
     std::vector<std::pair<MessageKind, QString>> shown;
+    std::vector<QString> asked;
+    bool answer = false; // the answer to every question
 };
 
 // Installs a sink for the lifetime of the scope.

@@ -8,7 +8,7 @@ packages=(
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 libib-util
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev
   libzip-dev zip unzip
-  libxlsxwriter-dev
+  libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core

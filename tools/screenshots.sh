@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the main window on a demo catalogue under Xvfb: the window as it opens, a
 # subgroup selected, a type-ahead search result, the whole-catalogue search result, the tree
-# hidden and the about box. Needs xvfb-run, ImageMagick's import and xdotool.
+# hidden, the about box, the special offers, each tab of the reference data dialog, and the
+# offers exported to a workbook (its cells as the workbook reader sees them, drawn as text).
+# Needs xvfb-run, ImageMagick's import and xdotool, isql-fb and python3-openpyxl.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -23,6 +25,8 @@ if [ -z "$db" ]; then
   "$build/tools/vendra-admin" import-catalogue --db "$db" "$work/packages/update.zip" >/dev/null
   "$build/tools/vendra-admin" import-stock --db "$db" "$work/packages/nalquan.zip" >/dev/null
   "$build/tools/vendra-admin" install-discount --db "$db" "$work/packages/discount.zip" >/dev/null
+  # The supplier allows the export to a spreadsheet.
+  echo "update main_info set flag_export_excel = 1; commit;" | isql-fb -q "$db" >/dev/null
 fi
 
 # Settings of this run only: the window starts with its design layout.
@@ -63,11 +67,56 @@ session() {
   xdotool mousemove 1000 810 click 1; sleep 1
   shoot 6-about-box
   xdotool key Return; sleep 0.3
+  # The special offers (Ctrl+A from the product grid), centred on the screen.
+  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool key ctrl+a; sleep 1.5
+  shoot 7-special-offers
+  # Their grid's context menu exports them; the save dialog takes a file of this run.
+  xdotool mousemove 500 300 click 3; sleep 0.5
+  shoot 8-offers-context-menu
+  xdotool key Down Return; sleep 1
+  xdotool key ctrl+a; xdotool type --delay 20 "$work/offers.xlsx"; xdotool key Return; sleep 1.5
+  shoot 9-export-saved
+  xdotool key Return; sleep 0.3
+  xdotool key Escape; sleep 0.5
+  # The reference data: the first item of the first menu, opening on the personal data.
+  xdotool mousemove 35 10 click 1; sleep 0.4
+  xdotool key Down Return; sleep 1
+  shoot 10-reference-personal-data
+  xdotool key ctrl+Tab; sleep 0.4
+  shoot 11-reference-rate
+  xdotool key ctrl+Tab; sleep 0.4
+  shoot 12-reference-supplier
+  xdotool key Escape; sleep 0.3
   kill "$pid"
   wait "$pid" || true
 }
+# The exported workbook's cells, as openpyxl reads them, drawn as a text page.
+draw_workbook() {
+  [ -f "$work/offers.xlsx" ] || { echo "no workbook was exported" >&2; return 1; }
+  /usr/bin/python3 - "$work/offers.xlsx" >"$work/offers.txt" <<'PY'
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rows = list(sheet.iter_rows(max_row=14))
+for title, cell in zip(rows[0], rows[1] if len(rows) > 1 else rows[0]):
+    letter = title.column_letter
+    print(f"{letter}: {title.value!r:16} bold={title.font.b}  width={sheet.column_dimensions[letter].width:5.1f}"
+          f"  format={cell.number_format!r}")
+print()
+for row in rows[1:]:
+    print(" | ".join(f"{str(c.value)[:22]:22}" for c in row))
+PY
+  # One label a line (a label takes a few KiB of text at most); "%" would start an escape.
+  local lines=()
+  while IFS= read -r line; do lines+=("label:${line//%/%%} "); done <"$work/offers.txt"
+  /usr/bin/convert -background white -font DejaVu-Sans-Mono -pointsize 13 "${lines[@]}" \
+    -append -bordercolor white -border 10 "$out/13-exported-workbook.png"
+  echo "$out/13-exported-workbook.png"
+}
+
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
   session
+  draw_workbook
 else
   VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"
 fi

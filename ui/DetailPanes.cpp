@@ -292,10 +292,14 @@ void DetailPanes::UpdatePriceCaptions() {
 }
 
 void DetailPanes::discountSwitched() {
+    UpdatePriceCaptions();
+    pricesChanged();
+}
+
+void DetailPanes::pricesChanged() {
     const bool hasRow = dm_.qryProducts.isOpen() && dm_.qryProducts.recNo() >= 0;
     const db::DbValue id =
         hasRow ? dm_.qryProducts.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
-    UpdatePriceCaptions();
     if (dm_.qryProducts.isOpen()) {
         dm_.qryProducts.reopen();
         if (hasRow)

@@ -36,6 +36,9 @@ public:
     // The discount switch after its check mark was inverted: the same product stays current
     // and every price is computed anew.
     void discountSwitched();
+    // A setting of the prices changed: the list is read anew with the same product current,
+    // and the detail panes follow.
+    void pricesChanged();
     static bool SetColumnCaption(DatasetTableModel& grid, const QString& fieldName,
                                  const QString& caption);
 

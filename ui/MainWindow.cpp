@@ -1,6 +1,9 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "GridExportCommand.h"
+#include "ReferenceDialog.h"
+#include "ShowActionsWindow.h"
 #include "SqlValue.h"
 #include "StatusPanel.h"
 #include "app/ProgramFiles.h"
@@ -92,6 +95,8 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
     connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
+    connect(&dm_.qryMainInfo, &db::Dataset::afterPost, this, &TMain::ratePosted);
+    addExportCommand(grProduct, "miExportProducts", dm_);
     if (attachCatalogue)
         catalogue_ = attachCatalogue(*this);
     FormCreate();
@@ -136,9 +141,11 @@ void TMain::FormCreate() {
 void TMain::FormShow() {
     if (hooks.expandCurrentGroup)
         hooks.expandCurrentGroup();
-    // The special offers window and its start-up setting arrive with that window.
+    const bool showActions = TfShowActions::ShowAtStartup(dm_);
     if (hooks.rebuildPictureIndex)
         hooks.rebuildPictureIndex();
+    if (showActions)
+        miShowActionsClick();
     if (hooks.updatePriceCaptions)
         hooks.updatePriceCaptions();
 }
@@ -194,8 +201,17 @@ void TMain::laterVersion() {
                             text("Эта функция появится в следующей версии программы."));
 }
 
+void TMain::ratePosted() {
+    showRate();
+    if (hooks.pricesChanged)
+        hooks.pricesChanged();
+}
+
 void TMain::N8Click() {
-    laterVersion(); // the reference data dialog
+    {
+        TSpravochka Spravochka(dm_, this);
+        Spravochka.exec();
+    }
     ShowCustomerCode();
     MainMenu1Change();
 }
@@ -223,7 +239,8 @@ void TMain::miShowDiscountClick() {
 }
 
 void TMain::miShowActionsClick() {
-    laterVersion();
+    TfShowActions fShowActions(dm_, grProduct, this);
+    fShowActions.exec();
 }
 
 void TMain::miInstallDiscountClick() {

@@ -43,6 +43,8 @@ struct CatalogueHooks {
     // miShowDiscountClick, after the check mark was inverted: keep the current product,
     // update the captions, recompute the list and reopen the detail panes.
     std::function<void()> discountSwitched;
+    // After a new exchange rate was posted: every open product list computes its prices anew.
+    std::function<void()> pricesChanged;
 };
 
 // Attaches the catalogue behaviour to a freshly built window (before FormCreate runs) and
@@ -173,6 +175,7 @@ private:
     void FormStorSavePlacement();
     void showCurrentProduct();
     void showRate();
+    void ratePosted();
     void laterVersion();
 
     app::TDM& dm_;

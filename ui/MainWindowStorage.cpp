@@ -1,26 +1,17 @@
 #include "MainWindow.h"
 
-#include "app/ProgramFiles.h"
+#include "WindowSettings.h"
 
 #include <QAction>
-#include <QHeaderView>
-#include <QSettings>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace vendra::ui {
 
 namespace {
-
-// The per-user settings of the program: organisation = the program's base name.
-std::unique_ptr<QSettings> programSettings(const app::TDM& dm) {
-    const QString name = dm.program().programBaseName;
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name);
-}
 
 // Sets a panel's width (or height) inside its splitter, giving the difference to the
 // splitter's other part.
@@ -40,32 +31,6 @@ void setExtent(QSplitter* splitter, QWidget* part, int extent) {
 
 int extent(QSplitter* splitter, QWidget* part) {
     return splitter->sizes().value(splitter->indexOf(part));
-}
-
-void saveGrid(QSettings& settings, const QString& group, QTableView* grid) {
-    settings.beginGroup(group);
-    settings.setValue("Columns", grid->horizontalHeader()->saveState());
-    settings.setValue("RowHeight", grid->verticalHeader()->defaultSectionSize());
-    settings.endGroup();
-}
-
-void restoreGrid(QSettings& settings, const QString& group, QTableView* grid) {
-    settings.beginGroup(group);
-    const QByteArray columns = settings.value("Columns").toByteArray();
-    if (!columns.isEmpty()) {
-        QHeaderView* header = grid->horizontalHeader();
-        const bool sortShown = header->isSortIndicatorShown();
-        const int sortSection = header->sortIndicatorSection();
-        const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
-        header->restoreState(columns);
-        // Sort markers are the list's own state, not part of the stored layout.
-        header->setSortIndicatorShown(sortShown);
-        header->setSortIndicator(sortSection, sortOrder);
-    }
-    const int rowHeight = settings.value("RowHeight", 0).toInt();
-    if (rowHeight > 0)
-        grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    settings.endGroup();
 }
 
 // The stored properties, in the order in which they are restored.
@@ -115,10 +80,8 @@ std::vector<StoredProperty> storedProperties() {
 void TMain::restoreLayout() {
     const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
+    restoreWindowPlacement(settings, "TMain", this);
     settings.beginGroup("TMain");
-    const QByteArray geometry = settings.value("Placement").toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
     const QByteArray state = settings.value("State").toByteArray();
     if (!state.isEmpty())
         restoreState(state);
@@ -133,8 +96,8 @@ void TMain::restoreLayout() {
 void TMain::saveLayout() {
     const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
+    saveWindowPlacement(settings, "TMain", this);
     settings.beginGroup("TMain");
-    settings.setValue("Placement", saveGeometry());
     settings.setValue("State", saveState());
     for (const StoredProperty& property : storedProperties())
         settings.setValue(property.name, property.read(*this));

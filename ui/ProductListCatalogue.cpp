@@ -58,6 +58,7 @@ QObject* attachProductCatalogue(TMain& window) {
     hooks.rebuildPictureIndex = [catalogue] { catalogue->details.rebuildPictureIndex(); };
     hooks.updatePriceCaptions = [catalogue] { catalogue->details.UpdatePriceCaptions(); };
     hooks.discountSwitched = [catalogue] { catalogue->details.discountSwitched(); };
+    hooks.pricesChanged = [catalogue] { catalogue->details.pricesChanged(); };
     return catalogue;
 }
 

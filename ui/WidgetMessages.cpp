@@ -37,4 +37,10 @@ void WidgetMessages::show(db::MessageKind kind, const QString& text) {
     box.exec();
 }
 
+bool WidgetMessages::askYesNo(const QString& question) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(app::ApplicationTitle), question,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace vendra::ui

@@ -8,6 +8,7 @@ namespace vendra::ui {
 class WidgetMessages : public db::UserMessages {
 public:
     void show(db::MessageKind kind, const QString& text) override;
+    bool askYesNo(const QString& question) override;
 };
 
 } // namespace vendra::ui

@@ -180,3 +180,31 @@ TEST_F(DatasetTest, PostSeesRowsCommittedAfterTheWriteTransactionStartedAndRepor
     EXPECT_THROW(products.post(), FbError);
     EXPECT_TRUE(products.isEditing());
 }
+
+TEST_F(DatasetTest, FieldsKnowWhatTheyHoldAndHowWideTheyShow) {
+    Dataset info("qryMainInfo", db.database);
+    info.setSelectSql("select m.name, m.rate, m.date_price, m.flag_export_excel, "
+                      "cast(1.5 as double precision) as ratio, current_timestamp as moment, "
+                      "cast('12:00' as time) as noon, cast(1 as smallint) as small, "
+                      "(1 = 1) as yes from main_info m");
+    info.addCalculatedField("PRICE");
+    info.open();
+    struct Case {
+        const char* field;
+        FieldKind kind;
+        int width;
+    };
+    const Case cases[] = {
+        {"NAME", FieldKind::Text, 100},      {"RATE", FieldKind::Decimal, 10},
+        {"DATE_PRICE", FieldKind::Date, 10}, {"FLAG_EXPORT_EXCEL", FieldKind::Integer, 11},
+        {"RATIO", FieldKind::Float, 10},     {"MOMENT", FieldKind::DateTime, 18},
+        {"NOON", FieldKind::Time, 10},       {"SMALL", FieldKind::Integer, 11},
+        {"YES", FieldKind::Boolean, 5},      {"PRICE", FieldKind::Currency, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const FieldDef& field = info.field(info.fieldIndex(c.field));
+        EXPECT_EQ(field.kind, c.kind);
+        EXPECT_EQ(field.displayWidth, c.width);
+    }
+}

@@ -1,3 +1,4 @@
+#include "UrlRecorder.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
 #include "db/CatalogueSchema.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 using namespace vendra;
+using test::UrlRecorder;
 using ui::TMain;
 
 namespace {
@@ -41,15 +44,6 @@ namespace {
 QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
-
-// Receives the addresses that the window asks the desktop to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // A program folder with a fresh catalogue database, the data module started on it, the
 // per-user settings in a private folder and message boxes recorded.
@@ -229,6 +223,14 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     // The reference data dialog stored a code: panel 0 and the item follow.
     exec("update customer set code = '  C-17 '");
     dm->qryCustomer.reopen();
+    // The dialog is closed as soon as it shows.
+    auto closeDialog = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+    };
+    closeDialog();
     window.N8Click();
     EXPECT_EQ(dm->CustomerCode, "C-17");
     EXPECT_EQ(panel(window, 0), u("Ваш № клиента: C-17"));
@@ -239,6 +241,7 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     exec("update customer set code = null");
     dm->qryCustomer.reopen();
     dm->CustomerCode = "C-17"; // the dialog edits the open row; nothing re-reads it
+    closeDialog();
     window.N8Click();
     EXPECT_EQ(panel(window, 0), QString());
     EXPECT_EQ(dm->CustomerCode, "C-17");
@@ -497,7 +500,7 @@ TEST_F(Shell, GetSQLValueGivesOneValueOrTellsOfTheFailure) {
 
 TEST_F(Shell, CommandsOfLaterVersionsSayThatTheyAreComing) {
     TMain window(*dm);
-    for (QAction* item : {window.miShowActions, window.miInstallDiscount, window.miUpdate}) {
+    for (QAction* item : {window.miInstallDiscount, window.miUpdate}) {
         messages.shown.clear();
         item->setEnabled(true);
         item->trigger();
@@ -535,5 +538,3 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
 }
 
 } // namespace
-
-#include "main_window_test.moc"

@@ -1,0 +1,147 @@
+#include "GridExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <utility>
+#include <variant>
+#include <xlsxwriter.h>
+
+namespace vendra::output {
+
+using db::FieldKind;
+
+QString ExcelNumberFormat(FieldKind kind, QChar decimalSeparator) {
+    switch (kind) {
+    case FieldKind::Text:
+        return QStringLiteral("@");
+    case FieldKind::Integer:
+        return QStringLiteral("#");
+    case FieldKind::Float:
+    case FieldKind::Currency:
+        return decimalSeparator == u',' ? QStringLiteral("# ##0,00") : QStringLiteral("# ##0.00");
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        return QStringLiteral("DD.MM.YYYY");
+    case FieldKind::Decimal:
+    case FieldKind::Boolean:
+    case FieldKind::Blob:
+        break;
+    }
+    return {};
+}
+
+QString WorkbookNumberFormat(const QString& format, QChar decimalSeparator) {
+    if (decimalSeparator != u',')
+        return format;
+    QString out = format;
+    for (QChar& c : out) {
+        if (c == u',')
+            c = u'.';
+        else if (c == u'.')
+            c = u',';
+    }
+    return out;
+}
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, lxw_error error) {
+    throw ExportError(
+        QStringLiteral("%1: %2")
+            .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error)))
+            .toStdString());
+}
+
+lxw_datetime toDateTime(const QDate& date, const QTime& time) {
+    return {date.year(), date.month(),  date.day(),
+            time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+}
+
+// Writes one value into its cell by the value's own type; null leaves the cell empty.
+lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const db::DbValue& value,
+                    FieldKind kind, lxw_format* format) {
+    return std::visit(
+        [&](const auto& v) -> lxw_error {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return LXW_NO_ERROR;
+            } else if constexpr (std::is_same_v<T, QString>) {
+                return worksheet_write_string(sheet, row, col, v.toUtf8().constData(), format);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                if (kind == FieldKind::Boolean)
+                    return worksheet_write_boolean(sheet, row, col, v != 0, format);
+                return worksheet_write_number(sheet, row, col, static_cast<double>(v), format);
+            } else if constexpr (std::is_same_v<T, db::Fixed4> || std::is_same_v<T, double>) {
+                return worksheet_write_number(sheet, row, col, value.toDouble(), format);
+            } else if constexpr (std::is_same_v<T, QDate>) {
+                lxw_datetime d = toDateTime(v, QTime(0, 0));
+                return worksheet_write_datetime(sheet, row, col, &d, format);
+            } else if constexpr (std::is_same_v<T, QTime>) {
+                return worksheet_write_number(sheet, row, col,
+                                              v.msecsSinceStartOfDay() / 86400000.0, format);
+            } else {
+                lxw_datetime d = toDateTime(v.date(), v.time());
+                return worksheet_write_datetime(sheet, row, col, &d, format);
+            }
+        },
+        value.storage());
+}
+
+} // namespace
+
+void ExportGridToExcel(const ExportTable& table, const QString& path, QChar decimalSeparator) {
+    const QByteArray file = QFile::encodeName(path);
+    QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+    if (!book)
+        fail(path, LXW_ERROR_CREATING_TMPFILE);
+    // The workbook frees itself when closed; an error before that closes it unwritten.
+    struct Closer {
+        lxw_workbook* book;
+        ~Closer() {
+            if (book)
+                workbook_close(book);
+        }
+    } closer{book};
+
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+
+    const std::vector<ExportColumn> columns = table.columns();
+    std::vector<lxw_format*> formats;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const ExportColumn& column = columns[c];
+        const lxw_col_t col = static_cast<lxw_col_t>(c);
+        worksheet_set_column(sheet, col, col, column.displayWidth + 1, nullptr);
+        const QString code = WorkbookNumberFormat(ExcelNumberFormat(column.kind, decimalSeparator),
+                                                  decimalSeparator);
+        lxw_format* format = nullptr;
+        if (!code.isEmpty()) {
+            format = workbook_add_format(book);
+            format_set_num_format(format, code.toUtf8().constData());
+        }
+        formats.push_back(format);
+        if (const lxw_error e =
+                worksheet_write_string(sheet, 0, col, column.title.toUtf8().constData(), bold))
+            fail(path, e);
+    }
+    const int rows = table.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int column = static_cast<int>(c);
+            if (const lxw_error e =
+                    writeCell(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+                              table.value(r, column), columns[c].kind, formats[c]))
+                fail(path, e);
+        }
+    }
+    if (const lxw_error e = workbook_close(std::exchange(closer.book, nullptr)))
+        fail(path, e);
+}
+
+} // namespace vendra::output

@@ -1,0 +1,170 @@
+#include "output/GridExport.h"
+#include "support/WorkbookReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vendra;
+using db::DbValue;
+using db::FieldKind;
+using output::ExportColumn;
+
+// A table held in memory.
+class Table : public output::ExportTable {
+public:
+    std::vector<ExportColumn> cols;
+    std::vector<std::vector<DbValue>> data;
+
+    std::vector<ExportColumn> columns() const override { return cols; }
+    int rowCount() const override { return static_cast<int>(data.size()); }
+    DbValue value(int row, int column) const override { return data.at(row).at(column); }
+};
+
+class GridExport : public testing::Test {
+protected:
+    test::Workbook exportAndRead(const Table& table, QChar separator = u'.') {
+        const QString path = dir.filePath("book.xlsx");
+        output::ExportGridToExcel(table, path, separator);
+        return test::readWorkbook(path);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(GridExportFormats, EachFieldKindHasTheFormatOfItsSeparator) {
+    struct Case {
+        FieldKind kind;
+        const char* dot;   // with "." as decimal separator
+        const char* comma; // with ","
+    };
+    const Case cases[] = {
+        {FieldKind::Text, "@", "@"},
+        {FieldKind::Integer, "#", "#"},
+        {FieldKind::Float, "# ##0.00", "# ##0,00"},
+        {FieldKind::Currency, "# ##0.00", "# ##0,00"},
+        {FieldKind::Date, "DD.MM.YYYY", "DD.MM.YYYY"},
+        {FieldKind::Time, "DD.MM.YYYY", "DD.MM.YYYY"},
+        {FieldKind::DateTime, "DD.MM.YYYY", "DD.MM.YYYY"},
+        {FieldKind::Decimal, "", ""},
+        {FieldKind::Boolean, "", ""},
+        {FieldKind::Blob, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(output::ExcelNumberFormat(c.kind, u'.'), QString::fromUtf8(c.dot));
+        EXPECT_EQ(output::ExcelNumberFormat(c.kind, u','), QString::fromUtf8(c.comma));
+    }
+    // A workbook keeps "." for decimals whatever the user's separator.
+    EXPECT_EQ(output::WorkbookNumberFormat("# ##0,00", u','), "# ##0.00");
+    EXPECT_EQ(output::WorkbookNumberFormat("#,##0.00", u','), "#.##0,00");
+    EXPECT_EQ(output::WorkbookNumberFormat("# ##0.00", u'.'), "# ##0.00");
+}
+
+TEST_F(GridExport, TitlesAreBoldWidthsFollowTheFieldsAndCellsKeepTheirTypes) {
+    Table table;
+    table.cols = {{"Код", FieldKind::Text, 25},      {"Номер", FieldKind::Integer, 11},
+                  {"Цена", FieldKind::Currency, 10}, {"Курс", FieldKind::Float, 10},
+                  {"Дата", FieldKind::Date, 10},     {"Скидка", FieldKind::Decimal, 10},
+                  {"Флаг", FieldKind::Boolean, 5},   {"Время", FieldKind::DateTime, 18}};
+    table.data = {
+        {"007", 42, db::Fixed4::parse("1234.5").value(), 41.25, QDate(2024, 3, 15),
+         db::Fixed4::parse("2.5").value(), std::int64_t{1},
+         QDateTime(QDate(2024, 3, 15), QTime(10, 30))},
+        {DbValue(), DbValue(), DbValue(), DbValue(), DbValue(), DbValue(), DbValue(), DbValue()},
+        {QStringLiteral("Ёлка \"ёж\" <&>"), 0, db::Fixed4{}, -1.5, QDate(1999, 12, 31),
+         db::Fixed4{}, std::int64_t{0}, QDateTime(QDate(2000, 1, 1), QTime(0, 0))},
+    };
+    const test::Workbook book = exportAndRead(table);
+
+    ASSERT_EQ(book.rowCount(), 4);
+    const char* letters = "ABCDEFGH";
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(book.cell(0, c)["value"].toString(), table.cols[c].title);
+        EXPECT_TRUE(book.cell(0, c)["bold"].toBool());
+        EXPECT_FALSE(book.cell(1, c)["bold"].toBool());
+        // Width in characters + 1; the file adds the padding of a character cell.
+        EXPECT_EQ(int(book.width(QString(QLatin1Char(letters[c])))),
+                  table.cols[c].displayWidth + 1);
+    }
+    struct Expected {
+        int column;
+        const char* type;
+        QJsonValue value;
+        const char* format;
+    };
+    const Expected first[] = {
+        {0, "s", "007", "@"},
+        {1, "n", 42, "#"},
+        {2, "n", 1234.5, "# ##0.00"},
+        {3, "n", 41.25, "# ##0.00"},
+        {4, "d", "2024-03-15 00:00:00", "DD.MM.YYYY"},
+        {5, "n", 2.5, "General"},
+        {6, "b", true, "General"},
+        {7, "d", "2024-03-15 10:30:00", "DD.MM.YYYY"},
+    };
+    for (const Expected& e : first) {
+        SCOPED_TRACE(e.column);
+        const QJsonObject cell = book.cell(1, e.column);
+        EXPECT_EQ(cell["type"].toString(), e.type);
+        EXPECT_EQ(cell["value"], e.value);
+        EXPECT_EQ(cell["format"].toString(), e.format);
+    }
+    for (int c = 0; c < 8; ++c)
+        EXPECT_TRUE(book.cell(2, c)["value"].isNull()) << c; // nulls stay empty
+    EXPECT_EQ(book.cell(3, 0)["value"].toString(), QStringLiteral("Ёлка \"ёж\" <&>"));
+    EXPECT_EQ(book.cell(3, 1)["value"].toInt(), 0);
+    EXPECT_EQ(book.cell(3, 4)["value"].toString(), "1999-12-31 00:00:00");
+}
+
+TEST_F(GridExport, MoneyKeepsTwoDecimalsUnderEitherSeparator) {
+    Table table;
+    table.cols = {{"Цена", FieldKind::Currency, 10}};
+    table.data = {{db::Fixed4::parse("1234.56").value()}};
+    for (QChar separator : {u'.', u','}) {
+        SCOPED_TRACE(QString(separator).toStdString());
+        const test::Workbook book = exportAndRead(table, separator);
+        EXPECT_EQ(book.cell(1, 0)["format"].toString(), "# ##0.00");
+        EXPECT_DOUBLE_EQ(book.cell(1, 0)["value"].toDouble(), 1234.56);
+    }
+}
+
+TEST_F(GridExport, EmptyTableGivesTitlesAndWidthsOnly) {
+    Table table;
+    table.cols = {{"Полный код", FieldKind::Text, 30}, {"Цена", FieldKind::Currency, 10}};
+    const test::Workbook book = exportAndRead(table);
+    ASSERT_EQ(book.rowCount(), 1);
+    EXPECT_EQ(book.cell(0, 0)["value"].toString(), QStringLiteral("Полный код"));
+    EXPECT_TRUE(book.cell(0, 1)["bold"].toBool());
+    EXPECT_EQ(int(book.width("A")), 31);
+    EXPECT_EQ(int(book.width("B")), 11);
+}
+
+TEST_F(GridExport, MoreThanTwentySixColumns) {
+    Table table;
+    std::vector<DbValue> row;
+    for (int c = 0; c < 30; ++c) {
+        table.cols.push_back({QStringLiteral("C%1").arg(c), FieldKind::Integer, 3 + c});
+        row.emplace_back(c * 10);
+    }
+    table.data = {row};
+    const test::Workbook book = exportAndRead(table);
+    ASSERT_EQ(book.rows.at(0).toArray().size(), 30);
+    EXPECT_EQ(book.cell(0, 29)["value"].toString(), "C29");
+    EXPECT_EQ(book.cell(1, 29)["value"].toInt(), 290);
+    EXPECT_EQ(int(book.width("AA")), 3 + 26 + 1);
+    EXPECT_EQ(int(book.width("AD")), 3 + 29 + 1);
+}
+
+TEST_F(GridExport, UnwritableFileIsReportedAndNothingIsLeft) {
+    Table table;
+    table.cols = {{"A", FieldKind::Text, 5}};
+    const QString path = dir.filePath("missing-folder/book.xlsx");
+    EXPECT_THROW(output::ExportGridToExcel(table, path, u'.'), output::ExportError);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+} // namespace

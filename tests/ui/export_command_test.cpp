@@ -1,0 +1,149 @@
+#include "UrlRecorder.h"
+#include "support/WorkbookReader.h"
+#include "ui/GridExportCommand.h"
+#include "ui/ShowActionsWindow.h"
+#include "windows_fixture.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QUrl>
+
+using namespace vendra;
+using test::u;
+using ui::TfShowActions;
+
+namespace {
+
+class ExportCommand : public test::WindowsFixture {
+protected:
+    void SetUp() override {
+        test::WindowsFixture::SetUp();
+        setExportFlag(1);
+    }
+    void setExportFlag(int flag) {
+        exec(QStringLiteral("update main_info set flag_export_excel = %1").arg(flag));
+        dm->qryMainInfo.reopen();
+    }
+    // Answers the save dialog with a file in the test's folder.
+    QString saveAs(const QString& name) {
+        const QString path = dir.filePath(name);
+        whenModal<QFileDialog>([path](QFileDialog& d) {
+            d.selectFile(path);
+            QMetaObject::invokeMethod(&d, "accept");
+        });
+        return path;
+    }
+};
+
+TEST_F(ExportCommand, IsShownInBothGridsOnlyWhileTheSupplierAllowsIt) {
+    const auto main = mainWindow();
+    TfShowActions offers(*dm, main->grProduct);
+    QAction* mainCommand = main->grProduct->findChild<QAction*>("miExportProducts");
+    ASSERT_NE(mainCommand, nullptr);
+    EXPECT_EQ(offers.Excel1->text(), u("Экспорт данных в &Excel"));
+    EXPECT_EQ(mainCommand->text(), offers.Excel1->text());
+    EXPECT_TRUE(main->grProduct->actions().contains(mainCommand));
+    EXPECT_TRUE(offers.grShowActions->actions().contains(offers.Excel1));
+    for (int flag : {0, 2, 1}) {
+        SCOPED_TRACE(flag);
+        setExportFlag(flag);
+        EXPECT_EQ(mainCommand->isVisible(), flag == 1);
+        EXPECT_EQ(offers.Excel1->isVisible(), flag == 1);
+    }
+}
+
+TEST_F(ExportCommand, OffersAreWrittenToTheChosenFileAndOpened) {
+    test::UrlRecorder files;
+    QDesktopServices::setUrlHandler("file", &files, "open");
+    QGuiApplication::clipboard()->setText("keep me");
+    TfShowActions offers(*dm, nullptr);
+    offers.show();
+    const QString path = saveAs("offers.xlsx");
+    offers.Excel1->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+
+    EXPECT_TRUE(seenModal);
+    ASSERT_EQ(files.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "keep me");
+    const test::Workbook book = test::readWorkbook(path);
+    ASSERT_EQ(book.rowCount(), 2);
+    const QStringList titles{u("Полный код"), u("Ориг.код"), u("Наименование"), u("Описание"),
+                             u("Ед. изм."),   u("Цена"),     u("Цена, евро")};
+    for (int c = 0; c < titles.size(); ++c) {
+        EXPECT_EQ(book.cell(0, c)["value"].toString(), titles[c]);
+        EXPECT_TRUE(book.cell(0, c)["bold"].toBool());
+    }
+    EXPECT_EQ(book.cell(1, 0)["value"].toString(), "MOTOR1");
+    EXPECT_EQ(book.cell(1, 0)["format"].toString(), "@");
+    EXPECT_EQ(book.cell(1, 4)["value"].toString(), u("шт"));
+    EXPECT_EQ(book.cell(1, 5)["type"].toString(), "n");
+    EXPECT_EQ(book.cell(1, 5)["format"].toString(), "# ##0.00");
+    EXPECT_DOUBLE_EQ(book.cell(1, 5)["value"].toDouble(),
+                     offers.qryListActions.value("PRICE_RETAIL_GRN").toDouble());
+    // Text columns are as wide as their declared length + 1, the prices 10 + 1.
+    const int nameLength = stored("select rdb$field_length from rdb$relation_fields rf join "
+                                  "rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                  "where rf.rdb$relation_name = 'PRODUCTS' and "
+                                  "rf.rdb$field_name = 'NAME'")
+                               .toInt();
+    EXPECT_EQ(int(book.width("A")), nameLength + 1);
+    EXPECT_EQ(int(book.width("F")), 11);
+}
+
+TEST_F(ExportCommand, ProductGridExportsItsColumnsInTheirShownOrder) {
+    const auto main = mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->grProduct->horizontalHeader()->moveSection(1, 0); // the original code first
+    test::UrlRecorder files;
+    QDesktopServices::setUrlHandler("file", &files, "open");
+    const QString path = saveAs("products.xlsx");
+    main->grProduct->findChild<QAction*>("miExportProducts")->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+
+    const test::Workbook book = test::readWorkbook(path);
+    const auto* model = main->grProduct->model();
+    ASSERT_EQ(book.rowCount(), dm->qryProducts.recordCount() + 1);
+    ASSERT_EQ(book.rows.at(0).toArray().size(), model->columnCount());
+    EXPECT_EQ(book.cell(0, 0)["value"].toString(), u("Оригинальный код"));
+    EXPECT_EQ(book.cell(0, 1)["value"].toString(), u("Код"));
+    EXPECT_EQ(book.cell(1, 1)["value"].toString(), dm->qryProducts.value(0, 1).toString());
+}
+
+TEST_F(ExportCommand, WithoutAProgramToOpenItTheFileIsNamed) {
+    TfShowActions offers(*dm, nullptr);
+    offers.show();
+    const QString path = saveAs("offers.xlsx");
+    offers.Excel1->trigger();
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].second.contains(QDir::toNativeSeparators(path)));
+}
+
+TEST_F(ExportCommand, WithoutAnOpenDatasetNothingIsAsked) {
+    QTableView bare;
+    ui::ExportGridToExcel(&bare);
+    ui::ExportGridToExcel(nullptr);
+    TfShowActions offers(*dm, nullptr);
+    offers.qryListActions.close();
+    ui::ExportGridToExcel(offers.grShowActions);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto& [kind, text] : messages.shown)
+        EXPECT_EQ(text, u("Hабор данных отсутствует!"));
+}
+
+TEST_F(ExportCommand, CancellingTheSaveDialogWritesNothing) {
+    TfShowActions offers(*dm, nullptr);
+    offers.show();
+    whenModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    offers.Excel1->trigger();
+    EXPECT_TRUE(seenModal);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.xlsx"}).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+class QTableView;
+class QWidget;
+
+namespace vendra::app {
+class TDM;
+}
+
+namespace vendra::ui {
+
+// The per-user settings of the program (the registry key "Software\<base name>" on Windows).
+std::unique_ptr<QSettings> programSettings(const app::TDM& dm);
+
+// A grid's column layout (order, widths, visibility) and row height, in a group of its own.
+void saveGrid(QSettings& settings, const QString& group, const QTableView* grid);
+void restoreGrid(QSettings& settings, const QString& group, QTableView* grid);
+
+// A window's position, size and state, as the value "Placement" of the group.
+void saveWindowPlacement(QSettings& settings, const QString& group, const QWidget* window);
+void restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window);
+
+} // namespace vendra::ui
