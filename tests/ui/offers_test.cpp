@@ -131,7 +131,7 @@ TEST_F(Offers, TheBoxIsCheckedOnShowingAndItsStateIsStoredOnClosing) {
         window.close();
     }
     EXPECT_EQ(storedRestart(), "False");
-    EXPECT_FALSE(TfShowActions::ShowAtStartup());
+    EXPECT_FALSE(TfShowActions::ShowAtStartup(*dm));
     {
         TfShowActions window(*dm, nullptr);
         window.show();
@@ -139,7 +139,7 @@ TEST_F(Offers, TheBoxIsCheckedOnShowingAndItsStateIsStoredOnClosing) {
         window.BitBtn1->click();
     }
     EXPECT_EQ(storedRestart(), "True");
-    EXPECT_TRUE(TfShowActions::ShowAtStartup());
+    EXPECT_TRUE(TfShowActions::ShowAtStartup(*dm));
 }
 
 TEST_F(Offers, UnfoldsOnceToItsFullSizeAndKeepsItWhenActivatedAgain) {
