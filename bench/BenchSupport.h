@@ -13,6 +13,11 @@
 
 namespace vendra::bench {
 
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Runs each alternative `rounds` times, interleaved so that machine noise hits all of them
 // alike, and returns the median seconds of each.
 inline std::vector<double> medianSeconds(const std::vector<std::function<void()>>& alternatives,

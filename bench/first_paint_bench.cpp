@@ -1,6 +1,8 @@
 // From the start of the program's own work to the first painted main window (offscreen),
 // against an empty Qt main window's way to its first paint, on a 100,000-product catalogue.
-// Each start is a process of its own, ended right after the first paint.
+// Each start is a process of its own, ended right after the first paint; timed is the way from
+// the parent's start of the process to the child's first paint (both read the system's
+// monotonic clock), not the child's orderly end.
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -17,18 +19,31 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 using namespace vendra;
 
 namespace {
 
+std::int64_t monotonicNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Waits in the event loop until `window` has been painted once.
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget& window) { window.installEventFilter(this); }
+    // Prints the moment of the first paint for the parent.
     void wait() {
         while (!painted_)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf("%lld\n", static_cast<long long>(monotonicNanoseconds()));
+        std::fflush(stdout);
     }
 
 protected:
@@ -96,19 +111,29 @@ int main(int argc, char** argv) {
 
     // Each start is a new process of this program, so both pay for loading and for Qt's
     // start; the program's start also loads the database client and engine.
-    auto start = [&](const char* mode) {
-        return [&, mode] {
-            if (QProcess::execute(QCoreApplication::applicationFilePath(),
-                                  {"--child", mode, dir.path()}) != 0)
-                throw std::runtime_error("a start failed");
-        };
+    auto firstPaintSeconds = [&](const char* mode) {
+        QProcess process;
+        const std::int64_t start = monotonicNanoseconds();
+        process.start(QCoreApplication::applicationFilePath(), {"--child", mode, dir.path()});
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            throw std::runtime_error("a start failed");
+        const std::int64_t painted = process.readAllStandardOutput().trimmed().toLongLong();
+        return (painted - start) / 1e9;
     };
-    const auto times = bench::medianSeconds({start("empty"), start("program")}, 7);
-    std::printf("\nProcess start to the first painted main window, %d products (median of "
-                "interleaved runs)\n",
-                products);
-    bench::report("empty Qt main window", times[0], times[0], "");
-    bench::report("vendra: start-up, top level listed, window painted", times[1], times[0],
-                  "<= 2.00");
+    constexpr int rounds = 9;
+    std::vector<double> emptyTimes, programTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        emptyTimes.push_back(firstPaintSeconds("empty"));
+        programTimes.push_back(firstPaintSeconds("program"));
+        ratios.push_back(programTimes.back() / emptyTimes.back());
+    }
+    std::printf("\nProcess start to the first painted main window, %d products (medians of %d "
+                "interleaved pairs)\n",
+                products, rounds);
+    std::printf("%-58s %9.1f ms\n", "empty Qt main window", bench::median(emptyTimes) * 1000);
+    std::printf("%-58s %9.1f ms\n", "vendra: start-up, top level listed, window painted",
+                bench::median(programTimes) * 1000);
+    std::printf("ratio (median of the pairs' ratios) %.2f (target <= 2.00)\n",
+                bench::median(ratios));
     return 0;
 }

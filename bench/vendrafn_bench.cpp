@@ -1,13 +1,18 @@
 // Compares, side by side in one run, what the vendrafn functions cost when a query calls them
-// over a million rows with the engine's built-in way of getting the same result.
+// over a million rows, declared as legacy external functions (UDF) and as UDR routines, with
+// the engine's built-in way of getting the same result. The two forms live in two databases
+// that hold the same rows, each declaring the functions under the same names.
 //
 // Usage: vendrafn_bench [--bugcheck-abort]
 // The engine reads its configuration once per process, so each configuration is one run.
 // --bugcheck-abort sets BugcheckAbort = 1, which drops the signal handlers that the engine
 // installs and removes around every external function call.
 
+#include "BenchSupport.h"
 #include "db/CatalogueDb.h"
+#include "db/Connection.h"
 #include "db/FbClient.h"
+#include "db/FunctionForm.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -33,9 +38,9 @@ constexpr int kRounds = 3;
 struct Comparison {
     const char* title;
     const char* builtinLabel;
-    QString scan;    // reads the same column without calling anything
-    QString builtin; // the built-in way
-    QString udf;     // the same result through vendrafn
+    QString scan;     // reads the same column without calling anything
+    QString builtin;  // the built-in way
+    QString function; // the same result through vendrafn, in either form
 };
 
 QString replaceChain(const QString& column) {
@@ -65,12 +70,13 @@ std::vector<QString> agreementChecks() {
 }
 
 // A private copy of the build's Firebird root, which lets the engine load vendrafn.so from the
-// build folder, with the configuration of this run added.
+// build folder in both forms, with the configuration of this run added.
 QString prepareFirebirdRoot(const QDir& into, bool bugcheckAbort) {
     const QDir from(QStringLiteral(VENDRAFN_FIREBIRD_ROOT));
     if (!into.mkpath(QStringLiteral("intl")))
         throw std::runtime_error("cannot create " + into.path().toStdString());
-    for (const char* name : {"firebird.conf", "intl/libfbintl.so", "intl/fbintl.conf"}) {
+    for (const char* name :
+         {"firebird.conf", "plugins.conf", "intl/libfbintl.so", "intl/fbintl.conf"}) {
         if (!QFile::copy(from.filePath(name), into.filePath(name)))
             throw std::runtime_error("cannot copy " + from.filePath(name).toStdString());
     }
@@ -81,16 +87,9 @@ QString prepareFirebirdRoot(const QDir& into, bool bugcheckAbort) {
     return into.path();
 }
 
-QString readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return QString::fromUtf8(file.readAll());
-}
-
-void createDatabase(CatalogueDb& database) {
-    database.write([](WriteWork& ddl) {
-        ScriptRunner::run(readFile(QStringLiteral(VENDRA_FUNCTIONS_SQL)), ddl);
+void createDatabase(CatalogueDb& database, FunctionForm form) {
+    database.write([&](WriteWork& ddl) {
+        ScriptRunner::run(functionDeclarations(form), ddl);
         ScriptRunner::run(
             QStringLiteral("create table bench_rows (x double precision, s varchar(60));"), ddl);
     });
@@ -131,34 +130,67 @@ double millisecondsOf(Connection& connection, const QString& sql, DbValue* resul
         .count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+struct Side {
+    const char* label;
+    Connection& connection;
+    QString sql;
+    std::vector<double> ms;
+    DbValue result;
+};
+
+void printLine(const Side& side, double scanMs) {
+    std::printf("  %-22s %9.1f ms  %8.1f ns/row above the scan\n", side.label,
+                vendra::bench::median(side.ms),
+                (vendra::bench::median(side.ms) - scanMs) * 1e6 / kRows);
 }
 
-void printLine(const char* label, double ms, double scanMs) {
-    std::printf("  %-22s %9.1f ms  %7.1f ns/row above the scan\n", label, ms,
-                (ms - scanMs) * 1e6 / kRows);
+// The ratio of two sides taken round by round (each pair ran back to back), then the median.
+double pairedRatio(const Side& side, const Side& base) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < side.ms.size(); ++i)
+        ratios.push_back(side.ms[i] / base.ms[i]);
+    return vendra::bench::median(ratios);
 }
 
-void run(Connection& connection, const Comparison& c) {
-    std::vector<double> scan, builtin, udf;
-    DbValue builtinResult, udfResult, ignored;
-    millisecondsOf(connection, c.udf, &ignored); // warms the page cache and loads the module
+void run(Connection& udfDatabase, Connection& udrDatabase, const Comparison& c) {
+    std::vector<Side> sides = {{"scan only", udfDatabase, c.scan},
+                               {c.builtinLabel, udfDatabase, c.builtin},
+                               {"vendrafn UDF", udfDatabase, c.function},
+                               {"vendrafn UDR", udrDatabase, c.function}};
+    DbValue ignored;
+    for (Side& side : sides)
+        millisecondsOf(side.connection, side.sql, &ignored); // warms caches, loads the module
     for (int round = 0; round < kRounds; ++round) {
-        scan.push_back(millisecondsOf(connection, c.scan, &ignored));
-        builtin.push_back(millisecondsOf(connection, c.builtin, &builtinResult));
-        udf.push_back(millisecondsOf(connection, c.udf, &udfResult));
+        for (Side& side : sides)
+            side.ms.push_back(millisecondsOf(side.connection, side.sql, &side.result));
     }
-    if (builtinResult != udfResult)
-        throw std::runtime_error(std::string(c.title) + ": the two forms disagree");
-    const double s = median(scan), b = median(builtin), u = median(udf);
-    std::printf("%s (median of %d rounds over %d rows)\n", c.title, kRounds, kRows);
-    std::printf("  %-22s %9.1f ms\n", "scan only", s);
-    printLine(c.builtinLabel, b, s);
-    printLine("vendrafn", u, s);
-    std::printf("  ratio vendrafn / %s: %.2fx whole query, %.2fx above the scan\n\n",
-                c.builtinLabel, u / b, (u - s) / (b - s));
+    const Side &scan = sides[0], &builtin = sides[1];
+    for (size_t i = 2; i < sides.size(); ++i) {
+        if (sides[i].result != builtin.result)
+            throw std::runtime_error(std::string(c.title) + ": " + sides[i].label +
+                                     " disagrees with " + c.builtinLabel);
+    }
+    const double s = vendra::bench::median(scan.ms);
+    std::printf("%s (medians of %d interleaved rounds over %d rows)\n", c.title, kRounds, kRows);
+    std::printf("  %-22s %9.1f ms\n", scan.label, s);
+    for (size_t i = 1; i < sides.size(); ++i)
+        printLine(sides[i], s);
+    for (size_t i = 2; i < sides.size(); ++i)
+        std::printf("  ratio %s / %s: %.2fx whole query (median of the rounds' ratios)\n",
+                    sides[i].label, c.builtinLabel, pairedRatio(sides[i], builtin));
+    std::printf("\n");
+}
+
+void fillDatabase(CatalogueDb& database, const QDir& dir, FunctionForm form) {
+    ConnectParams params;
+    params.database = dir.filePath(form == FunctionForm::Udr ? QStringLiteral("udr.fdb")
+                                                             : QStringLiteral("udf.fdb"));
+    database.create(params);
+    createDatabase(database, form);
+    for (const QString& check : agreementChecks()) {
+        if (selectOne(database.connection(), check).toInt64() != 0)
+            throw std::runtime_error("rows disagree: " + check.toStdString());
+    }
 }
 
 } // namespace
@@ -173,20 +205,14 @@ int main(int argc, char** argv) {
             prepareFirebirdRoot(QDir(dir.filePath(QStringLiteral("firebird-root"))), bugcheckAbort);
         setenv("FIREBIRD", root.toLocal8Bit().constData(), 1);
         std::printf("Engine configuration: BugcheckAbort = %d\n", bugcheckAbort ? 1 : 0);
-        ConnectParams params;
-        params.database = dir.filePath(QStringLiteral("bench.fdb"));
-        CatalogueDb database;
-        database.create(params);
-        Connection& connection = database.connection();
-        std::printf("Filling %d rows...\n\n", kRows);
-        createDatabase(database);
-        for (const QString& check : agreementChecks()) {
-            if (selectOne(connection, check).toInt64() != 0)
-                throw std::runtime_error("rows disagree: " + check.toStdString());
-        }
+        std::printf("Filling two databases (UDF and UDR form) with %d rows each...\n\n", kRows);
+        CatalogueDb udf, udr;
+        fillDatabase(udf, QDir(dir.path()), FunctionForm::Udf);
+        fillDatabase(udr, QDir(dir.path()), FunctionForm::Udr);
         for (const Comparison& c : comparisons())
-            run(connection, c);
-        connection.detach();
+            run(udf.connection(), udr.connection(), c);
+        udf.detach();
+        udr.detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;

@@ -15,14 +15,6 @@ namespace {
 constexpr const char* ScriptOrder[] = {"01_tables.sql", "02_indexes.sql", "functions.sql",
                                        "03_procedures.sql", "04_data.sql"};
 
-QString readResource(const QString& name) {
-    QFile file(QStringLiteral(":/vendra/schema/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FbError(
-            QStringLiteral("The schema file %1 is not built into the program.").arg(name));
-    return QString::fromUtf8(file.readAll());
-}
-
 void checkTarget(const QString& path) {
     const QFileInfo target(path);
     if (target.exists())
@@ -60,10 +52,18 @@ void buildSchema(const QString& path, const QList<SchemaScript>& scripts, bool f
 
 } // namespace
 
+QString catalogueSchemaFile(const QString& name) {
+    QFile file(QStringLiteral(":/vendra/schema/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FbError(
+            QStringLiteral("The schema file %1 is not built into the program.").arg(name));
+    return QString::fromUtf8(file.readAll());
+}
+
 QList<SchemaScript> catalogueSchemaScripts() {
     QList<SchemaScript> scripts;
     for (const char* name : ScriptOrder)
-        scripts.append({QString::fromLatin1(name), readResource(QString::fromLatin1(name))});
+        scripts.append({QString::fromLatin1(name), catalogueSchemaFile(QString::fromLatin1(name))});
     return scripts;
 }
 

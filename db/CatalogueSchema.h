@@ -11,6 +11,9 @@ struct SchemaScript {
     QString sql;
 };
 
+// The text of one schema file built into the program; throws FbError for an unknown name.
+QString catalogueSchemaFile(const QString& name);
+
 // The schema files in the order they must run; each is committed before the next starts,
 // so that later files see the objects of earlier ones.
 QList<SchemaScript> catalogueSchemaScripts();

@@ -1,11 +1,13 @@
 #include "db/CatalogueDb.h"
+#include "db/FbError.h"
+#include "db/FunctionForm.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/ScratchDatabase.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,54 +22,76 @@ struct SqlCase {
     std::vector<DbValue> params = {};
 };
 
-// One database for the whole suite, declared with the library's functions from the schema
-// script and reached through the embedded engine, which loads vendrafn.so from the build.
-class SqlFunctions : public testing::Test {
+// A database that declares the library's functions from the schema script, reached through
+// the embedded engine, which loads vendrafn.so from the build (FIREBIRD points at the build's
+// root, whose firebird.conf allows the legacy form and whose plugins.conf the UDR form).
+struct DeclaredDatabase {
+    explicit DeclaredDatabase(FunctionForm form) {
+        database.attach(scratch.params());
+        database.write([](WriteWork& ddl) {
+            ScriptRunner::run(functionDeclarations(FunctionForm::Udf), ddl);
+        });
+        // The UDR form the way vendra-admin gives it to a database: altered in place.
+        switchFunctionForm(database, form);
+    }
+    ScratchDatabase scratch;
+    CatalogueDb database;
+};
+
+QString formName(FunctionForm form) {
+    return form == FunctionForm::Udr ? QStringLiteral("UDR") : QStringLiteral("UDF");
+}
+
+DbValue selectOne(CatalogueDb& database, const QString& expression,
+                  const std::vector<DbValue>& params = {}) {
+    Statement statement(database.readTransaction(), "select " + expression + " from rdb$database");
+    statement.setParams(params);
+    statement.execute();
+    EXPECT_TRUE(statement.fetch()) << expression.toStdString();
+    return statement.value(0);
+}
+
+// Every case runs against both forms, one database per form for the whole suite: the
+// results must not depend on the form.
+class SqlFunctions : public testing::TestWithParam<FunctionForm> {
 protected:
-    static void SetUpTestSuite() {
-        QFile script(QStringLiteral(VENDRA_FUNCTIONS_SQL));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << VENDRA_FUNCTIONS_SQL;
-        scratch = std::make_unique<ScratchDatabase>();
-        database = std::make_unique<CatalogueDb>();
-        database->attach(scratch->params());
-        database->write(
-            [&](WriteWork& ddl) { ScriptRunner::run(QString::fromUtf8(script.readAll()), ddl); });
-    }
+    static void TearDownTestSuite() { databases.clear(); }
 
-    static void TearDownTestSuite() {
-        database.reset();
-        scratch.reset();
-    }
-
-    static DbValue select(const SqlCase& c) {
-        Statement statement(database->readTransaction(),
-                            "select " + c.expression + " from rdb$database");
-        statement.setParams(c.params);
-        statement.execute();
-        EXPECT_TRUE(statement.fetch()) << c.expression.toStdString();
-        return statement.value(0);
+    static CatalogueDb& database() {
+        auto& declared = databases[GetParam()];
+        if (!declared)
+            declared = std::make_unique<DeclaredDatabase>(GetParam());
+        return declared->database;
     }
 
     static void expectResults(const std::vector<SqlCase>& cases) {
         for (const SqlCase& c : cases) {
-            const DbValue actual = select(c);
+            const DbValue actual = selectOne(database(), c.expression, c.params);
+            const std::string where =
+                c.expression.toStdString() + " (" + formName(GetParam()).toStdString() + ")";
             if (c.expected.holds<double>()) {
-                EXPECT_NEAR(actual.toDouble(), c.expected.toDouble(), 1e-12)
-                    << c.expression.toStdString();
+                EXPECT_NEAR(actual.toDouble(), c.expected.toDouble(), 1e-12) << where;
             } else {
                 EXPECT_EQ(actual, c.expected)
-                    << c.expression.toStdString() << " gave " << actual.toString().toStdString();
+                    << where << " gave " << actual.toString().toStdString();
             }
         }
     }
 
-    static inline std::unique_ptr<ScratchDatabase> scratch;
-    static inline std::unique_ptr<CatalogueDb> database;
+    static inline std::map<FunctionForm, std::unique_ptr<DeclaredDatabase>> databases;
 };
 
 } // namespace
 
-TEST_F(SqlFunctions, DeleteAllSigns) {
+INSTANTIATE_TEST_SUITE_P(BothForms, SqlFunctions,
+                         testing::Values(FunctionForm::Udf, FunctionForm::Udr),
+                         [](const auto& info) { return formName(info.param).toStdString(); });
+
+TEST_P(SqlFunctions, DeclaredInTheirForm) {
+    EXPECT_EQ(declaredFunctionForm(database().readTransaction()), GetParam());
+}
+
+TEST_P(SqlFunctions, DeleteAllSigns) {
     expectResults({
         {"DELETEALLSIGNS('(044) 123-45-67')", "0441234567"},
         {"DELETEALLSIGNS('a_b.c,d:e;f/g h')", "abcdefgh"},
@@ -78,7 +102,7 @@ TEST_F(SqlFunctions, DeleteAllSigns) {
     });
 }
 
-TEST_F(SqlFunctions, FormatPhone) {
+TEST_P(SqlFunctions, FormatPhone) {
     expectResults({
         {"FORMATPHONE('80382123456')", "8-0382-12-34-56"},
         {"FORMATPHONE('80441234567')", "8-044-123-45-67"},
@@ -90,7 +114,7 @@ TEST_F(SqlFunctions, FormatPhone) {
     });
 }
 
-TEST_F(SqlFunctions, SecondsToTimeString) {
+TEST_P(SqlFunctions, SecondsToTimeString) {
     expectResults({
         {"SECONDSTOTIMESTRING(3725)", "1:02:05"},
         {"SECONDSTOTIMESTRING(0)", "0:00:00"},
@@ -100,7 +124,7 @@ TEST_F(SqlFunctions, SecondsToTimeString) {
     });
 }
 
-TEST_F(SqlFunctions, TimeFunctions) {
+TEST_P(SqlFunctions, TimeFunctions) {
     expectResults({
         {"TIMEHOURARRAY(time '00:00:00')", "00:00-01:00"},
         {"TIMEHOURARRAY(time '23:59:59.9999')", "23:00-24:00"},
@@ -115,7 +139,7 @@ TEST_F(SqlFunctions, TimeFunctions) {
     });
 }
 
-TEST_F(SqlFunctions, SummaLog) {
+TEST_P(SqlFunctions, SummaLog) {
     expectResults({
         {"SUMMALOG(time '00:02:10', 1.2, 0, 0, 0)", 3.6},
         {"SUMMALOG(time '00:02:10', 1.2, 0, 1, 0)", 2.6},
@@ -131,7 +155,7 @@ TEST_F(SqlFunctions, SummaLog) {
     });
 }
 
-TEST_F(SqlFunctions, DateToPeriodDate) {
+TEST_P(SqlFunctions, DateToPeriodDate) {
     expectResults({
         {"DATETOPERIODDATE(date '1999-12-31')", QDate(1999, 12, 1)},
         {"DATETOPERIODDATE(date '2000-03-01')", QDate(2000, 3, 1)},
@@ -140,7 +164,7 @@ TEST_F(SqlFunctions, DateToPeriodDate) {
     });
 }
 
-TEST_F(SqlFunctions, NumSign) {
+TEST_P(SqlFunctions, NumSign) {
     expectResults({
         {"NUMSIGN(-2.5)", -1},
         {"NUMSIGN(0)", 0},
@@ -151,7 +175,7 @@ TEST_F(SqlFunctions, NumSign) {
 }
 
 // Results that come back by reference or in engine-freed memory hold their value row by row.
-TEST_F(SqlFunctions, EveryRowGetsItsOwnResult) {
+TEST_P(SqlFunctions, EveryRowGetsItsOwnResult) {
     const QString days = "(with recursive n(i) as (select 0 from rdb$database union all "
                          "select i + 1 from n where i < 999) select i from n)";
     expectResults({
@@ -164,4 +188,48 @@ TEST_F(SqlFunctions, EveryRowGetsItsOwnResult) {
         {"(select sum(TIMETOSECONDS(dateadd(i second to time '00:00:00'))) from " + days + " d)",
          499500},
     });
+}
+
+// Declared without NULL, the legacy form hands a NULL argument over as zero; the text
+// functions take NULL as the empty string. No result is NULL.
+TEST_P(SqlFunctions, NullArgumentsCountAsZero) {
+    expectResults({
+        {"SECONDSTOTIMESTRING(NULL)", "0:00:00"},
+        {"TIMEHOURARRAY(NULL)", "00:00-01:00"},
+        {"TIMETOSECONDS(NULL)", 0},
+        {"TIMETOROUNDMINUTES(NULL, NULL)", 0},
+        {"TIMETOROUNDMINUTES(time '00:01:01', NULL)", 2},
+        {"SUMMALOG(NULL, NULL, NULL, NULL, NULL)", 0.0},
+        {"SUMMALOG(time '00:02:10', 1.2, NULL, NULL, NULL)", 3.6},
+        {"DATETOPERIODDATE(NULL)", QDate(1858, 11, 1)},
+        {"NUMSIGN(NULL)", 0},
+    });
+}
+
+// vendra-admin's switch: external functions become routines in place, so a view that uses
+// them stays; the way back is refused while the view is there and changes nothing.
+TEST(FunctionFormSwitch, KeepsWhatUsesTheFunctionsAndGoesBackWhenFree) {
+    ScratchDatabase scratch;
+    CatalogueDb database;
+    database.attach(scratch.params());
+    const auto form = [&] { return declaredFunctionForm(database.readTransaction()); };
+    EXPECT_EQ(form(), std::nullopt);
+    switchFunctionForm(database, FunctionForm::Udf);
+    EXPECT_EQ(form(), FunctionForm::Udf);
+    database.execute(
+        "create view phone_digits as select DELETEALLSIGNS('(044) 123') d from rdb$database");
+
+    switchFunctionForm(database, FunctionForm::Udr);
+    switchFunctionForm(database, FunctionForm::Udr);
+    EXPECT_EQ(form(), FunctionForm::Udr);
+    EXPECT_EQ(selectOne(database, "(select d from phone_digits)"), DbValue("044123"));
+
+    EXPECT_THROW(switchFunctionForm(database, FunctionForm::Udf), FbError);
+    EXPECT_EQ(form(), FunctionForm::Udr);
+    EXPECT_EQ(selectOne(database, "(select d from phone_digits)"), DbValue("044123"));
+
+    database.execute("drop view phone_digits");
+    switchFunctionForm(database, FunctionForm::Udf);
+    EXPECT_EQ(form(), FunctionForm::Udf);
+    EXPECT_EQ(selectOne(database, "NUMSIGN(-3)"), DbValue(-1));
 }
