@@ -228,6 +228,8 @@ TEST(FunctionFormSwitch, KeepsWhatUsesTheFunctionsAndGoesBackWhenFree) {
     EXPECT_EQ(form(), FunctionForm::Udr);
     EXPECT_EQ(selectOne(database, "(select d from phone_digits)"), DbValue("044123"));
 
+    // A fresh attachment: the view stays in use by the one that has read through it.
+    database.attach(scratch.params());
     database.execute("drop view phone_digits");
     switchFunctionForm(database, FunctionForm::Udf);
     EXPECT_EQ(form(), FunctionForm::Udf);
