@@ -20,10 +20,11 @@ QString functionDeclarations(FunctionForm form);
 // it; none when it holds none.
 std::optional<FunctionForm> declaredFunctionForm(Transaction& transaction);
 
-// Declares the functions in `form` in one write. Turning external functions
-// into UDR routines alters them in place, so views and procedures that use them stay valid;
-// the way back drops the routines first, which the engine refuses while something uses them.
-// Does nothing when the database already uses that form.
+// Declares the functions in `form` in one write. Turning external functions into UDR routines
+// alters them in place, so views and procedures that use them stay valid; the engine loads the
+// module then and refuses the change where it cannot. The way back drops the routines first,
+// which the engine refuses while something uses them. Does nothing when the database already
+// uses that form.
 void switchFunctionForm(CatalogueDb& database, FunctionForm form);
 
 } // namespace vendra::db
