@@ -9,7 +9,8 @@
 // CMakeLists.txt), answers a bare "libicu..." name at once when it is not a library already
 // loaded, while an ICU is loaded: the engine then settles on Qt's ICU, the one its search would
 // have found. Every other call, and every call in a process without ICU, goes to the system's
-// dlopen unchanged.
+// dlopen unchanged. (A collation configured for another ICU version in fbintl.conf would not
+// find it in this program; the catalogue uses none.)
 
 #include "IcuLookups.h"
 
