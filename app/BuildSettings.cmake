@@ -25,6 +25,8 @@ set(VENDRA_DISCOUNT_PACKAGE_PASSWORD "240117" CACHE STRING
     "Zip password of discount packages (6 digits)")
 set(VENDRA_SUPPLIER_SITE_ADDRESS "http://www.vendra.example" CACHE STRING
     "Scheme and host of the supplier's web site, without a trailing slash")
+set(VENDRA_MAX_DOWNLOAD_BYTES "4294967296" CACHE STRING
+    "Largest download accepted when the server announces no Content-Length (bytes)")
 
 function(vendra_require_form name regex form)
   if(NOT "${${name}}" MATCHES "${regex}")
@@ -77,3 +79,5 @@ vendra_require_form(VENDRA_DISCOUNT_PACKAGE_PASSWORD "^[0-9][0-9][0-9][0-9][0-9]
 vendra_require_form(VENDRA_SUPPLIER_SITE_ADDRESS
                     "^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[1-9][0-9]?[0-9]?[0-9]?[0-9]?)?$"
                     "a scheme (http or https) and a host name, with an optional port and no path")
+vendra_require_form(VENDRA_MAX_DOWNLOAD_BYTES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$"
+                    "a whole number of bytes from 1 to 14 digits")

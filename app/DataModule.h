@@ -60,6 +60,8 @@ public:
     bool sharedDatasetsOpen() const { return qryMainInfo.isOpen(); }
     int upgradeCalls() const { return upgradeCalls_; }
     const ProgramFiles& program() const { return program_; }
+    // The command-line parameters of this run (after the program path).
+    const QStringList& params() const { return params_; }
 
     // Overridable for tests: the client library that CheckClientLibrary loads.
     QString clientLibraryName;

@@ -4,6 +4,7 @@
 #include "DemoFiles.h"
 #include "PackFiles.h"
 #include "SupplierError.h"
+#include "SupplierSite.h"
 #include "app/BuildSettings.h"
 #include "app/FileIo.h"
 #include "db/Win1251.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace vendra::supplier {
 namespace {
@@ -128,6 +130,43 @@ void demo(const QStringList& args, QTextStream& out) {
         << DiscountLayout().packageName << " for customer " << a.options.customerCode << "\n";
 }
 
+// DIR followed by "--option VALUE" pairs, each option at most once.
+std::map<QString, QString> folderAndOptions(const QStringList& args, QString& dir,
+                                            const QStringList& known) {
+    if (args.isEmpty() || args[0].startsWith(QStringLiteral("--")))
+        throw UsageError(QStringLiteral("the folder is missing"));
+    dir = args[0];
+    std::map<QString, QString> options;
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (!known.contains(args[i]))
+            throw UsageError(QStringLiteral("unknown option \"%1\"").arg(args[i]));
+        if (i + 1 >= args.size())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(args[i]));
+        options[args[i]] = args[i + 1];
+    }
+    return options;
+}
+
+void serve(const QStringList& args, QTextStream& out) {
+    QString dir;
+    const auto options = folderAndOptions(args, dir, {QStringLiteral("--port")});
+    const auto port = options.find(QStringLiteral("--port"));
+    ServeSite(dir,
+              port == options.end()
+                  ? quint16{8080}
+                  : static_cast<quint16>(parseNumber(port->first, port->second, 0, 65535)),
+              out);
+}
+
+void manifest(const QStringList& args, QTextStream& out) {
+    QString dir;
+    const auto options = folderAndOptions(args, dir, {QStringLiteral("--base")});
+    const auto base = options.find(QStringLiteral("--base"));
+    if (base == options.end())
+        throw UsageError(QStringLiteral("--base is required"));
+    WriteManifest(dir, base->second, out);
+}
+
 } // namespace
 
 const std::vector<SupplierCommand>& SupplierCommands() {
@@ -143,6 +182,11 @@ const std::vector<SupplierCommand>& SupplierCommands() {
         {QStringLiteral("demo"),
          QStringLiteral("DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
          QStringLiteral("demo catalogue as text files and packages"), demo},
+        {QStringLiteral("manifest"), QStringLiteral("DIR --base URL"),
+         QStringLiteral("download.inf for the packages in DIR, published below URL"), manifest},
+        {QStringLiteral("serve"), QStringLiteral("DIR [--port N]"),
+         QStringLiteral("the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
+         serve},
     };
     return commands;
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+namespace vendra::supplier {
+
+// The supplier's site for demos and tests: serves the manifest DIR/download.inf at
+// /protect/files/download.inf and every other file of DIR at /protect/files/NAME, on
+// 127.0.0.1 only. port 0 takes a free one. Prints the site's address, then serves until the
+// process is stopped.
+void ServeSite(const QString& dir, quint16 port, QTextStream& out);
+
+// Writes DIR/download.inf for the packages found in DIR: update.zip, nalquan.zip and the
+// first net* file, each with its date, its address below base and its SHA-256.
+void WriteManifest(const QString& dir, const QString& base, QTextStream& out);
+
+} // namespace vendra::supplier
