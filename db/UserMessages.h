@@ -20,6 +20,8 @@ public:
         show(MessageKind::Information, question);
         return false;
     }
+    // The same box with the single button No instead of OK (the update's HTTP error box).
+    virtual void showWithNoButton(MessageKind kind, const QString& text) { show(kind, text); }
 };
 
 // The process-wide sink: standard error until something else is installed.
@@ -35,9 +37,14 @@ public:
         asked.push_back(question);
         return answer;
     }
+    void showWithNoButton(MessageKind kind, const QString& text) override {
+        withNoButton.push_back(shown.size());
+        show(kind, text);
+    }
     std::vector<std::pair<MessageKind, QString>> shown;
     std::vector<QString> asked;
-    bool answer = false; // the answer to every question
+    bool answer = false;                    // the answer to every question
+    std::vector<std::size_t> withNoButton; // indexes into shown
 };
 
 // Installs a sink for the lifetime of the scope.

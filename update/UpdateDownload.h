@@ -1,0 +1,65 @@
+#pragma once
+
+#include "HttpClient.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace vendra::update {
+
+// What the update wizard shows of a download: its information label and its download bar.
+class DownloadDisplay {
+public:
+    virtual ~DownloadDisplay() = default;
+    virtual QString infoText() const = 0;
+    virtual void setInfoText(const QString& text) = 0;
+    virtual void setDownloadMaximum(int maximum) = 0;
+    virtual void setDownloadPosition(int position) = 0;
+};
+
+// Which page of the wizard a download serves: the manifest shows its byte count, a package
+// its size in KiB against the announced one.
+enum class DownloadPage { Manifest, Files };
+
+struct DownloadOutcome {
+    bool ok = false;
+    bool cancelled = false;
+    QString failure; // what went wrong, for the final message
+};
+
+// One file at a time: HEAD for the size, then GET straight to disk, with the wizard's texts
+// and progress rules.
+class UpdateDownload : public QObject {
+    Q_OBJECT
+public:
+    explicit UpdateDownload(DownloadDisplay& display, QObject* parent = nullptr);
+
+    HttpClient& client() { return client_; }
+
+    // Fetches url into localPath (created or truncated). sha256, when not empty, is the hex
+    // digest that the file must have. A local file that cannot be written is an UpdateError.
+    DownloadOutcome DownloadFile(const QString& url, const QString& localPath, DownloadPage page,
+                                 const QString& sha256 = {});
+
+    // The header lines of the current request, one per line; emptied when a request is sent
+    // and when a response starts.
+    QStringList ResponseHeaders;
+    // The size announced by the last HEAD response that was not a 404, in KiB.
+    qint64 ExpectedSizeKb = 0;
+    // Bytes of the current package download received so far.
+    qint64 ReceivedBytes = 0;
+
+private:
+    void HttpCliHeaderBegin();
+    void HttpCliHeaderData(const QString& line);
+    void HttpCliDocData(qint64 chunkLength, qint64 received);
+    void HttpCliRequestDone(RequestKind kind);
+    void showFailure(const RequestResult& result, DownloadOutcome& outcome);
+
+    DownloadDisplay& display_;
+    HttpClient client_;
+    DownloadPage page_ = DownloadPage::Manifest;
+};
+
+} // namespace vendra::update

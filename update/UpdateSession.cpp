@@ -1,0 +1,108 @@
+#include "UpdateSession.h"
+
+#include "Manifest.h"
+#include "PackageImport.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace vendra::update {
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// Deletes a temporary file when the scope ends, however it ends; a failure to delete is
+// ignored.
+class RemovedOnExit {
+public:
+    explicit RemovedOnExit(QString path) : path_(std::move(path)) {}
+    ~RemovedOnExit() { QFile::remove(path_); }
+    RemovedOnExit(const RemovedOnExit&) = delete;
+    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
+
+private:
+    QString path_;
+};
+
+// Only web addresses: a manifest must not make the program copy a local file.
+bool isWebAddress(const QString& url) {
+    const QString scheme = QUrl(url).scheme();
+    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+} // namespace
+
+UpdateSession::UpdateSession(UpdateDownload& download, QString tempFolder)
+    : download_(download), tempFolder_(std::move(tempFolder)) {}
+
+QStringList UpdateSession::GetInf(const QString& siteAddress) {
+    const QString name = UniqueTempName(tempFolder_, QStringLiteral("inf-%d.inf"));
+    const RemovedOnExit manifest(tempFolder_ + name);
+    const DownloadOutcome outcome =
+        download_.DownloadFile(siteAddress + QStringLiteral("/protect/files/download.inf"),
+                               tempFolder_ + name, DownloadPage::Manifest);
+    ManifestEntries.clear();
+    OfferedEntries.clear();
+    QStringList lines;
+    // A cut manifest could offer half an entry: only a whole one is read.
+    if (!outcome.ok)
+        return lines;
+    ManifestEntries = ReadManifestEntries(tempFolder_ + name);
+    for (int i = 0; i < ManifestEntries.size(); ++i) {
+        const ManifestEntry entry = SplitManifestEntry(ManifestEntries[i]);
+        if (!IsOfferedPackage(entry))
+            continue;
+        lines << entry.title + text(" от ") + entry.date;
+        OfferedEntries.push_back(i);
+    }
+    return lines;
+}
+
+FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
+                                     PackageImporter& importer,
+                                     const std::function<void(const QString&)>& showFileName) {
+    FilesOutcome result;
+    for (int line : checkedLines) {
+        const ManifestEntry entry = SplitManifestEntry(ManifestEntries[OfferedEntries[line]]);
+        showFileName(entry.fileName);
+        const QString name = UniqueTempName(tempFolder_, entry.fileName.left(1) + "-%d");
+        const RemovedOnExit package(tempFolder_ + name);
+        DownloadOutcome outcome;
+        if (isWebAddress(entry.url))
+            outcome = download_.DownloadFile(entry.url, tempFolder_ + name, DownloadPage::Files,
+                                             entry.sha256);
+        else
+            outcome.failure = text("адрес пакета не является адресом http или https");
+        if (outcome.cancelled) {
+            result.cancelled = true;
+            break;
+        }
+        if (!outcome.ok) {
+            result.notImported << entry.title + text(" (") + outcome.failure + u')';
+            continue;
+        }
+        if (InstallDownloadedPackage(importer, name))
+            result.imported << entry.title;
+        else
+            result.notImported << entry.title + text(" (отклонён)");
+        if (importer.EndRequested) {
+            result.endRequested = true;
+            break;
+        }
+    }
+    ManifestEntries.clear();
+    return result;
+}
+
+bool UpdateSession::InstallDownloadedPackage(PackageImporter& importer, const QString& name) {
+    const QString prefix = name.left(2).toLower();
+    if (prefix == QStringLiteral("n-"))
+        return importer.ImportStockPackage(tempFolder_ + name) == PackageResult::Imported;
+    if (prefix == QStringLiteral("u-"))
+        return importer.ImportCataloguePackage(tempFolder_ + name) == PackageResult::Imported;
+    return false;
+}
+
+} // namespace vendra::update

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "UpdateDownload.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace vendra::update {
+
+class PackageImporter;
+
+// What became of the ticked packages.
+struct FilesOutcome {
+    QStringList imported;    // their titles
+    QStringList notImported; // title and why: a failed download or a refusal
+    bool endRequested = false;
+    bool cancelled = false;
+};
+
+// The work of the wizard's pages: the manifest and the update list, then the downloads and
+// their imports. Temporary files live in tempFolder (ending with "/") only while they are
+// used.
+class UpdateSession {
+public:
+    UpdateSession(UpdateDownload& download, QString tempFolder);
+
+    // Arriving at "Get Inf": fetches the manifest from the site and returns the lines of the
+    // update list (title " от " date), one for each offered entry.
+    QStringList GetInf(const QString& siteAddress);
+
+    // Arriving at "Get Files": downloads and imports the packages of the checked lines (their
+    // indexes, in list order). showFileName receives each package's file name. A package
+    // whose download failed is not handed to the import. Stops after a package whose setup
+    // file ended the program, and when the download was cancelled.
+    FilesOutcome GetFiles(const std::vector<int>& checkedLines, PackageImporter& importer,
+                          const std::function<void(const QString&)>& showFileName);
+
+    // Hands a downloaded package to its import by its name: "u-..." catalogue, "n-..."
+    // stock. True when it was imported.
+    bool InstallDownloadedPackage(PackageImporter& importer, const QString& name);
+
+    QStringList ManifestEntries;
+    std::vector<int> OfferedEntries;
+
+private:
+    UpdateDownload& download_;
+    QString tempFolder_;
+};
+
+} // namespace vendra::update
