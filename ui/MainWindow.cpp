@@ -4,8 +4,10 @@
 #include "GridExportCommand.h"
 #include "ReferenceDialog.h"
 #include "ShowActionsWindow.h"
+#include "PackageCommands.h"
 #include "SqlValue.h"
 #include "StatusPanel.h"
+#include "UpdateWizard.h"
 #include "app/ProgramFiles.h"
 #include "db/UserMessages.h"
 
@@ -244,11 +246,11 @@ void TMain::miShowActionsClick() {
 }
 
 void TMain::miInstallDiscountClick() {
-    laterVersion();
+    InstallDiscountFromMenu(*this);
 }
 
 void TMain::miUpdateClick() {
-    laterVersion();
+    RunUpdateWizard(*DM, this);
 }
 
 void TMain::MainMenu1Change() {

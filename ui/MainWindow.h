@@ -45,6 +45,10 @@ struct CatalogueHooks {
     std::function<void()> discountSwitched;
     // After a new exchange rate was posted: every open product list computes its prices anew.
     std::function<void()> pricesChanged;
+    // After a stock package: reopens the current product's stock by store, all rows fetched.
+    std::function<void()> reopenStockCards;
+    // Timer1Timer at once: reloads the stock of the current product and the detail pages.
+    std::function<void()> refreshDetails;
 };
 
 // Attaches the catalogue behaviour to a freshly built window (before FormCreate runs) and

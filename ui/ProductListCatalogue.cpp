@@ -59,6 +59,8 @@ QObject* attachProductCatalogue(TMain& window) {
     hooks.updatePriceCaptions = [catalogue] { catalogue->details.UpdatePriceCaptions(); };
     hooks.discountSwitched = [catalogue] { catalogue->details.discountSwitched(); };
     hooks.pricesChanged = [catalogue] { catalogue->details.pricesChanged(); };
+    hooks.reopenStockCards = [catalogue] { catalogue->details.qryProduct_Cards.reopen(); };
+    hooks.refreshDetails = [catalogue] { catalogue->details.Timer1Timer(); };
     return catalogue;
 }
 

@@ -24,17 +24,25 @@ bool logMessage(db::MessageKind kind, const QString& text) {
     return true;
 }
 
-} // namespace
-
-void WidgetMessages::show(db::MessageKind kind, const QString& text) {
+void showBox(db::MessageKind kind, const QString& text, QMessageBox::StandardButton button) {
     if (logMessage(kind, text))
         return;
     const QMessageBox::Icon icon = kind == db::MessageKind::Warning ? QMessageBox::Warning
                                    : kind == db::MessageKind::Error ? QMessageBox::Critical
                                                                     : QMessageBox::Information;
-    QMessageBox box(icon, QString::fromUtf8(app::ApplicationTitle), text, QMessageBox::Ok,
+    QMessageBox box(icon, QString::fromUtf8(app::ApplicationTitle), text, button,
                     QApplication::activeWindow());
     box.exec();
+}
+
+} // namespace
+
+void WidgetMessages::show(db::MessageKind kind, const QString& text) {
+    showBox(kind, text, QMessageBox::Ok);
+}
+
+void WidgetMessages::showWithNoButton(db::MessageKind kind, const QString& text) {
+    showBox(kind, text, QMessageBox::No);
 }
 
 bool WidgetMessages::askYesNo(const QString& question) {

@@ -9,6 +9,7 @@ class WidgetMessages : public db::UserMessages {
 public:
     void show(db::MessageKind kind, const QString& text) override;
     bool askYesNo(const QString& question) override;
+    void showWithNoButton(db::MessageKind kind, const QString& text) override;
 };
 
 } // namespace vendra::ui

@@ -52,6 +52,9 @@ public:
         if (port_ <= 0)
             throw std::runtime_error("the test server cannot bind 127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
+        // stop() does nothing until the server runs.
+        while (!server_->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void stop() {
         if (!thread_.joinable())

@@ -498,17 +498,6 @@ TEST_F(Shell, GetSQLValueGivesOneValueOrTellsOfTheFailure) {
     EXPECT_EQ(ui::GetDatabaseVersion(dm->qryTempDataSet), "3.0.12");
 }
 
-TEST_F(Shell, CommandsOfLaterVersionsSayThatTheyAreComing) {
-    TMain window(*dm);
-    for (QAction* item : {window.miInstallDiscount, window.miUpdate}) {
-        messages.shown.clear();
-        item->setEnabled(true);
-        item->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u) << item->objectName().toStdString();
-        EXPECT_EQ(messages.shown[0].first, db::MessageKind::Information);
-    }
-}
-
 TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     exec("update main_info set date_price = '2026-12-01'");
     dm->qryMainInfo.reopen();

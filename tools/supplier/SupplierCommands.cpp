@@ -149,12 +149,17 @@ std::map<QString, QString> folderAndOptions(const QStringList& args, QString& di
 
 void serve(const QStringList& args, QTextStream& out) {
     QString dir;
-    const auto options = folderAndOptions(args, dir, {QStringLiteral("--port")});
+    const auto options =
+        folderAndOptions(args, dir, {QStringLiteral("--port"), QStringLiteral("--throttle")});
     const auto port = options.find(QStringLiteral("--port"));
+    const auto throttle = options.find(QStringLiteral("--throttle"));
     ServeSite(dir,
               port == options.end()
                   ? quint16{8080}
                   : static_cast<quint16>(parseNumber(port->first, port->second, 0, 65535)),
+              throttle == options.end()
+                  ? 0
+                  : static_cast<int>(parseNumber(throttle->first, throttle->second, 1, 1000000)),
               out);
 }
 
@@ -184,7 +189,7 @@ const std::vector<SupplierCommand>& SupplierCommands() {
          QStringLiteral("demo catalogue as text files and packages"), demo},
         {QStringLiteral("manifest"), QStringLiteral("DIR --base URL"),
          QStringLiteral("download.inf for the packages in DIR, published below URL"), manifest},
-        {QStringLiteral("serve"), QStringLiteral("DIR [--port N]"),
+        {QStringLiteral("serve"), QStringLiteral("DIR [--port N] [--throttle KIB_PER_SECOND]"),
          QStringLiteral("the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
          serve},
     };

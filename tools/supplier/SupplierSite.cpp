@@ -13,6 +13,7 @@
 #include <fstream>
 #include <httplib.h>
 #include <memory>
+#include <thread>
 
 namespace vendra::supplier {
 namespace {
@@ -33,7 +34,7 @@ QString servedFile(const QString& dir, const std::string& name) {
     return info.isFile() && !info.isSymLink() ? info.filePath() : QString();
 }
 
-void sendFile(const QString& path, httplib::Response& response) {
+void sendFile(const QString& path, int kibPerSecond, httplib::Response& response) {
     auto stream =
         std::make_shared<std::ifstream>(QFile::encodeName(path).toStdString(), std::ios::binary);
     if (!*stream) {
@@ -43,8 +44,11 @@ void sendFile(const QString& path, httplib::Response& response) {
     const auto size = static_cast<std::size_t>(QFileInfo(path).size());
     response.set_content_provider(
         size, "application/octet-stream",
-        [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::vector<char> buffer(std::min(length, ChunkBytes));
+        [stream, kibPerSecond](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::vector<char> buffer(
+                std::min(length, kibPerSecond > 0 ? std::size_t{16384} : ChunkBytes));
+            if (kibPerSecond > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(16000 / kibPerSecond));
             stream->clear();
             stream->seekg(static_cast<std::streamoff>(offset));
             stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -93,18 +97,18 @@ QString checkedBase(const QString& base) {
 
 } // namespace
 
-void ServeSite(const QString& dir, quint16 port, QTextStream& out) {
+void ServeSite(const QString& dir, quint16 port, int kibPerSecond, QTextStream& out) {
     if (!QFileInfo(dir).isDir())
         throw SupplierError(QStringLiteral("%1 is not a folder").arg(dir));
     httplib::Server server;
     server.Get(R"(/protect/files/([^/]+))",
-               [dir](const httplib::Request& request, httplib::Response& response) {
+               [dir, kibPerSecond](const httplib::Request& request, httplib::Response& response) {
                    const QString path = servedFile(dir, request.matches[1]);
                    if (path.isEmpty()) {
                        response.status = 404;
                        return;
                    }
-                   sendFile(path, response);
+                   sendFile(path, kibPerSecond, response);
                });
     int bound = port;
     if (port == 0)

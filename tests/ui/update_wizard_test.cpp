@@ -1,0 +1,414 @@
+// The update wizard driven as a user drives it, against sites on 127.0.0.1 that serve real
+// packages made by vendra-supplier; the imports run on a real catalogue database.
+
+#include "app/DataModule.h"
+#include "db/UserMessages.h"
+#include "db/Win1251.h"
+#include "support/ProgramFolder.h"
+#include "support/TestSite.h"
+#include "ui/MainWindow.h"
+#include "ui/PackageCommands.h"
+#include "ui/ProductListCatalogue.h"
+#include "ui/StatusPanel.h"
+#include "ui/UpdateWizard.h"
+#include "update/ImportContext.h"
+#include "update/SupplierSite.h"
+#include "update/UpdateError.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+
+namespace vendra::ui {
+namespace {
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const QString Restart = u("Обновления подключены. Программа будет перезапущена!");
+
+QString supplierOutput(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), args);
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        throw std::runtime_error("vendra-supplier failed: " +
+                                 tool.readAllStandardError().toStdString());
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// Packages of a small demo catalogue (with kit parts: an empty parts file fails its import),
+// made once for all the tests, in the system's temporary folder.
+const QString& packageFolder() {
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        supplierOutput({QStringLiteral("demo"), dir.path(), QStringLiteral("--products"),
+                        QStringLiteral("200")});
+        return true;
+    }();
+    (void)made;
+    static const QString folder = dir.path();
+    return folder;
+}
+
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll().toStdString();
+}
+
+// A manifest entry: four fields, each followed by "|".
+QString entry(const QString& title, const QString& url, const QString& name) {
+    return QStringLiteral("File=%1|01.02.2026|%2|%3|\r\n").arg(title, url, name);
+}
+
+class Wizard : public testing::Test {
+protected:
+    // Before a test points TMPDIR at its own folder.
+    static void SetUpTestSuite() { packageFolder(); }
+
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tmp")));
+        qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
+        tempFolder = dir.filePath(QStringLiteral("tmp/vendra-%1/").arg(::geteuid()));
+        program = test::makeProgramFolder(dir);
+        startDataModule();
+        savedControl = programControl();
+        programControl() = {[this](const QStringList& params) { restarted = params; },
+                            [this] { ended = true; }};
+        startSite();
+    }
+    void TearDown() override {
+        programControl() = savedControl;
+        qunsetenv(update::SiteOverrideVariable);
+        qunsetenv("TMPDIR");
+    }
+
+    void startDataModule() {
+        dm.reset();
+        dm = std::make_unique<app::TDM>(
+            program, QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
+        dm->DataBankCreate();
+        ASSERT_TRUE(dm->sharedDatasetsOpen());
+    }
+
+    qint64 count(const QString& table) {
+        if (!dm->DB1.isConnected())
+            startDataModule();
+        return update::QueryValue(*dm, QStringLiteral("select count(*) from ") + table).toInt64();
+    }
+
+    // The site: the manifest of the test (in Windows-1251, as a supplier writes it), the demo
+    // packages and a package that comes in slowly and never ends, below /protect/files/; the
+    // files seen in the temporary folder whenever something was requested.
+    void startSite() {
+        site.server().Get("/protect/files/download.inf",
+                          [this](const httplib::Request&, httplib::Response& res) {
+                              noteTempFolder();
+                              const std::lock_guard lock(mutex);
+                              res.set_content(manifestBytes, "text/plain");
+                          });
+        site.server().Get(R"(/protect/files/(update|nalquan|discount)\.zip)",
+                          [this](const httplib::Request& req, httplib::Response& res) {
+                              noteTempFolder();
+                              const QString name = QString::fromStdString(req.matches[1]);
+                              if (failing.contains(name)) {
+                                  res.status = req.method == "HEAD" ? 200 : 500;
+                                  return;
+                              }
+                              res.set_content(fileBytes(packageFolder() + "/" + name + ".zip"),
+                                              "application/zip");
+                          });
+        site.server().Get("/protect/files/slow.zip",
+                          [](const httplib::Request&, httplib::Response& res) {
+                              res.set_chunked_content_provider(
+                                  "application/zip", [](std::size_t, httplib::DataSink& sink) {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                      const std::string chunk(4096, 'z');
+                                      return sink.write(chunk.data(), chunk.size());
+                                  });
+                          });
+        site.start();
+        qputenv(update::SiteOverrideVariable, site.address().toLatin1());
+    }
+    void serve(const QString& manifest) {
+        const std::lock_guard lock(mutex);
+        manifestBytes = db::toWin1251(manifest).toStdString();
+    }
+    QString url(const char* name) const {
+        return site.address() + QStringLiteral("/protect/files/") + QString::fromLatin1(name);
+    }
+    void noteTempFolder() {
+        const std::lock_guard lock(mutex);
+        seenInTemp << QDir(tempFolder).entryList(QDir::Files, QDir::Name).join(u',');
+    }
+
+    static void next(TfUpdate& wizard) {
+        if (!wizard.isVisible())
+            wizard.show();
+        QTest::mouseClick(wizard.btNext, Qt::LeftButton);
+    }
+    static QStringList lines(const TfUpdate& wizard) {
+        QStringList result;
+        for (int i = 0; i < wizard.CheckListBox1->count(); ++i)
+            result << wizard.CheckListBox1->item(i)->text();
+        return result;
+    }
+    static void tick(TfUpdate& wizard, int line) {
+        wizard.CheckListBox1->item(line)->setCheckState(Qt::Checked);
+    }
+    QStringList messageTexts() const {
+        QStringList texts;
+        for (const auto& [kind, text] : messages.shown)
+            texts << text;
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir settingsDir;
+    QString tempFolder;
+    app::ProgramFiles program;
+    db::RecordedMessages messages;
+    db::ScopedUserMessages scope{messages};
+    std::unique_ptr<app::TDM> dm;
+    test::TestSite site;
+    std::string manifestBytes;
+    QStringList failing;
+    std::mutex mutex;
+    QStringList seenInTemp;
+    ProgramControl savedControl;
+    std::optional<QStringList> restarted;
+    bool ended = false;
+};
+
+TEST_F(Wizard, PagesButtonsAndTexts) {
+    serve(QString());
+    TfUpdate wizard(*dm, nullptr);
+    wizard.show();
+    EXPECT_EQ(wizard.windowTitle(), u("Обновление данных..."));
+    EXPECT_EQ(wizard.size(), QSize(688, 247));
+    EXPECT_EQ(wizard.Label1->text(),
+              u("Убедитесь, что у вас присутствует соединение \r\nс интернетом и нажмите "
+                "кнопку \"Далее\""));
+    EXPECT_EQ(wizard.btPrevios->text(), u("<Назад"));
+    EXPECT_EQ(wizard.btNext->text(), u("Далее>"));
+    EXPECT_FALSE(wizard.btPrevios->isEnabled());
+    EXPECT_TRUE(wizard.btNext->isEnabled());
+    next(wizard);
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
+    EXPECT_TRUE(wizard.btPrevios->isEnabled());
+    EXPECT_TRUE(wizard.btNext->isEnabled());
+    QTest::mouseClick(wizard.btPrevios, Qt::LeftButton);
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::StartPage);
+    // Arriving at the list again fetches the manifest again.
+    next(wizard);
+    EXPECT_EQ(site.count("GET"), 2);
+}
+
+// Manifests that differ only by their text: the lines of the update list.
+struct ManifestCase {
+    const char* name;
+    const char* manifest; // "URL" stands for a package's address
+    std::vector<const char*> offered;
+};
+
+class ManifestLines : public Wizard, public testing::WithParamInterface<ManifestCase> {};
+
+TEST_P(ManifestLines, OfferTheKnownPackageNames) {
+    serve(u(GetParam().manifest));
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    QStringList expected;
+    for (const char* line : GetParam().offered)
+        expected << u(line);
+    EXPECT_EQ(lines(wizard), expected);
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, ManifestLines,
+    testing::Values(
+        ManifestCase{"OnlyNalQuan",
+                     "[NalQuan]\r\nFile=Наличие|01.02.2026|URL|nalquan.zip|\r\n",
+                     {"Наличие от 01.02.2026"}},
+        ManifestCase{"WithoutTheFinalBarNothingIsOffered",
+                     "[NalQuan]\r\nFile=Наличие|01.02.2026|URL|nalquan.zip\r\n",
+                     {}},
+        ManifestCase{"CapitalsAndAnyNetName",
+                     "[Update]\r\nFile=Каталог|02.02.2026|URL|UPDATE.ZIP|\r\n"
+                     "[NetDirect]\r\nFile=Сеть|03.02.2026|URL|NetStock.zip|\r\n",
+                     {"Каталог от 02.02.2026", "Сеть от 03.02.2026"}},
+        ManifestCase{"SectionOrderNotFileOrder",
+                     "[NetDirect]\r\nFile=Сеть|3|URL|net.zip|\r\n[NalQuan]\r\nFile=Наличие|2|URL|"
+                     "nalquan.zip|\r\n[Update]\r\nFile=Каталог|1|URL|update.zip|abc|\r\n",
+                     {"Каталог от 1", "Наличие от 2", "Сеть от 3"}},
+        ManifestCase{"OtherNamesAreNotOffered",
+                     "[Update]\r\nFile=Цены|1|URL|prices.zip|\r\n[NalQuan]\r\nFile=|||\r\n",
+                     {}},
+        ManifestCase{"NoManifestAtAll", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
+    serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "UPDATE.ZIP") +
+          QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
+    TMain main(attachProductCatalogue);
+    TfUpdate wizard(*dm, &main);
+    next(wizard);
+    ASSERT_EQ(lines(wizard).size(), 2);
+    tick(wizard, 0);
+    tick(wizard, 1);
+    next(wizard);
+
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог, Сеть"));
+    ASSERT_TRUE(restarted.has_value());
+    EXPECT_EQ(*restarted, QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
+    EXPECT_FALSE(dm->DB1.isConnected());
+    // Stored under the first letter of the name as the manifest gives it.
+    EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)U-0(,|$)")).size() > 0)
+        << seenInTemp.join(u' ').toStdString();
+    EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
+        << seenInTemp.join(u' ').toStdString();
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(main.StatusBar1Panels[2]->text().startsWith(u("Наличие от: ")));
+    EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+    EXPECT_GT(count(QStringLiteral("products")), 0);
+    EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+}
+
+TEST_F(Wizard, NothingTickedStillRestarts) {
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    next(wizard);
+    EXPECT_EQ(messageTexts(), QStringList{Restart});
+    EXPECT_TRUE(restarted.has_value());
+    EXPECT_EQ(site.count("HEAD"), 1); // the manifest only
+}
+
+TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
+    failing << QStringLiteral("nalquan");
+    serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip") +
+          QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    tick(wizard, 0);
+    tick(wizard, 1);
+    next(wizard);
+    EXPECT_EQ(messageTexts().back(),
+              Restart + u("\n\nПодключены: Каталог\n\nНе подключены: Наличие (500 Internal "
+                          "Server Error)"));
+    EXPECT_TRUE(restarted.has_value());
+    EXPECT_EQ(count(QStringLiteral("product_cards")), 0);
+}
+
+TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
+    failing << QStringLiteral("nalquan");
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    tick(wizard, 0);
+    next(wizard);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].second,
+              u("Обновления не подключены.\n\nНе подключены: Наличие (500 Internal Server Error)"));
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_TRUE(dm->DB1.isConnected());
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
+    EXPECT_TRUE(wizard.btPrevios->isEnabled());
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Wizard, AnExistingInf0MakesTheManifestInf1) {
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    TfUpdate wizard(*dm, nullptr);
+    ASSERT_TRUE(QDir().mkpath(tempFolder));
+    QFile old(tempFolder + QStringLiteral("inf-0.inf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    next(wizard);
+    EXPECT_EQ(lines(wizard).size(), 1);
+    ASSERT_FALSE(seenInTemp.isEmpty());
+    EXPECT_EQ(seenInTemp.back(), QStringLiteral("inf-0.inf,inf-1.inf"));
+    EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList{QStringLiteral("inf-0.inf")});
+}
+
+TEST_F(Wizard, NavigationWaitsForTheRequestAndClosingAbortsIt) {
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("slow.zip"), "nalquan.zip"));
+    TfUpdate wizard(*dm, nullptr);
+    wizard.show();
+    next(wizard);
+    tick(wizard, 0);
+    bool checked = false;
+    QObject::connect(&wizard.HttpCli().client(), &update::HttpClient::docData, &wizard, [&] {
+        if (checked)
+            return;
+        checked = true;
+        EXPECT_TRUE(wizard.busy());
+        EXPECT_FALSE(wizard.btNext->isEnabled());
+        EXPECT_FALSE(wizard.btPrevios->isEnabled());
+        EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList{QStringLiteral("n-0")});
+        wizard.btPreviosClick(); // a click that got through: nothing happens
+        EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
+        wizard.close();
+    });
+    next(wizard);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(wizard.busy());
+}
+
+TEST_F(Wizard, SiteOverrideIsOnlyForThisComputer) {
+    for (const char* address :
+         {"http://127.0.0.1:8080", "https://localhost:9", "http://[::1]:80"}) {
+        qputenv(update::SiteOverrideVariable, address);
+        EXPECT_EQ(update::SupplierSiteAddress(), QString::fromLatin1(address));
+    }
+    for (const char* address :
+         {"http://www.example.com", "http://127.0.0.1.example.com", "ftp://127.0.0.1",
+          "http://127.0.0.1/path", "http://user@127.0.0.1"}) {
+        qputenv(update::SiteOverrideVariable, address);
+        EXPECT_THROW(update::SupplierSiteAddress(), update::UpdateError) << address;
+    }
+}
+
+TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
+    TMain main(attachProductCatalogue);
+    QString askedTitle, askedFilter;
+    const OpenFileChooser saved = openFileChooser();
+    openFileChooser() = [&](QWidget*, const QString& title, const QString& filter) {
+        askedTitle = title;
+        askedFilter = filter;
+        return packageFolder() + QStringLiteral("/discount.zip");
+    };
+    main.miInstallDiscount->trigger();
+    openFileChooser() = saved;
+    EXPECT_EQ(askedTitle, u("Выберите файл"));
+    EXPECT_EQ(askedFilter, u("Файл спецпредложений (*.zip)"));
+    EXPECT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});
+    EXPECT_TRUE(main.miShowDiscount->isChecked());
+    EXPECT_TRUE(main.miShowDiscount->isVisible());
+}
+
+} // namespace
+} // namespace vendra::ui

@@ -1,0 +1,281 @@
+#include "UpdateWizard.h"
+
+#include "MainWindow.h"
+#include "StatusPanel.h"
+#include "WindowImportProgress.h"
+#include "app/DataModule.h"
+#include "app/IniFile.h"
+#include "db/UserMessages.h"
+#include "update/PackageImport.h"
+#include "update/SupplierSite.h"
+#include "update/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+
+namespace vendra::ui {
+
+TfUpdate* fUpdate = nullptr;
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QLabel* titleLabel(const char* name, const QString& caption, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label->setPalette(palette);
+    return label;
+}
+
+QProgressBar* smoothBar(const char* name, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setTextVisible(false);
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    return bar;
+}
+
+void startAnew(const QStringList& params) {
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), params);
+    QCoreApplication::quit();
+}
+
+// Keeps the navigation disabled while a page's work runs, whatever way it ends.
+class BusyScope {
+public:
+    BusyScope(bool& flag, std::function<void()> changed)
+        : flag_(flag), changed_(std::move(changed)) {
+        flag_ = true;
+        changed_();
+    }
+    ~BusyScope() {
+        flag_ = false;
+        changed_();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+    std::function<void()> changed_;
+};
+
+} // namespace
+
+ProgramControl& programControl() {
+    static ProgramControl control{startAnew, [] { QCoreApplication::quit(); }};
+    return control;
+}
+
+TfUpdate::TfUpdate(app::TDM& dm, TMain* main, QWidget* parent)
+    : QDialog(parent), dm_(dm), main_(main) {
+    setObjectName(QStringLiteral("fUpdate"));
+    setWindowTitle(text("Обновление данных..."));
+    setFixedSize(688, 247);
+    buildPages();
+    download_ = std::make_unique<update::UpdateDownload>(static_cast<DownloadDisplay&>(*this));
+    FormCreate();
+    connect(btNext, &QPushButton::clicked, this, &TfUpdate::btNextClick);
+    connect(btPrevios, &QPushButton::clicked, this, &TfUpdate::btPreviosClick);
+    updateButtons();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfUpdate::~TfUpdate() {
+    if (fUpdate == this)
+        fUpdate = nullptr;
+}
+
+void TfUpdate::buildPages() {
+    Notebook1 = new QStackedWidget(this);
+    Notebook1->setObjectName(QStringLiteral("Notebook1"));
+    Notebook1->setGeometry(16, 8, 657, 189);
+
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = titleLabel("Label1",
+                        text("Убедитесь, что у вас присутствует соединение \r\nс интернетом и "
+                             "нажмите кнопку \"Далее\""),
+                        Panel1);
+    Label1->setGeometry(96, 64, 480, 48);
+    Notebook1->addWidget(Panel1);
+
+    Panel2 = new QWidget;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Label2 = titleLabel("Label2", text("Перечень имеющихся обновлений"), Panel2);
+    Label2->setGeometry(86, 8, 485, 20);
+    CheckListBox1 = new QListWidget(Panel2);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    CheckListBox1->setGeometry(86, 36, 485, 141);
+    Notebook1->addWidget(Panel2);
+
+    auto* files = new QWidget;
+    files->setObjectName(QStringLiteral("GetFilesPage"));
+    Label3 = titleLabel("Label3", text("Закачка и установка обновлений"), files);
+    Label3->setGeometry(94, 8, 469, 20);
+    InfoLabel = new QLabel(files);
+    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
+    InfoLabel->setGeometry(94, 40, 469, 20);
+    pbDownload = smoothBar("pbDownload", files);
+    pbDownload->setGeometry(94, 64, 469, 16);
+    Label5 = new QLabel(text("Установка обновления"), files);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(94, 100, 469, 20);
+    pbInstall = smoothBar("pbInstall", files);
+    pbInstall->setGeometry(94, 124, 469, 16);
+    lbfile = new QLabel(files);
+    lbfile->setObjectName(QStringLiteral("lbfile"));
+    lbfile->hide();
+    Notebook1->addWidget(files);
+
+    btPrevios = new QPushButton(text("<Назад"), this);
+    btPrevios->setObjectName(QStringLiteral("btPrevios"));
+    btPrevios->setGeometry(512, 212, 75, 25);
+    btPrevios->setAutoDefault(false);
+    btNext = new QPushButton(text("Далее>"), this);
+    btNext->setObjectName(QStringLiteral("btNext"));
+    btNext->setGeometry(596, 212, 75, 25);
+    btNext->setAutoDefault(false);
+}
+
+void TfUpdate::FormCreate() {
+    app::IniFile ini(dm_.program().configFileName);
+    download_->client().setProxy(update::ReadProxySettings(ini));
+}
+
+QString TfUpdate::infoText() const {
+    return InfoLabel->text();
+}
+
+void TfUpdate::setInfoText(const QString& value) {
+    InfoLabel->setText(value);
+}
+
+void TfUpdate::setDownloadMaximum(int maximum) {
+    // A maximum of 0 would turn the bar into a busy indicator; without a size it stays still.
+    pbDownload->setMaximum(std::max(maximum, 1));
+}
+
+void TfUpdate::setDownloadPosition(int position) {
+    pbDownload->setValue(position);
+}
+
+void TfUpdate::updateButtons() {
+    const int page = Notebook1->currentIndex();
+    btPrevios->setEnabled(!busy_ && page > StartPage);
+    btNext->setEnabled(!busy_ && page < GetFiles);
+}
+
+void TfUpdate::btNextClick() {
+    moveTo(Notebook1->currentIndex() + 1);
+}
+
+void TfUpdate::btPreviosClick() {
+    moveTo(Notebook1->currentIndex() - 1);
+}
+
+void TfUpdate::moveTo(int page) {
+    // A click that reached us while a page's work runs must not start a second one inside it.
+    if (busy_ || closing_ || page < StartPage || page > GetFiles)
+        return;
+    Notebook1->setCurrentIndex(page);
+    PageManager1PageChanged();
+}
+
+void TfUpdate::PageManager1PageChanged() {
+    const BusyScope busy(busy_, [this] { updateButtons(); });
+    if (tempFolder_.isEmpty())
+        tempFolder_ = update::PackageTempFolder();
+    if (!session_)
+        session_ = std::make_unique<update::UpdateSession>(*download_, tempFolder_);
+    if (Notebook1->currentIndex() == GetInf)
+        arriveAtGetInf();
+    else if (Notebook1->currentIndex() == GetFiles)
+        arriveAtGetFiles();
+}
+
+void TfUpdate::arriveAtGetInf() {
+    CheckListBox1->clear();
+    const QStringList lines = session_->GetInf(update::SupplierSiteAddress());
+    for (const QString& line : lines) {
+        auto* item = new QListWidgetItem(line, CheckListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TfUpdate::arriveAtGetFiles() {
+    std::vector<int> checked;
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (CheckListBox1->item(i)->checkState() == Qt::Checked)
+            checked.push_back(i);
+    WindowImportProgress progress(main_ ? main_->StatusBar1Panels[0] : nullptr, pbInstall);
+    std::unique_ptr<MainStockView> stockView;
+    if (main_)
+        stockView = std::make_unique<MainStockView>(*main_);
+    update::PackageImporter importer(dm_, progress, tempFolder_, stockView.get());
+    const update::FilesOutcome outcome = session_->GetFiles(
+        checked, importer, [this](const QString& name) { lbfile->setText(name); });
+    finish(outcome, !checked.empty());
+}
+
+void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked) {
+    if (outcome.cancelled || closing_)
+        return;
+    if (outcome.endRequested) {
+        programControl().end();
+        return;
+    }
+    QString details;
+    if (!outcome.imported.isEmpty())
+        details += text("\n\nПодключены: ") + outcome.imported.join(QStringLiteral(", "));
+    if (!outcome.notImported.isEmpty())
+        details += text("\n\nНе подключены: ") + outcome.notImported.join(QStringLiteral(", "));
+    if (anythingChecked && outcome.imported.isEmpty()) {
+        db::userMessages().show(db::MessageKind::Warning,
+                                text("Обновления не подключены.") + details);
+        return;
+    }
+    db::userMessages().show(db::MessageKind::Information,
+                            text("Обновления подключены. Программа будет перезапущена!") + details);
+    dm_.DB1.detach();
+    RestartProgram();
+}
+
+void TfUpdate::RestartProgram() {
+    programControl().restart(dm_.params());
+}
+
+void TfUpdate::done(int result) {
+    // Closing while a file comes in ends its request; the page's work then stops and its
+    // partial file is deleted.
+    if (busy_) {
+        closing_ = true;
+        download_->client().abort();
+    }
+    QDialog::done(result);
+}
+
+void RunUpdateWizard(app::TDM& dm, TMain* main) {
+    TfUpdate wizard(dm, main, main);
+    fUpdate = &wizard;
+    wizard.exec();
+}
+
+} // namespace vendra::ui

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "update/UpdateDownload.h"
+#include "update/UpdateSession.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace vendra::app {
+class TDM;
+}
+
+namespace vendra::ui {
+
+class TMain;
+
+// How the program starts anew and how it ends; tests put observers in their place.
+struct ProgramControl {
+    // Starts the program's own executable with these parameters, then asks the running
+    // application to end.
+    std::function<void(const QStringList& params)> restart;
+    std::function<void()> end;
+};
+ProgramControl& programControl();
+
+// The update wizard: start page, the list of available updates, download and installation.
+class TfUpdate : public QDialog, private update::DownloadDisplay {
+    Q_OBJECT
+public:
+    // main, when given, shows the imports' progress in its status bar and their stock.
+    TfUpdate(app::TDM& dm, TMain* main, QWidget* parent = nullptr);
+    ~TfUpdate() override;
+
+    enum Page { StartPage, GetInf, GetFiles };
+
+    QStackedWidget* Notebook1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QListWidget* CheckListBox1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* InfoLabel = nullptr;
+    QProgressBar* pbDownload = nullptr;
+    QLabel* Label5 = nullptr;
+    QProgressBar* pbInstall = nullptr;
+    QLabel* lbfile = nullptr;
+    QPushButton* btPrevios = nullptr;
+    QPushButton* btNext = nullptr;
+
+    update::UpdateDownload& HttpCli() { return *download_; }
+    // A request or an import is running: navigation waits for it.
+    bool busy() const { return busy_; }
+
+public slots:
+    void btNextClick();
+    void btPreviosClick();
+
+protected:
+    void done(int result) override;
+
+private:
+    void buildPages();
+    void FormCreate();
+    void PageManager1PageChanged();
+    void arriveAtGetInf();
+    void arriveAtGetFiles();
+    void finish(const update::FilesOutcome& outcome, bool anythingChecked);
+    void RestartProgram();
+    void updateButtons();
+    void moveTo(int page);
+
+    // update::DownloadDisplay
+    QString infoText() const override;
+    void setInfoText(const QString& text) override;
+    void setDownloadMaximum(int maximum) override;
+    void setDownloadPosition(int position) override;
+
+    app::TDM& dm_;
+    TMain* main_;
+    QString tempFolder_;
+    std::unique_ptr<update::UpdateDownload> download_;
+    std::unique_ptr<update::UpdateSession> session_;
+    bool busy_ = false;
+    bool closing_ = false;
+};
+
+// The wizard while it is open.
+extern TfUpdate* fUpdate;
+
+// miUpdateClick: shows the wizard modally and destroys it when it closes.
+void RunUpdateWizard(app::TDM& dm, TMain* main);
+
+} // namespace vendra::ui
