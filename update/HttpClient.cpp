@@ -15,7 +15,7 @@ namespace {
 const QString Section = QStringLiteral("InternetConnect");
 
 // Larger chunks are not faster, and the socket waits while this much is unread.
-constexpr qint64 ReadBufferBytes = 1 << 20;
+constexpr qint64 ReadBufferBytes = 256 * 1024;
 
 QNetworkRequest makeRequest(const QUrl& url) {
     QNetworkRequest request(url);

@@ -1,9 +1,9 @@
 #include "UpdateDownload.h"
 
+#include "Sha256.h"
 #include "UpdateError.h"
 #include "db/UserMessages.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,7 +113,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     }
     display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
     display_.setDownloadPosition(0);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QString writeError;
     const RequestResult get = client_.get(address, [&](QByteArrayView chunk) {
         hash.addData(chunk);
@@ -131,7 +131,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
         showFailure(get, outcome);
         return outcome;
     }
-    if (!sha256.isEmpty() && QString::fromLatin1(hash.result().toHex()) != sha256.toLower()) {
+    if (!sha256.isEmpty() && hash.hexResult() != sha256.toLower()) {
         outcome.failure = text("контрольная сумма SHA-256 не совпадает с указанной на сайте");
         display_.setInfoText(text("Ошибка : ") + outcome.failure);
         return outcome;
