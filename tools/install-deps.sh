@@ -10,7 +10,7 @@ packages=(
   libzip-dev zip unzip
   libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev tinyproxy-bin curl openssl
+  libcpp-httplib-dev libssl-dev tinyproxy-bin curl openssl
   xvfb xauth xdotool imagemagick fonts-dejavu-core
 )
 

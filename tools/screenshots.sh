@@ -2,8 +2,10 @@
 # Screenshots of the main window on a demo catalogue under Xvfb: the window as it opens, a
 # subgroup selected, a type-ahead search result, the whole-catalogue search result, the tree
 # hidden, the about box, the special offers, each tab of the reference data dialog, and the
-# offers exported to a workbook (its cells as the workbook reader sees them, drawn as text).
-# Needs xvfb-run, ImageMagick's import and xdotool, isql-fb and python3-openpyxl.
+# offers exported to a workbook (its cells as the workbook reader sees them, drawn as text);
+# then the update wizard against a local supplier site: its three pages, a download in
+# progress and its final message. Needs xvfb-run, ImageMagick's import and xdotool, isql-fb and
+# python3-openpyxl.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -90,6 +92,56 @@ session() {
   xdotool key Escape; sleep 0.3
   kill "$pid"
   wait "$pid" || true
+  update_session
+}
+
+# The update wizard against a slow local site that offers a fresh catalogue and stock.
+update_session() {
+  site=$work/site
+  "$build/tools/supplier/vendra-supplier" demo "$site" --products 2000 --customer 4711 >/dev/null
+  "$build/tools/supplier/vendra-supplier" serve "$site" --port 0 --throttle 16 >"$work/serve.out" &
+  server=$!
+  for _ in $(seq 50); do grep -q http "$work/serve.out" && break; sleep 0.1; done
+  address=$(sed -n 's/.* at //p' "$work/serve.out")
+  "$build/tools/supplier/vendra-supplier" manifest "$site" --base "$address" >/dev/null
+  VENDRA_SUPPLIER_SITE=$address "$build/app/vendra" "/DATABASE=$db" &
+  pid=$!
+  for _ in $(seq 50); do
+    window=$(xdotool search --name "Вендра-прайс" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  xdotool windowmove "$window" 0 0
+  sleep 1
+  # "Настройки", then its last item "Проверить наличие обновлений...".
+  xdotool mousemove 35 10 click 1; sleep 0.5
+  xdotool key Up Return; sleep 1
+  shoot 7-update-start-page
+  # Positions within the wizard (688 x 247), which is centred on the 1280 x 900 screen.
+  X=$(((1280 - 688) / 2)) Y=$(((900 - 247) / 2))
+  next_button() { xdotool mousemove $((X + 633)) $((Y + 224)) click 1; }
+  next_button; sleep 2
+  shoot 8-update-list
+  # Tick both packages.
+  xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
+  xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  shoot 8-update-list-ticked
+  next_button; sleep 1.5
+  shoot 9-update-download
+  # Both packages come in at the site's slow rate, then the import and the final message.
+  sleep 10
+  shoot 10-update-done
+  xdotool key Return; sleep 3
+  # The program started anew after the update; end every instance this session started.
+  for w in $(xdotool search --name "Вендра-прайс" 2>/dev/null); do
+    p=$(xdotool getwindowpid "$w" 2>/dev/null || true)
+    [ -n "$p" ] && kill "$p" 2>/dev/null || true
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  sleep 1 # the instance started anew stores its settings as it ends
 }
 # The exported workbook's cells, as openpyxl reads them, drawn as a text page.
 draw_workbook() {
