@@ -36,7 +36,8 @@ export XDG_CONFIG_HOME=$work/config
 
 shoot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
 
-session() {
+# Starts the program on the demo database and waits for its window: sets pid and window.
+start_program() {
   "$build/app/vendra" "/DATABASE=$db" &
   pid=$!
   for _ in $(seq 50); do
@@ -46,6 +47,10 @@ session() {
   done
   [ -n "$window" ] || { echo "the main window did not appear" >&2; kill "$pid"; exit 1; }
   xdotool windowmove "$window" 0 0
+}
+
+session() {
+  start_program
   xdotool windowsize "$window" 1180 820
   sleep 1.5
   shoot 1-main-window
@@ -104,14 +109,7 @@ update_session() {
   for _ in $(seq 50); do grep -q http "$work/serve.out" && break; sleep 0.1; done
   address=$(sed -n 's/.* at //p' "$work/serve.out")
   "$build/tools/supplier/vendra-supplier" manifest "$site" --base "$address" >/dev/null
-  VENDRA_SUPPLIER_SITE=$address "$build/app/vendra" "/DATABASE=$db" &
-  pid=$!
-  for _ in $(seq 50); do
-    window=$(xdotool search --name "Вендра-прайс" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.2
-  done
-  xdotool windowmove "$window" 0 0
+  VENDRA_SUPPLIER_SITE=$address start_program
   sleep 1
   # "Настройки", then its last item "Проверить наличие обновлений...".
   xdotool mousemove 35 10 click 1; sleep 0.5
