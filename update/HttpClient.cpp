@@ -101,21 +101,26 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodySink*
         announced = ok ? length : -1;
         announceHeaders(*reply);
     });
+    // One buffer for every chunk: no allocation per chunk on this thread.
+    QByteArray buffer(ReadBufferBytes, Qt::Uninitialized);
     connect(reply, &QIODevice::readyRead, this, [&, reply] {
-        const QByteArray chunk = reply->readAll();
-        if (kind == RequestKind::Head || !ownFailure.isEmpty() || chunk.isEmpty())
-            return;
-        const qint64 limit = announced >= 0 ? announced : maxBodyBytes_;
-        if (received + chunk.size() > limit) {
-            ownFailure = announced >= 0
-                             ? QStringLiteral("More data than the announced %1 bytes").arg(limit)
-                             : QStringLiteral("The file is larger than %1 bytes").arg(limit);
-            reply->abort();
-            return;
+        qint64 length = 0;
+        while ((length = reply->read(buffer.data(), buffer.size())) > 0) {
+            if (kind == RequestKind::Head || !ownFailure.isEmpty())
+                continue;
+            const qint64 limit = announced >= 0 ? announced : maxBodyBytes_;
+            if (received + length > limit) {
+                ownFailure =
+                    announced >= 0
+                        ? QStringLiteral("More data than the announced %1 bytes").arg(limit)
+                        : QStringLiteral("The file is larger than %1 bytes").arg(limit);
+                reply->abort();
+                return;
+            }
+            (*sink)(QByteArrayView(buffer.constData(), length));
+            received += length;
+            emit docData(length, received);
         }
-        (*sink)(chunk);
-        received += chunk.size();
-        emit docData(chunk.size(), received);
     });
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
