@@ -250,7 +250,7 @@ void TMain::miInstallDiscountClick() {
 }
 
 void TMain::miUpdateClick() {
-    RunUpdateWizard(*DM, this);
+    RunUpdateWizard(dm_, this);
 }
 
 void TMain::MainMenu1Change() {

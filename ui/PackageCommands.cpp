@@ -4,6 +4,7 @@
 #include "StatusPanel.h"
 #include "WaitWindow.h"
 #include "WindowImportProgress.h"
+#include "app/DataModule.h"
 #include "update/DiscountInstall.h"
 #include "update/TempFolder.h"
 
@@ -42,7 +43,8 @@ void InstallDiscountFromMenu(TMain& window) {
     {
         const ShownWaitWindow wait;
         WindowImportProgress progress(window.StatusBar1Panels[0], fWait().progress);
-        update::ImportContext context{*app::DM, progress, update::PackageTempFolder()};
+        update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
+                                      update::PackageTempFolder()};
         result = update::InstallDiscountPackage(context, path);
     }
     if (result.discountSwitchOn) {

@@ -229,7 +229,8 @@ void TfUpdate::arriveAtGetFiles() {
     std::unique_ptr<MainStockView> stockView;
     if (main_)
         stockView = std::make_unique<MainStockView>(*main_);
-    update::PackageImporter importer(dm_, progress, tempFolder_, stockView.get());
+    update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
+                                     stockView.get());
     const update::FilesOutcome outcome = session_->GetFiles(
         checked, importer, [this](const QString& name) { lbfile->setText(name); });
     finish(outcome, !checked.empty());
@@ -254,7 +255,7 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked)
     }
     db::userMessages().show(db::MessageKind::Information,
                             text("Обновления подключены. Программа будет перезапущена!") + details);
-    dm_.DB1.detach();
+    dm_.database().detach();
     RestartProgram();
 }
 

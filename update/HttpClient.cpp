@@ -105,7 +105,8 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodySink*
     QByteArray buffer(ReadBufferBytes, Qt::Uninitialized);
     connect(reply, &QIODevice::readyRead, this, [&, reply] {
         qint64 length = 0;
-        while ((length = reply->read(buffer.data(), buffer.size())) > 0) {
+        // A handler of docData may have aborted the request.
+        while (reply->isOpen() && (length = reply->read(buffer.data(), buffer.size())) > 0) {
             if (kind == RequestKind::Head || !ownFailure.isEmpty())
                 continue;
             const qint64 limit = announced >= 0 ? announced : maxBodyBytes_;

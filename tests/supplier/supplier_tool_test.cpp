@@ -2,7 +2,12 @@
 #include "SupplierTestSupport.h"
 #include "app/BuildSettings.h"
 
+#include "db/Win1251.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <httplib.h>
 
 using namespace vendra::test;
 using namespace vendra::supplier;
@@ -129,6 +134,12 @@ TEST_F(SupplierToolTest, WrongCommandLinesAreUsageErrors) {
         {"demo", out, "--products", "5", "--customer", "10|01"},
         {"demo", out, "--products", "5", "--customer", ""},
         {"demo", out, "--products", "5", "--colour", "red"},
+        {"manifest", path("site")},
+        {"manifest", path("site"), "--base", "ftp://127.0.0.1"},
+        {"manifest", path("site"), "--base", "http://127.0.0.1/files"},
+        {"serve"},
+        {"serve", path("site"), "--port", "70000"},
+        {"serve", path("site"), "--throttle", "0"},
     };
     for (const QStringList& args : cases) {
         const ProcessResult r = RunSupplier(args);
@@ -165,6 +176,61 @@ TEST_F(SupplierToolTest, DemoPackagesHoldTheDemoTextFiles) {
         ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
         expectPackageOf(e.layout, repacked, fileContent);
     }
+}
+
+} // namespace
+
+namespace {
+
+// manifest lists the packages it finds with their checksums; serve answers HEAD with the
+// size and GET with the bytes, for plain files of the folder only.
+TEST_F(SupplierToolTest, ManifestAndServeMakeASiteOfTheFolder) {
+    const QString site = path(QStringLiteral("site"));
+    QDir().mkpath(site);
+    const QByteArray catalogue(70000, 'u');
+    WriteBytes(site + QStringLiteral("/update.zip"), catalogue);
+    WriteBytes(site + QStringLiteral("/NetStock.zip"), "net");
+    WriteBytes(site + QStringLiteral("/.hidden"), "secret");
+    WriteBytes(path(QStringLiteral("outside")), "secret");
+
+    const ProcessResult made = RunSupplier({"manifest", site, "--base", "http://127.0.0.1:8123/"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString manifest = vendra::db::fromWin1251(ReadBytes(site + "/download.inf"));
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(catalogue, QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(manifest.startsWith(QStringLiteral("[Update]\r\nFile=")));
+    EXPECT_TRUE(manifest.contains(
+        QStringLiteral("|http://127.0.0.1:8123/protect/files/update.zip|update.zip|%1|\r\n")
+            .arg(sha)));
+    EXPECT_TRUE(manifest.contains(QStringLiteral("[NetDirect]")));
+    EXPECT_FALSE(manifest.contains(QStringLiteral("[NalQuan]")));
+
+    QProcess server;
+    server.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), {"serve", site, "--port", "0"});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString line = QString::fromLocal8Bit(server.readLine());
+    const int port = line.section(u':', -1).trimmed().toInt();
+    ASSERT_GT(port, 0) << line.toStdString();
+
+    httplib::Client client("127.0.0.1", port);
+    const auto head = client.Head("/protect/files/update.zip");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "70000");
+    const auto get = client.Get("/protect/files/update.zip");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(QByteArray::fromStdString(get->body), catalogue);
+    const auto inf = client.Get("/protect/files/download.inf");
+    ASSERT_TRUE(inf);
+    EXPECT_EQ(QByteArray::fromStdString(inf->body), ReadBytes(site + "/download.inf"));
+    for (const char* refused : {"/protect/files/.hidden", "/protect/files/..%2Foutside",
+                                "/protect/files/missing.zip", "/update.zip"}) {
+        const auto r = client.Get(refused);
+        ASSERT_TRUE(r) << refused;
+        EXPECT_EQ(r->status, 404) << refused;
+    }
+    server.terminate(); // our own child, by its pid
+    EXPECT_TRUE(server.waitForFinished(5000));
 }
 
 } // namespace

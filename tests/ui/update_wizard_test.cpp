@@ -109,9 +109,10 @@ protected:
     }
 
     qint64 count(const QString& table) {
-        if (!dm->DB1.isConnected())
+        if (!dm->database().isConnected())
             startDataModule();
-        return update::QueryValue(*dm, QStringLiteral("select count(*) from ") + table).toInt64();
+        return update::QueryValue(dm->database(), QStringLiteral("select count(*) from ") + table)
+            .toInt64();
     }
 
     // The site: the manifest of the test (in Windows-1251, as a supplier writes it), the demo
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "UPDATE.ZIP") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
-    TMain main(attachProductCatalogue);
+    TMain main(*dm, attachProductCatalogue);
     TfUpdate wizard(*dm, &main);
     next(wizard);
     ASSERT_EQ(lines(wizard).size(), 2);
@@ -279,7 +280,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог, Сеть"));
     ASSERT_TRUE(restarted.has_value());
     EXPECT_EQ(*restarted, QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
-    EXPECT_FALSE(dm->DB1.isConnected());
+    EXPECT_FALSE(dm->database().isConnected());
     // Stored under the first letter of the name as the manifest gives it.
     EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)U-0(,|$)")).size() > 0)
         << seenInTemp.join(u' ').toStdString();
@@ -330,7 +331,7 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     EXPECT_EQ(messages.shown[0].second,
               u("Обновления не подключены.\n\nНе подключены: Наличие (500 Internal Server Error)"));
     EXPECT_FALSE(restarted.has_value());
-    EXPECT_TRUE(dm->DB1.isConnected());
+    EXPECT_TRUE(dm->database().isConnected());
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
     EXPECT_TRUE(wizard.btPrevios->isEnabled());
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
@@ -393,7 +394,7 @@ TEST_F(Wizard, SiteOverrideIsOnlyForThisComputer) {
 }
 
 TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
-    TMain main(attachProductCatalogue);
+    TMain main(*dm, attachProductCatalogue);
     QString askedTitle, askedFilter;
     const OpenFileChooser saved = openFileChooser();
     openFileChooser() = [&](QWidget*, const QString& title, const QString& filter) {
