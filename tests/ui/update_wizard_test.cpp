@@ -136,6 +136,13 @@ protected:
                               res.set_content(fileBytes(packageFolder() + "/" + name + ".zip"),
                                               "application/zip");
                           });
+        // Packages that a test writes into its own folder "site".
+        site.server().Get(R"(/protect/files/own/([a-z]+\.zip))",
+                          [this](const httplib::Request& req, httplib::Response& res) {
+                              res.set_content(fileBytes(dir.filePath(QStringLiteral("site/")) +
+                                                        QString::fromStdString(req.matches[1])),
+                                              "application/zip");
+                          });
         site.server().Get("/protect/files/slow.zip",
                           [](const httplib::Request&, httplib::Response& res) {
                               res.set_chunked_content_provider(
@@ -335,6 +342,40 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
     EXPECT_TRUE(wizard.btPrevios->isEnabled());
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Wizard, ACustomerRefusedWithAction9EndsTheProgramWithoutFurtherPackages) {
+    ASSERT_TRUE(dm->database().executeDirect(QStringLiteral("update customer set code='77'")));
+    const QString members = dir.filePath(QStringLiteral("refusal"));
+    ASSERT_TRUE(QDir().mkpath(members));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site"))));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"nalquan", "1|Store|1|5\r\n"},
+        {"infon",
+         QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + "\r\n3\r\n"},
+        {"setup", "BLACKLIST|77|9|Stop\r\n"}};
+    for (const auto& [name, bytes] : files) {
+        QFile file(members + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    supplierOutput(
+        {QStringLiteral("pack-stock"), members, dir.filePath(QStringLiteral("site/refused.zip"))});
+    serve(QStringLiteral("[NalQuan]\r\n") +
+          entry(u("Наличие"), url("own/refused.zip"), "nalquan.zip") +
+          QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "net.zip"));
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    tick(wizard, 0);
+    tick(wizard, 1);
+    next(wizard);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_EQ(
+        messageTexts(),
+        QStringList{u("ВНИМАНИЕ! Импорт обновлений Вам запрещен! Цены из базы удалены!\n\rStop")});
+    for (const test::SeenRequest& request : site.requests())
+        EXPECT_EQ(request.path.find("/protect/files/nalquan.zip"), std::string::npos);
 }
 
 TEST_F(Wizard, AnExistingInf0MakesTheManifestInf1) {
