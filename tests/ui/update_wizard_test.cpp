@@ -181,6 +181,13 @@ protected:
     static void tick(TfUpdate& wizard, int line) {
         wizard.CheckListBox1->item(line)->setCheckState(Qt::Checked);
     }
+    // To the list, tick these lines, on to the downloads.
+    static void install(TfUpdate& wizard, std::initializer_list<int> ticked) {
+        next(wizard);
+        for (int line : ticked)
+            tick(wizard, line);
+        next(wizard);
+    }
     QStringList messageTexts() const {
         QStringList texts;
         for (const auto& [kind, text] : messages.shown)
@@ -303,8 +310,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
 TEST_F(Wizard, NothingTickedStillRestarts) {
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
     TfUpdate wizard(*dm, nullptr);
-    next(wizard);
-    next(wizard);
+    install(wizard, {});
     EXPECT_EQ(messageTexts(), QStringList{Restart});
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(site.count("HEAD"), 1); // the manifest only
@@ -315,10 +321,7 @@ TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip") +
           QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
     TfUpdate wizard(*dm, nullptr);
-    next(wizard);
-    tick(wizard, 0);
-    tick(wizard, 1);
-    next(wizard);
+    install(wizard, {0, 1});
     EXPECT_EQ(messageTexts().back(),
               Restart + u("\n\nПодключены: Каталог\n\nНе подключены: Наличие (500 Internal "
                           "Server Error)"));
@@ -330,9 +333,7 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     failing << QStringLiteral("nalquan");
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
     TfUpdate wizard(*dm, nullptr);
-    next(wizard);
-    tick(wizard, 0);
-    next(wizard);
+    install(wizard, {0});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].second,
@@ -365,10 +366,7 @@ TEST_F(Wizard, ACustomerRefusedWithAction9EndsTheProgramWithoutFurtherPackages) 
           entry(u("Наличие"), url("own/refused.zip"), "nalquan.zip") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "net.zip"));
     TfUpdate wizard(*dm, nullptr);
-    next(wizard);
-    tick(wizard, 0);
-    tick(wizard, 1);
-    next(wizard);
+    install(wizard, {0, 1});
     EXPECT_TRUE(ended);
     EXPECT_FALSE(restarted.has_value());
     EXPECT_EQ(
