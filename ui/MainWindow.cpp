@@ -9,7 +9,6 @@
 #include "StatusPanel.h"
 #include "UpdateWizard.h"
 #include "app/ProgramFiles.h"
-#include "db/UserMessages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -196,11 +195,6 @@ void TMain::ShowCustomerCode() {
     }
     dm_.CustomerCode = code.trimmed();
     StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode);
-}
-
-void TMain::laterVersion() {
-    db::userMessages().show(db::MessageKind::Information,
-                            text("Эта функция появится в следующей версии программы."));
 }
 
 void TMain::ratePosted() {

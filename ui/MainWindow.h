@@ -180,7 +180,6 @@ private:
     void showCurrentProduct();
     void showRate();
     void ratePosted();
-    void laterVersion();
 
     app::TDM& dm_;
     // Goes before the window's controls: its event filters watch them.
