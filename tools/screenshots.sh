@@ -109,26 +109,27 @@ update_session() {
   for _ in $(seq 50); do grep -q http "$work/serve.out" && break; sleep 0.1; done
   address=$(sed -n 's/.* at //p' "$work/serve.out")
   "$build/tools/supplier/vendra-supplier" manifest "$site" --base "$address" >/dev/null
-  VENDRA_SUPPLIER_SITE=$address start_program
+  # Fresh window settings: the offers window that the first session left switched on stays shut.
+  XDG_CONFIG_HOME=$work/config-update VENDRA_SUPPLIER_SITE=$address start_program
   sleep 1
   # "Настройки", then its last item "Проверить наличие обновлений...".
   xdotool mousemove 35 10 click 1; sleep 0.5
   xdotool key Up Return; sleep 1
-  shoot 7-update-start-page
+  shoot 14-update-start-page
   # Positions within the wizard (688 x 247), which is centred on the 1280 x 900 screen.
   X=$(((1280 - 688) / 2)) Y=$(((900 - 247) / 2))
   next_button() { xdotool mousemove $((X + 633)) $((Y + 224)) click 1; }
   next_button; sleep 2
-  shoot 8-update-list
+  shoot 15-update-list
   # Tick both packages.
   xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
   xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
-  shoot 8-update-list-ticked
+  shoot 16-update-list-ticked
   next_button; sleep 1.5
-  shoot 9-update-download
+  shoot 17-update-download
   # Both packages come in at the site's slow rate, then the import and the final message.
   sleep 10
-  shoot 10-update-done
+  shoot 18-update-done
   xdotool key Return; sleep 3
   # The program started anew after the update; end every instance this session started.
   for w in $(xdotool search --name "Вендра-прайс" 2>/dev/null); do
