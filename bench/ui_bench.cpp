@@ -4,22 +4,16 @@
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "app/DataModule.h"
 #include "db/CatalogueSchema.h"
 #include "db/ScriptRunner.h"
 #include "db/UserMessages.h"
 #include "ui/ProductListCatalogue.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
-#include <QTreeView>
 
 using namespace vendra;
 
@@ -28,36 +22,6 @@ namespace {
 int Products = 100000; // the first argument changes it
 constexpr int Groups = 50;
 
-struct NoWait : ui::WaitIndicator {
-    void show() override {}
-    void startProgress(int) override {}
-    void setProgress(int) override {}
-    void close() override {}
-};
-
-struct Window : app::DiscountView {
-    bool discountViewOn() const override { return true; }
-    QWidget window;
-    QTreeView DBTree1;
-    QTableView grProduct, grProduct_Cards, DBGridEh1, grAnalogs;
-    QLineEdit edSearchgrProduct, edSearch;
-    QTabWidget Page2;
-    QWidget* tsAnalog = new QWidget;
-    QToolButton btGotoAnalog, btGotoPart;
-    QAction miShowDiscount;
-    QTimer Timer1, Timer2;
-    NoWait wait;
-
-    ui::CatalogueWidgets widgets() {
-        Page2.addTab(tsAnalog, "Аналоги");
-        miShowDiscount.setCheckable(true);
-        miShowDiscount.setChecked(true);
-        return {&window,         &DBTree1,         &grProduct,    &edSearchgrProduct,
-                &edSearch,       &grProduct_Cards, &Page2,        tsAnalog,
-                &DBGridEh1,      &grAnalogs,       &btGotoAnalog, &btGotoPart,
-                &miShowDiscount, &Timer1,          &Timer2,       &wait};
-    }
-};
 
 // Fetches every value of every row of the product list's statement with its parameters.
 using bench::fetchEveryValue;
@@ -79,7 +43,7 @@ int main(int argc, char** argv) {
     db::ScopedUserMessages scope(messages);
     app::TDM dm(program, {});
     dm.DataBankCreate();
-    Window w;
+    bench::BenchWindow w;
     dm.setDiscountView(&w);
     ui::Catalogue catalogue(w.widgets(), dm);
     catalogue.list.fillTree();

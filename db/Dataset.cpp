@@ -350,17 +350,18 @@ void Dataset::cancel() {
 void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
     if (rows_.empty() || order.empty())
         return;
-    // Unpack the sort keys once, sort row numbers, then move the rows into that order.
-    std::vector<Row> keys(rows_.size());
+    // Read the sort keys once, sort row numbers, then move the rows into that order.
+    const size_t width = order.size();
+    std::vector<SortKey> keys(rows_.size() * width);
     for (size_t r = 0; r < rows_.size(); ++r)
-        for (const auto& [field, ascending] : order)
-            keys[r].push_back(rows_[r].value(field));
+        for (size_t k = 0; k < width; ++k)
+            keys[r * width + k] = rows_[r].sortKey(order[k].first);
     std::vector<int> positions(rows_.size());
     for (size_t r = 0; r < positions.size(); ++r)
         positions[r] = static_cast<int>(r);
     std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
-        for (size_t k = 0; k < order.size(); ++k) {
-            const int c = compareValues(keys[a][k], keys[b][k]);
+        for (size_t k = 0; k < width; ++k) {
+            const int c = compareSortKeys(keys[a * width + k], keys[b * width + k]);
             if (c != 0)
                 return order[k].second ? c < 0 : c > 0;
         }

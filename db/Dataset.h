@@ -105,7 +105,8 @@ public:
     void cancel();
     bool isEditing() const { return editing_; }
 
-    // Re-sorts the loaded rows by fields (ascending or not), keeping the current record.
+    // Re-sorts the loaded rows by fields (ascending or not), keeping the current record, in
+    // the order the database's ORDER BY gives (see SortKey).
     void sortRows(const std::vector<std::pair<int, bool>>& order);
 
 signals:

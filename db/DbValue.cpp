@@ -55,25 +55,4 @@ QString DbValue::toString() const {
         v_);
 }
 
-int compareValues(const DbValue& a, const DbValue& b) {
-    if (a.isNull() || b.isNull())
-        return int(!a.isNull()) - int(!b.isNull());
-    const auto isNumber = [](const DbValue& v) {
-        return v.holds<std::int64_t>() || v.holds<Fixed4>() || v.holds<double>();
-    };
-    if (isNumber(a) && isNumber(b)) {
-        if (a.holds<double>() || b.holds<double>()) {
-            const double x = a.toDouble(), y = b.toDouble();
-            return x < y ? -1 : x > y ? 1 : 0;
-        }
-        const auto x = a.toFixed(), y = b.toFixed();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    if (a.holds<QDate>() && b.holds<QDate>()) {
-        const QDate x = a.toDate(), y = b.toDate();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-}
-
 } // namespace vendra::db

@@ -48,7 +48,4 @@ private:
     Storage v_;
 };
 
-// Orders values for sorting: null first, numbers by value, dates by date, texts as texts.
-int compareValues(const DbValue& a, const DbValue& b);
-
 } // namespace vendra::db

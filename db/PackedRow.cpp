@@ -98,10 +98,24 @@ int PackedRow::fieldCount() const {
     return data_.empty() ? 0 : static_cast<int>(read<Offset>(data_.data()));
 }
 
-DbValue PackedRow::value(int field) const {
+const char* PackedRow::at(int field) const {
     if (field < 0 || field >= fieldCount())
         throw std::out_of_range("PackedRow::value");
-    const char* p = data_.data() + read<Offset>(data_.data() + (field + 1) * sizeof(Offset));
+    return data_.data() + read<Offset>(data_.data() + (field + 1) * sizeof(Offset));
+}
+
+SortKey PackedRow::sortKey(int field) const {
+    const char* p = at(field);
+    if (static_cast<Tag>(*p) != Text)
+        return sortKeyOf(value(field));
+    SortKey key;
+    key.kind = SortKey::Kind::Text;
+    key.text.assign(p + 5, read<std::uint32_t>(p + 1));
+    return key;
+}
+
+DbValue PackedRow::value(int field) const {
+    const char* p = at(field);
     const char* payload = p + 1;
     switch (static_cast<Tag>(*p)) {
     case Null:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbValue.h"
+#include "SortKey.h"
 
 #include <vector>
 
@@ -16,10 +17,14 @@ public:
 
     int fieldCount() const;
     DbValue value(int field) const;
+    // The field as the sort of loaded rows compares it; texts straight from their bytes.
+    SortKey sortKey(int field) const;
     std::vector<DbValue> unpack() const;
     bool operator==(const PackedRow&) const = default;
 
 private:
+    const char* at(int field) const; // the field's type byte
+
     std::vector<char> data_;
 };
 

@@ -1,8 +1,12 @@
 #include "DatasetTableModel.h"
 
+#include "DesignScale.h"
+
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -54,7 +58,11 @@ QString markerText(bool ascending) {
 DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColumn> columns,
                                      QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset), columns_(std::move(columns)) {
-    connect(&dataset_, &db::Dataset::afterOpen, this, [this] { resetRows(); });
+    connect(&dataset_, &db::Dataset::afterOpen, this, [this] {
+        marks_ = openedOrder_ ? openedOrder_() : std::vector<SortMark>{};
+        resetRows();
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    });
     connect(&dataset_, &db::Dataset::afterClose, this, [this] { resetRows(); });
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
         if (d.recNo() >= 0)
@@ -92,6 +100,42 @@ int DatasetTableModel::fieldIndexOfColumn(int column) const {
 void DatasetTableModel::setColumnTitle(int index, const QString& title) {
     columns_.at(index).title = title;
     emit headerDataChanged(Qt::Horizontal, index, index);
+    if (view_ && view_->columnWidth(index) < titleWidth(index, title))
+        view_->setColumnWidth(index, titleWidth(index, title));
+}
+
+void DatasetTableModel::rowsChanged() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int DatasetTableModel::titleWidth(int column, const QString& title) const {
+    const GridColumn& col = columns_.at(column);
+    const QHeaderView* header = view_->horizontalHeader();
+    QFont font = header->font();
+    font.setBold(col.bold);
+    // Room for the marker that a sort column shows after its title.
+    const QString shown =
+        col.titleButton ? title + QLatin1Char(' ') + markerText(true) + QLatin1Char('9') : title;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return QFontMetrics(font).horizontalAdvance(shown) + 2 * margin + 2;
+}
+
+int DatasetTableModel::fittingWidth(int column) const {
+    const GridColumn& col = columns_.at(column);
+    const QFont viewFont = view_->font();
+    int width = col.width > 0 ? scaled(col.width, viewFont)
+                              : view_->horizontalHeader()->defaultSectionSize();
+    width = std::max(width, titleWidth(column, col.title));
+    if (!col.widestText.isEmpty()) {
+        QFont font = viewFont;
+        font.setBold(col.bold);
+        const int margin =
+            view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        width =
+            std::max(width, QFontMetrics(font).horizontalAdvance(col.widestText) + 2 * margin + 2);
+    }
+    return width;
 }
 
 void DatasetTableModel::setTextHandler(const QString& field, TextHandler handler) {
@@ -216,6 +260,7 @@ void DatasetTableModel::sortLoadedRows() {
         if (f >= 0)
             order.emplace_back(f, m.ascending);
     }
+    BusyCursor busy;
     beginResetModel();
     syncing_ = true;
     dataset_.sortRows(order);
@@ -239,9 +284,8 @@ void DatasetTableModel::attach(QTableView& view) {
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.horizontalHeader()->setSectionsMovable(true);
     view.horizontalHeader()->setHighlightSections(false);
-    for (size_t c = 0; c < columns_.size(); ++c)
-        if (columns_[c].width > 0)
-            view.setColumnWidth(static_cast<int>(c), columns_[c].width);
+    for (int c = 0; c < columnCount(); ++c)
+        view.setColumnWidth(c, fittingWidth(c));
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || !current.isValid() || current.row() == dataset_.recNo())

@@ -31,6 +31,7 @@ struct GridColumn {
     bool bold = false;
     QColor background; // cells and title; invalid: the grid's own
     QString titleHint;
+    QString widestText; // a value the column shows whole at its first width
 };
 
 // What a grid asks for each cell before drawing it (GetCellParams).
@@ -64,6 +65,7 @@ public:
 
     const GridColumn& column(int index) const { return columns_.at(index); }
     int columnOfField(const QString& field) const; // -1 when no column shows it
+    // A title that no longer fits widens its column.
     void setColumnTitle(int index, const QString& title);
 
     using CellParamsHandler = std::function<void(int row, const QString& field, CellParams&)>;
@@ -76,16 +78,27 @@ public:
     // Title click: without `keepOthers` the column becomes the only sort column; a marked
     // column changes direction. The loaded rows are re-sorted at once.
     void markSortColumn(int column, bool keepOthers);
-    void setSortMarks(std::vector<SortMark> marks) { marks_ = std::move(marks); }
     const std::vector<SortMark>& sortMarks() const { return marks_; }
+    // The order in which an opening of the dataset delivers its rows, as sort marks; the
+    // marks become these at every opening. Without it an opening clears the marks: the rows
+    // then come in no order that a marker could describe.
+    void setOpenedOrder(std::function<std::vector<SortMark>()> order) {
+        openedOrder_ = std::move(order);
+    }
+    // The rows' values changed in place (prices recomputed): the view repaints them.
+    void rowsChanged();
 
     // Shows the model in the view, with the column widths, and keeps the view's current
-    // row and the dataset's current record in step.
+    // row and the dataset's current record in step. The designed widths are scaled to the
+    // view's font; every column is wide enough for its title (with room for a sort marker)
+    // and for its widest text.
     void attach(QTableView& view);
+    int fittingWidth(int column) const;
 
 private:
     void resetRows();
     void sortLoadedRows();
+    int titleWidth(int column, const QString& title) const;
     int fieldIndexOfColumn(int column) const;
     QString headerText(int section) const;
 
@@ -94,6 +107,7 @@ private:
     CellParamsHandler cellParams_;
     std::vector<std::pair<QString, TextHandler>> textHandlers_;
     std::vector<SortMark> marks_;
+    std::function<std::vector<SortMark>()> openedOrder_;
     QPointer<QTableView> view_;
     bool syncing_ = false;
 };

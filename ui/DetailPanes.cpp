@@ -1,5 +1,6 @@
 #include "DetailPanes.h"
 
+#include "DesignScale.h"
 #include "db/DisplayFormat.h"
 
 #include <QAbstractButton>
@@ -133,6 +134,7 @@ DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QStrin
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"REST", QString::fromUtf8("К-во")},
     };
+    columns[5].widestText = columns[6].widestText = widestPrice();
     auto* model = new DatasetTableModel(dataset, std::move(columns), this);
     model->setTextHandler("REST",
                           [this](const db::DbValue& v) { return qryProduct_CardsRESTGetText(v); });
@@ -248,30 +250,33 @@ void DetailPanes::rebuildPictureIndex() {
     const QString marker = dm_.program().programFolder + QStringLiteral("PICTURE/reindex.flg");
     if (!QFile::exists(marker))
         return;
-    w_.wait->startProgress(0);
-    WaitScope wait(*w_.wait);
-    // The marks are derived from the picture files: one write rebuilds them all, so a
-    // failure leaves the old marks whole.
-    dm_.database().write([&](db::WriteWork& work) {
-        work.execute(QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
-        db::Dataset& products = dm_.qryProductsTemp;
-        products.close();
-        products.open();
-        w_.wait->startProgress(products.recordCount());
-        const int fName = products.fieldIndex(QStringLiteral("NAME"));
-        for (int row = 0; row < products.recordCount(); ++row) {
-            products.moveTo(row);
-            if (QFile::exists(pictureFile(products.value(row, fName).toString()))) {
-                products.edit();
-                products.setValue(QStringLiteral("FLAG_PICTURE"), 1);
-                products.post();
+    w_.wait->startProgress(1); // position 0 until the rows are counted
+    {
+        WaitScope wait(*w_.wait);
+        // The marks are derived from the picture files: one write rebuilds them all, so a
+        // failure leaves the old marks whole.
+        dm_.database().write([&](db::WriteWork& work) {
+            work.execute(QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
+            db::Dataset& products = dm_.qryProductsTemp;
+            products.close();
+            products.open();
+            w_.wait->startProgress(products.recordCount());
+            const int fName = products.fieldIndex(QStringLiteral("NAME"));
+            for (int row = 0; row < products.recordCount(); ++row) {
+                products.moveTo(row);
+                if (QFile::exists(pictureFile(products.value(row, fName).toString()))) {
+                    products.edit();
+                    products.setValue(QStringLiteral("FLAG_PICTURE"), 1);
+                    products.post();
+                }
+                w_.wait->setProgress(row + 1);
+                QApplication::processEvents();
             }
-            w_.wait->setProgress(row + 1);
-            QApplication::processEvents();
-        }
-    });
-    dm_.qryProductsTemp.close();
-    QFile::remove(marker);
+        });
+        dm_.qryProductsTemp.close();
+        QFile::remove(marker);
+    }
+    reopenProductsKeepingCurrent(); // the list shows the new marks
 }
 
 bool DetailPanes::SetColumnCaption(DatasetTableModel& grid, const QString& fieldName,
@@ -291,19 +296,30 @@ void DetailPanes::UpdatePriceCaptions() {
     }
 }
 
+void DetailPanes::reopenProductsKeepingCurrent() {
+    if (!dm_.qryProducts.isOpen())
+        return;
+    const bool hasRow = dm_.qryProducts.recNo() >= 0;
+    const db::DbValue id =
+        hasRow ? dm_.qryProducts.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
+    BusyCursor busy;
+    dm_.qryProducts.reopen();
+    if (hasRow)
+        dm_.qryProducts.locate(QStringLiteral("ID_PRODUCT"), id);
+}
+
 void DetailPanes::discountSwitched() {
     UpdatePriceCaptions();
     pricesChanged();
 }
 
 void DetailPanes::pricesChanged() {
-    const bool hasRow = dm_.qryProducts.isOpen() && dm_.qryProducts.recNo() >= 0;
-    const db::DbValue id =
-        hasRow ? dm_.qryProducts.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
     if (dm_.qryProducts.isOpen()) {
-        dm_.qryProducts.reopen();
-        if (hasRow)
-            dm_.qryProducts.locate(QStringLiteral("ID_PRODUCT"), id);
+        // The rows stay as they are, so does the current one; only their prices follow the
+        // switch or the rate.
+        BusyCursor busy;
+        dm_.qryProducts.recalculate();
+        list_.products().rowsChanged();
     }
     Timer1Timer();
 }

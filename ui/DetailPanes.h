@@ -58,6 +58,7 @@ private:
     DatasetTableModel* makeLowerGrid(db::Dataset& dataset, const QString& codeTitle,
                                      QTableView& view);
     void gotoItem(db::Dataset& items);
+    void reopenProductsKeepingCurrent();
     void reopenLowerLists();
 
     CatalogueWidgets w_;

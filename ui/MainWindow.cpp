@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "DesignScale.h"
 #include "GridExportCommand.h"
 #include "ReferenceDialog.h"
 #include "ShowActionsWindow.h"
@@ -9,14 +10,16 @@
 #include "StatusPanel.h"
 #include "UpdateWizard.h"
 #include "app/ProgramFiles.h"
+#include "db/DisplayFormat.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
+#include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -34,8 +37,9 @@ bool dateSet(const QDate& date) {
     return date.isValid() && date > QDate(1899, 12, 30);
 }
 
+// Dates show as the program's date mask says, whatever the system's locale.
 QString shortDate(const QDate& date) {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return db::formatValue(date, QStringLiteral("dd.mm.yyyy"));
 }
 
 // Opens a web page in the user's browser; a failure is not the user's concern here.
@@ -65,7 +69,8 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     : QMainWindow(parent), dm_(dm) {
     setObjectName("Main");
     setWindowTitle(text("Вендра-прайс"));
-    resize(918, 731);
+    // The designed size on the window's font, but never more than the screen offers.
+    resize(scaled(QSize(918, 731), font()).boundedTo(screen()->availableSize()));
     buildMenus();
     buildToolbars();
     buildCentre();
@@ -143,10 +148,17 @@ void TMain::FormShow() {
     if (hooks.expandCurrentGroup)
         hooks.expandCurrentGroup();
     const bool showActions = TfShowActions::ShowAtStartup(dm_);
-    if (hooks.rebuildPictureIndex)
-        hooks.rebuildPictureIndex();
-    if (showActions)
+    if (hooks.rebuildPictureIndex) {
+        // Its wait window stands over the main window: it runs once the window is on screen
+        // (the show event comes before that), and before the offers window opens.
+        QTimer::singleShot(0, this, [this, showActions] {
+            hooks.rebuildPictureIndex();
+            if (showActions)
+                miShowActionsClick();
+        });
+    } else if (showActions) {
         miShowActionsClick();
+    }
     if (hooks.updatePriceCaptions)
         hooks.updatePriceCaptions();
 }
@@ -154,8 +166,12 @@ void TMain::FormShow() {
 void TMain::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
+        const bool pricedWithDiscounts = miShowDiscount->isChecked();
         restoreLayout();
         FormStorRestorePlacement();
+        // The list was opened and priced in FormCreate, before the stored switch came back.
+        if (miShowDiscount->isChecked() != pricedWithDiscounts && hooks.discountSwitched)
+            hooks.discountSwitched();
         FormShow();
     }
     QMainWindow::showEvent(event);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -177,6 +179,8 @@ private:
     void saveLayout();
     void FormStorRestorePlacement();
     void FormStorSavePlacement();
+    // The grids whose column layouts are stored, each with its subkey.
+    std::vector<std::pair<QString, QTableView*>> storedGrids() const;
     void showCurrentProduct();
     void showRate();
     void ratePosted();

@@ -1,3 +1,4 @@
+#include "DesignScale.h"
 #include "MainWindow.h"
 #include "StatusPanel.h"
 
@@ -62,10 +63,27 @@ QTableView* grid(const char* name) {
     return g;
 }
 
+// A box of the tool rows: it asks for its designed width but gives way down to a few
+// characters when the window is narrower, so the tool rows never hold the window wide.
+class ToolBox : public QLineEdit {
+public:
+    explicit ToolBox(int width) : width_(width) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        resize(width_, sizeHint().height());
+    }
+    QSize sizeHint() const override { return {width_, QLineEdit::sizeHint().height()}; }
+    QSize minimumSizeHint() const override {
+        return {std::min(width_, fontMetrics().averageCharWidth() * 8),
+                QLineEdit::minimumSizeHint().height()};
+    }
+
+private:
+    int width_;
+};
+
 // A read-only box in the tooltip colour.
 QLineEdit* infoBox(const char* name, int width, bool readOnly) {
-    auto* box = named(new QLineEdit, name);
-    box->setFixedWidth(width);
+    auto* box = named(new ToolBox(width), name);
     box->setReadOnly(readOnly);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
@@ -227,11 +245,12 @@ void TMain::buildCentre() {
     Splitter1->setStretchFactor(1, 1);
     setCentralWidget(Splitter1);
 
-    // Design sizes of a 918 × 731 window.
-    Splitter1->setSizes({170, 918 - 170});
-    Splitter3->setSizes({918 - 170 - 185, 185});
-    Splitter4->setSizes({731 - 228, 228});
-    Splitter2->setSizes({918 - 170 - 349, 349});
+    // Design sizes of a 918 × 731 window, on the window's font.
+    const auto s = [this](int designPixels) { return scaled(designPixels, font()); };
+    Splitter1->setSizes({s(170), s(918 - 170)});
+    Splitter3->setSizes({s(918 - 170 - 185), s(185)});
+    Splitter4->setSizes({s(731 - 228), s(228)});
+    Splitter2->setSizes({s(918 - 170 - 349), s(349)});
 
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(300);

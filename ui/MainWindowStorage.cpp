@@ -3,6 +3,7 @@
 #include "WindowSettings.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -13,9 +14,35 @@ namespace vendra::ui {
 
 namespace {
 
+// A hidden panel has no size in its splitter: the size it had when it was last visible is
+// kept on the panel under this name, and stored in its place.
+const char* const VisibleExtent = "vendraVisibleExtent";
+
+int along(const QSplitter* splitter, QSize size) {
+    return splitter->orientation() == Qt::Horizontal ? size.width() : size.height();
+}
+
+// Notes a panel's size when the user hides it.
+class VisibleExtentMemory : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* part = qobject_cast<QWidget*>(watched);
+        auto* splitter = part ? qobject_cast<QSplitter*>(part->parentWidget()) : nullptr;
+        if (event->type() == QEvent::HideToParent && splitter && part->window()->isVisible())
+            part->setProperty(VisibleExtent, along(splitter, part->size()));
+        return false;
+    }
+};
+
 // Sets a panel's width (or height) inside its splitter, giving the difference to the
 // splitter's other part.
 void setExtent(QSplitter* splitter, QWidget* part, int extent) {
+    if (extent <= 0)
+        return; // stored by an earlier version for a hidden panel: the design size stays
+    part->setProperty(VisibleExtent, extent);
     QList<int> sizes = splitter->sizes();
     const int index = splitter->indexOf(part);
     const int other = 1 - index;
@@ -30,6 +57,8 @@ void setExtent(QSplitter* splitter, QWidget* part, int extent) {
 }
 
 int extent(QSplitter* splitter, QWidget* part) {
+    if (part->isHidden())
+        return part->property(VisibleExtent).toInt();
     return splitter->sizes().value(splitter->indexOf(part));
 }
 
@@ -78,6 +107,9 @@ std::vector<StoredProperty> storedProperties() {
 } // namespace
 
 void TMain::restoreLayout() {
+    auto* memory = new VisibleExtentMemory(this);
+    for (QWidget* panel : {pnlTree, Panel4, Panel5, Panel9})
+        panel->installEventFilter(memory);
     const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
     restoreWindowPlacement(settings, "TMain", this);
@@ -109,15 +141,23 @@ void TMain::FormStorRestorePlacement() {
     QSettings& settings = *stored;
     if (settings.status() != QSettings::NoError)
         return;
-    restoreGrid(settings, "TMaingrProduct", grProduct);
-    restoreGrid(settings, "TMaingrProduct_Cards", grProduct_Cards);
+    for (const auto& [group, grid] : storedGrids())
+        restoreGrid(settings, group, grid);
 }
 
 void TMain::FormStorSavePlacement() {
     const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
-    saveGrid(settings, "TMaingrProduct", grProduct);
-    saveGrid(settings, "TMaingrProduct_Cards", grProduct_Cards);
+    for (const auto& [group, grid] : storedGrids())
+        saveGrid(settings, group, grid);
+}
+
+std::vector<std::pair<QString, QTableView*>> TMain::storedGrids() const {
+    // The window's class name followed by the grid's name.
+    std::vector<std::pair<QString, QTableView*>> grids;
+    for (QTableView* grid : {grProduct, grProduct_Cards, DBGridEh1, grAnalogs})
+        grids.emplace_back(QStringLiteral("TMain") + grid->objectName(), grid);
+    return grids;
 }
 
 } // namespace vendra::ui

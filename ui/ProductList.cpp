@@ -1,5 +1,6 @@
 #include "ProductList.h"
 
+#include "DesignScale.h"
 #include "db/UserMessages.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ const QColor MoneyGreen(192, 220, 192);
 
 std::vector<GridColumn> productColumns() {
     const QColor tooltip = QToolTip::palette().color(QPalette::ToolTipBase);
-    return {
+    std::vector<GridColumn> columns{
         {"NAME", QString::fromUtf8("Код"), 90, true},
         {"SHORTCODE", QString::fromUtf8("Оригинальный код"), 60, true},
         {"FULLNAME", QString::fromUtf8("Наименование"), 60, true},
@@ -32,6 +33,8 @@ std::vector<GridColumn> productColumns() {
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"FLAG_PICTURE", QString::fromUtf8("Картинка")},
     };
+    columns[6].widestText = columns[7].widestText = widestPrice();
+    return columns;
 }
 
 } // namespace
@@ -66,7 +69,13 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
     w_.DBTree1->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     products_ = new DatasetTableModel(dm_.qryProducts, productColumns(), this);
-    products_->setSortMarks({{"NAME", true}});
+    // The list's statement orders its rows ascending by ProductsOrderBy, or not at all.
+    products_->setOpenedOrder([this]() -> std::vector<SortMark> {
+        const QString& orderBy = dm_.productsQuery().orderBy;
+        if (orderBy.isEmpty())
+            return {};
+        return {{orderBy.toUpper(), true}};
+    });
     products_->attach(*w_.grProduct);
     w_.grProduct->setSortingEnabled(false);
     connect(
@@ -128,6 +137,7 @@ void ProductList::DBTree1Change(QObject* sender, const QModelIndex& node) {
     if (!belowTop && !SearchCondition)
         query.first = 40;
     applyGridBackground(!belowTop);
+    BusyCursor busy;
     dm_.OpenProducts(query);
     w_.Timer1->start();
 }
@@ -172,9 +182,12 @@ void ProductList::grProductDblClick() {
 bool ProductList::GotoProductByName(const QString& name) {
     db::ProductQuery query;
     query.namePrefix = name.left(4);
-    dm_.OpenProducts(query);
-    if (dm_.qryProducts.locate(QStringLiteral("NAME"), name))
-        return true;
+    {
+        BusyCursor busy;
+        dm_.OpenProducts(query);
+        if (dm_.qryProducts.locate(QStringLiteral("NAME"), name))
+            return true;
+    }
     QApplication::beep();
     QApplication::beep();
     db::userMessages().show(db::MessageKind::Warning,

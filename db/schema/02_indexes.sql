@@ -5,6 +5,14 @@
 CREATE INDEX IX_PRODUCTS_GROUP ON PRODUCTS (ID_GROUP);
 CREATE INDEX IX_PRODUCTS_NAME ON PRODUCTS (NAME);
 
+/* The whole catalogue's first rows in the order of any column with a title button: the
+   first 40 rows are read along the column's index instead of sorting the catalogue.
+   Older databases get them from the 3.0.8 block of upd.txt. */
+CREATE INDEX IX_PRODUCTS_SHORTCODE ON PRODUCTS (SHORTCODE);
+CREATE INDEX IX_PRODUCTS_FULLNAME ON PRODUCTS (FULLNAME);
+CREATE INDEX IX_PRODUCTS_DESCRIPTION ON PRODUCTS (DESCRIPTION);
+CREATE INDEX IX_PRODUCTS_RAZMER ON PRODUCTS (RAZMER);
+
 /* Type-ahead: "upper(<column>) starting with ?" uses these for the code, the
    manufacturer's code and the name, the columns a user searches by. The other text
    columns of the grid (description, size) are searched by a scan. */

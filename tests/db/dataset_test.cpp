@@ -1,8 +1,10 @@
 #include "db/Dataset.h"
 #include "db/DisplayFormat.h"
 #include "db/FbError.h"
+#include "db/SortKey.h"
 #include "support/CatalogueDatabase.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendra::db;
@@ -72,6 +74,60 @@ TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
     EXPECT_EQ(products.value(0, products.fieldIndex("NAME")).toString(), "A-1");
     EXPECT_EQ(products.value(2, products.fieldIndex("NAME")).toString(), "B-2");
     EXPECT_EQ(products.value("NAME").toString(), "C-3"); // the current record stays current
+}
+
+// The sort of loaded rows gives the order of the database's ORDER BY (its default WIN1251
+// collation), so a title click never reorders what the database sorted.
+TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
+    const QStringList ordered{
+        "",    // null first
+        " x",  // a blank before every letter and digit
+        "1-2", // digits as characters: "10" before "9"
+        "10",  "9",
+        "ABC",                        // Latin capitals before Latin small letters
+        "Zed", "abc", "Ёлка",   "ёж", // Ё and ё before all other Cyrillic letters, not with Е and е
+        "Ель", "Жук", "Яблоко",       // Cyrillic capitals before Cyrillic small letters
+        "ель", "яма",
+    };
+    QStringList shuffled = ordered;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[2], shuffled[9]);
+    QStringList inserts;
+    for (int i = 0; i < shuffled.size(); ++i)
+        inserts << QStringLiteral("insert into products (id_product, name, shortcode) values "
+                                  "(%1, 'N%1', %2)")
+                       .arg(100 + i)
+                       .arg(shuffled[i].isEmpty() ? "null" : "'" + shuffled[i] + "'");
+    db.exec(inserts);
+    const QString select = "select id_product, shortcode from products where id_product >= 100";
+    auto codes = [](const Dataset& rows) {
+        QStringList list;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            list << rows.value(r, rows.fieldIndex("SHORTCODE")).toString();
+        return list;
+    };
+    Dataset byDatabase("byDatabase", db.database);
+    byDatabase.setSelectSql(select + " order by shortcode");
+    byDatabase.open();
+    Dataset inMemory("inMemory", db.database);
+    inMemory.setSelectSql(select + " order by id_product");
+    inMemory.open();
+    inMemory.sortRows({{inMemory.fieldIndex("SHORTCODE"), true}});
+    EXPECT_EQ(codes(byDatabase), ordered);
+    EXPECT_EQ(codes(inMemory), ordered);
+
+    inMemory.sortRows({{inMemory.fieldIndex("SHORTCODE"), false}});
+    byDatabase.close();
+    byDatabase.setSelectSql(select + " order by shortcode desc");
+    byDatabase.open();
+    QStringList descending = ordered;
+    std::reverse(descending.begin(), descending.end()); // null last
+    EXPECT_EQ(codes(byDatabase), descending);
+    EXPECT_EQ(codes(inMemory), descending);
+
+    // Blanks at the end do not count, as in the database's comparison of texts.
+    EXPECT_EQ(compareWin1251("abc", "abc  "), 0);
+    EXPECT_LT(compareWin1251("ab", "abc"), 0);
 }
 
 TEST_F(DatasetTest, DetailFollowsMasterParameters) {

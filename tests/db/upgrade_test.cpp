@@ -154,6 +154,38 @@ protected:
     ScopedCurrentFolder currentFolder{database.folder()};
 };
 
+// The script shipped with the program: a customer's 3.0.7 database gains the indexes that
+// a database made from today's schema already has, and both end at 3.0.8.
+TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameIndexes) {
+    const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE", "IX_PRODUCTS_FULLNAME",
+                                  "IX_PRODUCTS_DESCRIPTION", "IX_PRODUCTS_RAZMER"};
+    auto indexCount = [&] {
+        return firstValue(QStringLiteral("select count(*) from rdb$indices where "
+                                         "rdb$relation_name = 'PRODUCTS' and "
+                                         "rdb$index_name in ('%1')")
+                              .arg(sortIndexes.join("', '")))
+            ->toInt();
+    };
+    ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "a database of 3.0.7" : "a database of today's schema");
+        ASSERT_EQ(indexCount(), sortIndexes.size());
+        if (older) {
+            for (const QString& index : sortIndexes)
+                database.database.execute("drop index " + index);
+            ASSERT_EQ(indexCount(), 0);
+        } else {
+            database.database.execute("update updater$program_version set vbuild = 7");
+        }
+        database.database.attach(database.params());
+        EXPECT_EQ(UpgradeStep(environment), 1);
+        EXPECT_EQ(version(), "3.0.8");
+        EXPECT_EQ(indexCount(), sortIndexes.size());
+        EXPECT_EQ(UpgradeStep(environment), 0);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
 TEST_F(Upgrade, AppliesOneNewerBlockPerStepUntilNothingIsNewer) {
     writeScript({
         "%% Schema changes of the catalogue, oldest first.",

@@ -237,7 +237,7 @@ TEST_F(DemoFilesTest, EveryReferencePointsAtAnExistingRow) {
         }
 }
 
-TEST_F(DemoFilesTest, GroupTreeHasSixTopsAndThreeToFourLevels) {
+TEST_F(DemoFilesTest, GroupTreeHasGroup0AtTheTopSixThemesAndThreeToFourLevelsBelow) {
     std::map<int, int> parent;
     for (const QStringList& g : records("catalogue/groups")) {
         EXPECT_FALSE(parent.count(g[1].toInt())) << "group listed twice: " << g[1].toStdString();
@@ -253,9 +253,11 @@ TEST_F(DemoFilesTest, GroupTreeHasSixTopsAndThreeToFourLevels) {
         ++groupsAtDepth[depth];
         parents.insert(up);
     }
-    EXPECT_EQ(groupsAtDepth[1], 6);
-    EXPECT_GT(groupsAtDepth[4], 0);
-    EXPECT_EQ(groupsAtDepth.rbegin()->first, 4);
+    EXPECT_EQ(groupsAtDepth[1], 1);
+    EXPECT_EQ(parent.at(0), -1); // the whole catalogue
+    EXPECT_EQ(groupsAtDepth[2], 6);
+    EXPECT_GT(groupsAtDepth[5], 0);
+    EXPECT_EQ(groupsAtDepth.rbegin()->first, 5);
     EXPECT_GE(parent.size(), 250u);
     EXPECT_LE(parent.size(), 350u);
     for (int g : productGroups)

@@ -204,7 +204,16 @@ TEST_F(Pictures, ReindexMarksProductsWithAFileAndRemovesTheMarker) {
     catalogue->details.rebuildPictureIndex(); // no marker: nothing happens
     EXPECT_EQ(wait.shown, 0);
     touch(program.programFolder + "PICTURE/reindex.flg");
+    selectGroup(2);
+    moveToProduct("ABCDEF1");
+    auto& model = catalogue->list.products();
+    const int picture = model.columnOfField("FLAG_PICTURE");
+    ASSERT_TRUE(model.index(0, picture).data(Qt::DecorationRole).isNull()); // AB/12-3
     catalogue->details.rebuildPictureIndex();
+    // The list on screen shows the new marks at once and keeps its current product.
+    EXPECT_FALSE(model.index(0, picture).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(currentName(), "ABCDEF1");
+    EXPECT_GT(wait.firstProgressMax, 0);
     EXPECT_EQ(wait.shown, 1);
     EXPECT_FALSE(wait.visible);
     EXPECT_EQ(wait.progressMax, 51);
@@ -219,8 +228,6 @@ TEST_F(Pictures, ReindexMarksProductsWithAFileAndRemovesTheMarker) {
     EXPECT_EQ(marked, QStringList({"AB/12-3"}));
     selectGroup(0);
     selectGroup(2);
-    auto& model = catalogue->list.products();
-    const int picture = model.columnOfField("FLAG_PICTURE");
     EXPECT_FALSE(model.index(0, picture).data(Qt::DecorationRole).isNull()); // AB/12-3
     EXPECT_TRUE(model.index(1, picture).data(Qt::DecorationRole).isNull());
     EXPECT_TRUE(model.index(0, picture).data().toString().isEmpty());

@@ -1,9 +1,13 @@
 #include "UrlRecorder.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
+#include "app/PriceFactors.h"
 #include "db/CatalogueSchema.h"
+#include "db/DisplayFormat.h"
 #include "db/UserMessages.h"
 #include "support/ProgramFolder.h"
+#include "ui/DatasetTableModel.h"
+#include "ui/DesignScale.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
 #include "ui/SqlValue.h"
@@ -20,10 +24,12 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -89,7 +95,9 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     TMain window(*dm);
     EXPECT_EQ(window.objectName(), "Main");
     EXPECT_EQ(window.windowTitle(), u("Вендра-прайс"));
-    EXPECT_EQ(window.size(), QSize(918, 731));
+    EXPECT_EQ(
+        window.size(),
+        ui::scaled(QSize(918, 731), window.font()).boundedTo(window.screen()->availableSize()));
     for (const char* name : {"MainMenu1",
                              "Toolbar974",
                              "RxDBComboEdit1",
@@ -155,10 +163,10 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     EXPECT_EQ(window.RxLabel5->text(), u("Поиск по всей базе"));
     EXPECT_EQ(window.RxLabel1->text(), u("Курс:"));
     EXPECT_EQ(window.ToolbarButton973->toolTip(), u("Справочники"));
-    EXPECT_EQ(window.Splitter1->sizes().value(0), 170);
-    EXPECT_EQ(window.Splitter3->sizes().value(1), 185);
-    EXPECT_EQ(window.Splitter4->sizes().value(1), 228);
-    EXPECT_EQ(window.Splitter2->sizes().value(1), 349);
+    EXPECT_EQ(window.Splitter1->sizes().value(0), ui::scaled(170, window.font()));
+    EXPECT_EQ(window.Splitter3->sizes().value(1), ui::scaled(185, window.font()));
+    EXPECT_EQ(window.Splitter4->sizes().value(1), ui::scaled(228, window.font()));
+    EXPECT_EQ(window.Splitter2->sizes().value(1), ui::scaled(349, window.font()));
     EXPECT_EQ(window.Timer1->interval(), 300);
     EXPECT_EQ(window.Timer2->interval(), 700);
     EXPECT_TRUE(window.Timer1->isSingleShot() && window.Timer2->isSingleShot());
@@ -256,10 +264,10 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
     } cases[] = {
         {"never imported", "date_price = null, date_card = null", true, "", "", ""},
         {"dates of 0", "date_price = '1899-12-30', date_card = '1899-12-30'", true, "", "", ""},
+        // The date mask, whatever the locale (the tests run under the C locale, whose short
+        // format is "1 Dec 2026").
         {"both dates", "date_price = '2026-12-01', date_card = '2026-12-03'", true, "",
-         u("Цены и акции от: ") +
-             QLocale::system().toString(QDate(2026, 12, 1), QLocale::ShortFormat),
-         u("Наличие от: ") + QLocale::system().toString(QDate(2026, 12, 3), QLocale::ShortFormat)},
+         u("Цены и акции от: 01.12.2026"), u("Наличие от: 03.12.2026")},
         {"prices without an open list", "date_price = '2026-12-01', date_card = null", false, "",
          "", ""},
     };
@@ -524,6 +532,166 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     EXPECT_GE(window->DBTree1->model()->rowCount(), 1);
     EXPECT_TRUE(window->DBTree1->currentIndex().isValid());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A catalogue of one top group and one product whose prices are worked out by hand below.
+class PricedShell : public Shell {
+protected:
+    void SetUp() override {
+        Shell::SetUp();
+        exec("insert into groups (id_group, id_parent, name) values (0, -1, 'Каталог')");
+        exec("insert into units (id_unit, name) values (1, 'шт')");
+        exec("insert into stores (id_store, name) values (1, 'Склад Центральный')");
+        exec("insert into stores (id_store, name) values (2, 'Склад Северный')");
+        exec("insert into products (id_product, name, shortcode, fullname, id_group, id_unit, "
+             "price_retail) values (3, 'K-3', 'S-3', 'Фильтр масляный', 0, 1, 25.5)");
+        exec("insert into product_cards (id_store, id_product, rest) values (1, 3, 1)");
+        exec("insert into product_cards (id_store, id_product, rest) values (2, 3, 2)");
+        exec("update main_info set rate = 40");
+        exec("update customer set discount = 5");
+        for (db::Dataset* d : {&dm->qryMainInfo, &dm->qryCustomer, &dm->qryGroups})
+            d->reopen();
+    }
+
+    std::unique_ptr<TMain> catalogueWindow() {
+        auto window = std::make_unique<TMain>(*dm, ui::attachProductCatalogue);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    static int column(QTableView* grid, const char* field) {
+        return qobject_cast<ui::DatasetTableModel*>(grid->model())->columnOfField(field);
+    }
+    // The grid's text of the first product's field.
+    static QString cell(TMain& window, const char* field) {
+        return window.grProduct->model()
+            ->index(0, column(window.grProduct, field))
+            .data()
+            .toString();
+    }
+};
+
+TEST_F(PricedShell, RestartWithTheSwitchOffShowsUndiscountedPrices) {
+    // Worked out for the default price factors: id 3 takes the factor of remainder 0.
+    ASSERT_EQ(app::PriceFactors()[0], db::Fixed4::fromUnits(12000));
+    // 25.5 × 40 × 1.2 = 1224.00 (30.60 euro); 5 % off: 1224.00 − 61.20 = 1162.80 (29.07).
+    const QString nbsp(QChar(db::ThousandsSeparator));
+    const QString full = "1" + nbsp + "224.00", fullEuro = "30.60";
+    const QString discounted = "1" + nbsp + "162.80", discountedEuro = "29.07";
+    {
+        auto window = catalogueWindow();
+        EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), discounted);
+        EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), discountedEuro);
+        window->miShowDiscount->trigger();
+        EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), full);
+        EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), fullEuro);
+        window->close();
+    }
+    dm->qryProducts.close();
+    auto window = catalogueWindow();
+    EXPECT_FALSE(window->miShowDiscount->isChecked());
+    EXPECT_EQ(dm->qryProducts.value("PRICE_RETAIL_GRN").toFixed(), db::Fixed4::fromUnits(12240000));
+    EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), full);
+    EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), fullEuro);
+    window->miShowDiscount->trigger();
+    EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), discounted);
+    EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), discountedEuro);
+}
+
+TEST_F(PricedShell, WindowFitsA1024ScreenAndShrinksToItsPaneLimits) {
+    auto window = catalogueWindow();
+    EXPECT_LT(window->minimumSizeHint().width(), 1024);
+    window->resize(1024, 700);
+    QTest::qWait(50);
+    EXPECT_EQ(window->width(), 1024);
+    auto rightEdge = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(w->width(), 0)).x(); };
+    EXPECT_LE(rightEdge(window->Panel4), window->width());
+    EXPECT_LE(rightEdge(window->grAnalogs), window->width());
+    EXPECT_LE(rightEdge(window->RxDBComboEdit2), window->width());
+
+    window->resize(window->minimumSizeHint().width(), 700);
+    QTest::qWait(50);
+    EXPECT_LT(window->width(), 918);
+    EXPECT_GE(window->pnlTree->width(), 50);
+    EXPECT_GE(window->Panel4->width(), 20);
+    EXPECT_LE(rightEdge(window->Panel4), window->width());
+}
+
+// Every title reads whole at the default font, with room for a sort marker where there are
+// title buttons, and prices of a thousand and more are not cut.
+TEST_F(PricedShell, ColumnTitlesAndPricesFitTheirColumns) {
+    auto window = catalogueWindow();
+    // The detail panes open 300 ms after the list.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }));
+    for (QTableView* grid :
+         {window->grProduct, window->grProduct_Cards, window->DBGridEh1, window->grAnalogs}) {
+        QHeaderView* header = grid->horizontalHeader();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QAbstractItemModel* model = grid->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString title = model->headerData(c, Qt::Horizontal).toString();
+            SCOPED_TRACE(grid->objectName().toStdString() + ": " + title.toStdString());
+            QFont font = header->font();
+            const QVariant titleFont = model->headerData(c, Qt::Horizontal, Qt::FontRole);
+            if (titleFont.isValid())
+                font.setBold(titleFont.value<QFont>().bold());
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(title) + 2 * margin,
+                      header->sectionSize(c));
+        }
+    }
+    QTableView* grid = window->grProduct;
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QString price = cell(*window, "PRICE_RETAIL_GRN");
+    ASSERT_FALSE(price.isEmpty());
+    for (QTableView* priced : {grid, window->DBGridEh1, window->grAnalogs})
+        for (const char* field : {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
+            for (const QString& text : {price, ui::widestPrice()})
+                EXPECT_LT(QFontMetrics(bold).horizontalAdvance(text),
+                          priced->columnWidth(column(priced, field)))
+                    << priced->objectName().toStdString() << " " << field;
+    // The stock pane tells its stores apart.
+    QTableView* cards = window->grProduct_Cards;
+    ASSERT_EQ(cards->model()->rowCount(), 2);
+    const QFontMetrics metrics(cards->font());
+    auto shown = [&](int row) {
+        return metrics.elidedText(cards->model()->index(row, 0).data().toString(), Qt::ElideRight,
+                                  cards->columnWidth(0) - 6);
+    };
+    EXPECT_NE(shown(0), shown(1));
+}
+
+TEST_F(Shell, PanelsHiddenAtCloseComeBackAtTheirLastSize) {
+    {
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, program.programBaseName);
+        stored.setValue("TMain/Panel5_Height", 0); // what an earlier version stored
+    }
+    auto window = shownWindow();
+    EXPECT_EQ(window->Panel5->height(), ui::scaled(228, window->font()));
+    window->Splitter1->setSizes({230, 600});
+    window->Splitter4->setSizes({400, 150});
+    window->N47->trigger();
+    window->N48->trigger();
+    ASSERT_TRUE(window->pnlTree->isHidden() && window->Panel5->isHidden());
+    window->close();
+    window.reset();
+    {
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, program.programBaseName);
+        EXPECT_EQ(stored.value("TMain/pnlTree_Width").toInt(), 230);
+        EXPECT_EQ(stored.value("TMain/Panel5_Height").toInt(), 150);
+    }
+
+    window = shownWindow();
+    ASSERT_TRUE(window->pnlTree->isHidden() && window->Panel5->isHidden());
+    window->close(); // hidden through a whole run: the sizes stay
+    window.reset();
+    window = shownWindow();
+    window->N47->trigger();
+    window->N48->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(window->pnlTree->width(), 230);
+    EXPECT_EQ(window->Panel5->height(), 150);
 }
 
 } // namespace

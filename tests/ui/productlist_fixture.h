@@ -27,11 +27,16 @@ struct RecordedWait : ui::WaitIndicator {
         ++shown;
         visible = true;
     }
-    void startProgress(int maximum) override { progressMax = maximum; }
+    void startProgress(int maximum) override {
+        if (progressMax < 0)
+            firstProgressMax = maximum;
+        progressMax = maximum;
+    }
     void setProgress(int position) override { progress = position; }
     void close() override { visible = false; }
     int shown = 0;
     bool visible = false;
+    int firstProgressMax = -1; // 0 would make the bar a busy indicator
     int progressMax = -1;
     int progress = -1;
 };

@@ -73,6 +73,36 @@ TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuil
     EXPECT_EQ(list.ProductsOrderBy, "NAME"); // no title button there
 }
 
+// After a rebuild the markers describe the rows the database delivered: ascending by the
+// ordering column, or none when the statement has no order.
+TEST_F(ProductListComposition, SortMarkersFollowTheRowsAfterARebuildOrASearch) {
+    auto& list = catalogue->list;
+    auto marks = [&] {
+        QStringList shown;
+        for (const ui::SortMark& m : list.products().sortMarks())
+            shown << m.field + (m.ascending ? " asc" : " desc");
+        return shown;
+    };
+    selectGroup(2);
+    EXPECT_EQ(marks(), QStringList({"NAME asc"}));
+    const int shortcode = list.products().columnOfField("SHORTCODE");
+    list.grProductTitleBtnClick(list.products().columnOfField("FULLNAME"), false);
+    list.grProductTitleBtnClick(shortcode, true);
+    list.grProductTitleBtnClick(shortcode, true);
+    EXPECT_EQ(marks(), QStringList({"FULLNAME asc", "SHORTCODE desc"}));
+    selectGroup(1); // ordered by the last column clicked, ascending
+    EXPECT_EQ(marks(), QStringList({"SHORTCODE asc"}));
+    EXPECT_EQ(list.products().headerData(shortcode, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Оригинальный код \u25BC");
+    edSearch.setText("мотор");
+    catalogue->search.edSearchKeyDown(Qt::Key_Return); // no order clause
+    EXPECT_TRUE(marks().isEmpty());
+    EXPECT_EQ(list.products().headerData(shortcode, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Оригинальный код");
+    list.GotoProductByName("MOTOR2"); // no order clause either
+    EXPECT_TRUE(marks().isEmpty());
+}
+
 TEST_F(ProductListComposition, MouseUpShowsTheGroupPathFromTheTop) {
     selectGroup(2);
     QTest::mouseClick(grProduct.viewport(), Qt::LeftButton, {},

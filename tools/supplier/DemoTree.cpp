@@ -10,8 +10,11 @@ public:
     explicit TreeBuilder(DemoRandom& random) : random_(random) {}
 
     DemoTree build() {
+        // As in a real supplier's catalogue, one group is the top of the tree: ID_GROUP 0,
+        // whose list is the whole catalogue. The themes lie below it.
+        tree_.groups.push_back({0, -1, QString::fromUtf8("Весь каталог")});
         for (const DemoTheme& theme : DemoThemes()) {
-            const int top = add(-1, theme.name);
+            const int top = add(0, theme.name);
             for (const DemoCategory& category : theme.categories) {
                 const int parent = add(top, category.name);
                 if (theme.byVehicle)
@@ -25,7 +28,7 @@ public:
 
 private:
     int add(int parent, const char* name) {
-        const int id = static_cast<int>(tree_.groups.size()) + 1;
+        const int id = static_cast<int>(tree_.groups.size()); // after group 0
         tree_.groups.push_back({id, parent, QString::fromUtf8(name)});
         return id;
     }

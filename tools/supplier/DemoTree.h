@@ -21,8 +21,8 @@ struct DemoTree {
     std::vector<DemoLeaf> leaves;
 };
 
-// One top group per theme, its categories below it, then make and model (four levels) or
-// brand line (three levels). About 300 groups.
+// The top group 0, one group per theme below it, its categories below that, then make and
+// model (five levels) or brand line (four levels). About 300 groups.
 DemoTree MakeDemoTree(DemoRandom& random);
 
 } // namespace vendra::supplier
