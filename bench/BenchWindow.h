@@ -3,17 +3,22 @@
 // The main window's controls that the catalogue behaviour works on, bare, for the
 // benchmarks that drive the product list without the whole window.
 
+#include "BenchCatalogue.h"
 #include "app/DataModule.h"
-#include "ui/ProductListWidgets.h"
+#include "db/UserMessages.h"
+#include "ui/ProductListCatalogue.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+#include <memory>
 
 namespace vendra::bench {
 
@@ -47,6 +52,33 @@ struct BenchWindow : app::DiscountView {
                 &DBGridEh1,      &grAnalogs,       &btGotoAnalog, &btGotoPart,
                 &miShowDiscount, &Timer1,          &Timer2,       &wait};
     }
+};
+
+// A program folder holding a bench catalogue, the data module started on it and the
+// catalogue behaviour on bare widgets, its tree filled.
+struct BenchProgram {
+    BenchProgram(int products, int groups)
+        : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
+        QDir(dir.path()).mkpath("DB");
+        createBenchCatalogue(program.defaultDatabase(), products, groups);
+        dm = std::make_unique<app::TDM>(program, QStringList{});
+        dm->DataBankCreate();
+        dm->setDiscountView(&window);
+        catalogue = std::make_unique<ui::Catalogue>(window.widgets(), *dm);
+        catalogue->list.fillTree();
+    }
+    ~BenchProgram() {
+        catalogue.reset();
+        dm->setDiscountView(nullptr);
+    }
+
+    QTemporaryDir dir;
+    app::ProgramFiles program;
+    db::RecordedMessages messages;
+    db::ScopedUserMessages scope{messages};
+    BenchWindow window;
+    std::unique_ptr<app::TDM> dm;
+    std::unique_ptr<ui::Catalogue> catalogue;
 };
 
 } // namespace vendra::bench

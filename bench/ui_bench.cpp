@@ -2,18 +2,10 @@
 // search), each against a plain fetch of the same rows through the access layer, on a
 // catalogue of 100,000 products; and the memory that a 100,000-row search result takes.
 
-#include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "app/DataModule.h"
-#include "db/CatalogueSchema.h"
-#include "db/ScriptRunner.h"
-#include "db/UserMessages.h"
-#include "ui/ProductListCatalogue.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 using namespace vendra;
 
@@ -21,7 +13,6 @@ namespace {
 
 int Products = 100000; // the first argument changes it
 constexpr int Groups = 50;
-
 
 // Fetches every value of every row of the product list's statement with its parameters.
 using bench::fetchEveryValue;
@@ -33,20 +24,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc > 1)
         Products = std::atoi(argv[1]);
-    QTemporaryDir dir;
-    const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
-    QDir(dir.path()).mkpath("DB");
-    bench::createBenchCatalogue(program.defaultDatabase(), Products, Groups);
+    bench::BenchProgram bench(Products, Groups);
     std::printf("catalogue: %d products in %d groups\n", Products, Groups);
-
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope(messages);
-    app::TDM dm(program, {});
-    dm.DataBankCreate();
-    bench::BenchWindow w;
-    dm.setDiscountView(&w);
-    ui::Catalogue catalogue(w.widgets(), dm);
-    catalogue.list.fillTree();
+    app::TDM& dm = *bench.dm;
+    bench::BenchWindow& w = bench.window;
+    ui::Catalogue& catalogue = *bench.catalogue;
     auto& list = catalogue.list;
     db::Dataset& products = dm.qryProducts;
     const QModelIndex top = list.groups().indexOfGroup(0);
@@ -112,6 +94,5 @@ int main(int argc, char** argv) {
     const long after = bench::residentKiB();
     std::printf("memory of a %d-row search result: %.1f MB (target under 80 MB)\n",
                 products.recordCount(), (after - before) / 1024.0);
-    dm.setDiscountView(nullptr);
     return 0;
 }

@@ -4,18 +4,14 @@
 // 100,000-row list against recomputing its prices; a title click's sort of 100,000 loaded
 // rows against std::sort of the same keys with the same comparison.
 
-#include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "db/Prices.h"
 #include "db/SortKey.h"
 #include "db/Statement.h"
-#include "db/UserMessages.h"
 #include "ui/ProductListCatalogue.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 
 using namespace vendra;
@@ -58,21 +54,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc > 1)
         Products = std::atoi(argv[1]);
-    QTemporaryDir dir;
-    const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
-    QDir(dir.path()).mkpath("DB");
-    bench::createBenchCatalogue(program.defaultDatabase(), Products, Groups);
+    bench::BenchProgram bench(Products, Groups);
     std::printf("catalogue: %d products in %d groups, %d rounds, medians\n", Products, Groups,
                 Rounds);
-
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope(messages);
-    app::TDM dm(program, {});
-    dm.DataBankCreate();
-    bench::BenchWindow w;
-    dm.setDiscountView(&w);
-    ui::Catalogue catalogue(w.widgets(), dm);
-    catalogue.list.fillTree();
+    app::TDM& dm = *bench.dm;
+    bench::BenchWindow& w = bench.window;
+    ui::Catalogue& catalogue = *bench.catalogue;
     ui::ProductList& list = catalogue.list;
     db::Dataset& products = dm.qryProducts;
     const QModelIndex top = list.groups().indexOfGroup(0);
@@ -156,6 +143,5 @@ int main(int argc, char** argv) {
                                  .arg(products.recordCount());
         bench::report(qPrintable(what), sorted, plain, "2.00");
     }
-    dm.setDiscountView(nullptr);
     return 0;
 }

@@ -71,11 +71,20 @@ void Dataset::applyFormats() {
 }
 
 int Dataset::fieldIndex(const QString& name) const {
+    for (const auto& [characters, index] : lookups_)
+        if (characters && characters == name.constData())
+            return index;
     // Callers mostly name fields in upper case already: try that before folding the case.
     auto it = fieldByName_.constFind(name);
     if (it == fieldByName_.cend())
         it = fieldByName_.constFind(name.toUpper());
-    return it == fieldByName_.cend() ? -1 : it.value();
+    const int index = it == fieldByName_.cend() ? -1 : it.value();
+    if (index >= 0 && !const_cast<QString&>(name).data_ptr().d_ptr()) {
+        // Literal text (QStringLiteral): its characters keep their address for the run.
+        lookups_[nextLookup_] = {name.constData(), index};
+        nextLookup_ = (nextLookup_ + 1) % lookups_.size();
+    }
+    return index;
 }
 
 void Dataset::bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const {
@@ -139,6 +148,7 @@ void Dataset::buildFields(const Statement& statement) {
     fields_ = std::move(fields);
     columnOfField_ = std::move(columns);
     fieldByName_.clear();
+    lookups_ = {};
     for (size_t i = 0; i < fields_.size(); ++i)
         fieldByName_.insert(fields_[i].name, static_cast<int>(i));
     applyFormats();
@@ -209,11 +219,14 @@ void Dataset::reopen() {
 }
 
 void Dataset::recalculate() {
-    for (PackedRow& packed : rows_) {
-        Row row = packed.unpack();
-        calculate(row);
-        packed = PackedRow(row);
-    }
+    if (!calcHandler_ || calculatedFields_.empty())
+        return;
+    struct Restore {
+        Dataset& d;
+        ~Restore() { d.recalculating_ = -1; }
+    } restore{*this};
+    for (recalculating_ = 0; recalculating_ < recordCount(); ++recalculating_)
+        calcHandler_(*this);
 }
 
 void Dataset::moveTo(int row) {
@@ -268,6 +281,8 @@ DbValue Dataset::value(const QString& field) const {
         throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
     if (calculating_)
         return work_.at(f);
+    if (recalculating_ >= 0)
+        return rows_[recalculating_].value(f);
     return current_ < 0 ? DbValue() : value(current_, f);
 }
 
@@ -285,6 +300,10 @@ void Dataset::setValue(const QString& field, const DbValue& value) {
     const int f = fieldIndex(field);
     if (f < 0)
         throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+    if (recalculating_ >= 0 && fields_[f].calculated) {
+        rows_[recalculating_].replace(f, value);
+        return;
+    }
     if (!calculating_ && !editing_)
         throw FbError(QStringLiteral("%1 is not being edited.").arg(objectName()));
     work_.at(f) = value;

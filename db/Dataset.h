@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,7 +66,8 @@ public:
     void setEditFormat(const QString& field, const QString& format);
     using CalcFieldsHandler = std::function<void(Dataset&)>;
     void setCalcFieldsHandler(CalcFieldsHandler handler) { calcHandler_ = std::move(handler); }
-    // Re-runs the handler for every row (a setting it depends on changed).
+    // Re-runs the handler for every loaded row (a setting it depends on changed); the rows'
+    // other fields stay as they were loaded, and are read and written in place.
     void recalculate();
 
     void open();
@@ -75,7 +77,8 @@ public:
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& field(int index) const { return fields_.at(index); }
-    int fieldIndex(const QString& name) const; // -1 when unknown
+    // -1 when unknown. A literal name (QStringLiteral) is looked up once per field layout.
+    int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
     int recordCount() const { return static_cast<int>(rows_.size()); }
@@ -144,6 +147,10 @@ private:
     Row work_; // the row being calculated or edited, unpacked
     int current_ = -1;
     bool calculating_ = false;
+    int recalculating_ = -1; // the loaded row that recalculate() is calculating in place
+    // Recent lookups by the address of the name's characters.
+    mutable std::array<std::pair<const QChar*, int>, 8> lookups_{};
+    mutable size_t nextLookup_ = 0;
     bool eof_ = true;
     bool open_ = false;
     bool editing_ = false;

@@ -142,6 +142,23 @@ DbValue PackedRow::value(int field) const {
     throw std::logic_error("PackedRow: unknown value type");
 }
 
+void PackedRow::replace(int field, const DbValue& value) {
+    const char* p = at(field);
+    const auto begin = static_cast<size_t>(p - data_.data());
+    const size_t end = field + 1 < fieldCount()
+                           ? read<Offset>(data_.data() + (field + 2) * sizeof(Offset))
+                           : data_.size();
+    std::vector<char> packed;
+    appendValue(packed, value);
+    if (packed.size() == end - begin) {
+        std::memcpy(data_.data() + begin, packed.data(), packed.size());
+        return;
+    }
+    std::vector<DbValue> values = unpack();
+    values[static_cast<size_t>(field)] = value;
+    *this = PackedRow(values);
+}
+
 std::vector<DbValue> PackedRow::unpack() const {
     std::vector<DbValue> values(fieldCount());
     for (int i = 0; i < fieldCount(); ++i)

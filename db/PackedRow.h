@@ -20,6 +20,8 @@ public:
     // The field as the sort of loaded rows compares it; texts straight from their bytes.
     SortKey sortKey(int field) const;
     std::vector<DbValue> unpack() const;
+    // Replaces one field's value; in place when its packed size stays the same.
+    void replace(int field, const DbValue& value);
     bool operator==(const PackedRow&) const = default;
 
 private:

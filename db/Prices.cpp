@@ -49,11 +49,15 @@ ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
 }
 
 void calculateProductRow(Dataset& dataset, const PriceSettings& settings) {
-    const ProductPrices prices = computeProductPrices(
-        dataset.value("ID_PRODUCT").toInt64(), dataset.value("PRICE_RETAIL").toFixed(),
-        dataset.value("DISCOUNT"), dataset.value("FLAG_ACTION"), settings);
-    dataset.setValue("PRICE_RETAIL_GRN", prices.local);
-    dataset.setValue("PRICE_RETAIL_EURO", prices.euro ? DbValue(*prices.euro) : DbValue());
+    // Literal names: the dataset finds them without hashing, row after row.
+    const ProductPrices prices =
+        computeProductPrices(dataset.value(QStringLiteral("ID_PRODUCT")).toInt64(),
+                             dataset.value(QStringLiteral("PRICE_RETAIL")).toFixed(),
+                             dataset.value(QStringLiteral("DISCOUNT")),
+                             dataset.value(QStringLiteral("FLAG_ACTION")), settings);
+    dataset.setValue(QStringLiteral("PRICE_RETAIL_GRN"), prices.local);
+    dataset.setValue(QStringLiteral("PRICE_RETAIL_EURO"),
+                     prices.euro ? DbValue(*prices.euro) : DbValue());
 }
 
 } // namespace vendra::db

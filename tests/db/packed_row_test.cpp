@@ -28,3 +28,27 @@ TEST(PackedRow, EveryKindOfValueComesBackUnchanged) {
     EXPECT_THROW(row.value(static_cast<int>(values.size())), std::out_of_range);
     EXPECT_EQ(PackedRow().fieldCount(), 0);
 }
+
+TEST(PackedRow, ReplacedValuesComeBackAndTheOthersStay) {
+    const std::vector<DbValue> values = {std::int64_t{7}, Fixed4::fromUnits(100), DbValue(),
+                                         QString::fromUtf8("Свеча")};
+    const struct {
+        const char* name;
+        int field;
+        DbValue value;
+    } cases[] = {
+        {"same size, in place", 1, Fixed4::fromUnits(-999999)},
+        {"null becomes a price", 2, Fixed4::fromUnits(12240000)},
+        {"a price becomes null", 1, DbValue()},
+        {"a longer text", 3, QString::fromUtf8("Свеча зажигания")},
+        {"the last field", 3, DbValue()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedRow row(values);
+        row.replace(c.field, c.value);
+        std::vector<DbValue> expected = values;
+        expected[static_cast<size_t>(c.field)] = c.value;
+        EXPECT_EQ(row.unpack(), expected);
+    }
+}

@@ -149,8 +149,12 @@ TEST_F(CatalogueQueryTest, TypeAheadMatchesPrefixInAnyCase) {
 TEST_F(CatalogueQueryTest, ListsUseTheirIndexes) {
     const QString typeAhead =
         BaseProductSelect + "and (upper(p.%1) starting with ?)  order by p.name";
-    QString firstRows = BaseProductSelect + " order by p.name";
-    firstRows.insert(6, " first 40 ");
+    // The whole catalogue's first rows in the order of a column with a title button.
+    auto firstRowsBy = [](const char* column) {
+        QString sql = BaseProductSelect + " order by p." + column;
+        return sql.insert(6, " first 40 ");
+    };
+    const QString firstRows = firstRowsBy("name");
     const struct {
         QString sql;
         const char* index;
@@ -160,6 +164,10 @@ TEST_F(CatalogueQueryTest, ListsUseTheirIndexes) {
         {typeAhead.arg("FULLNAME"), "IX_PRODUCTS_FULLNAME_UPPER"},
         {BaseProductSelect + "and upper(p.name) starting with upper(?)", "IX_PRODUCTS_NAME_UPPER"},
         {firstRows, "ORDER IX_PRODUCTS_NAME"},
+        {firstRowsBy("SHORTCODE"), "ORDER IX_PRODUCTS_SHORTCODE"},
+        {firstRowsBy("FULLNAME"), "ORDER IX_PRODUCTS_FULLNAME"},
+        {firstRowsBy("DESCRIPTION"), "ORDER IX_PRODUCTS_DESCRIPTION"},
+        {firstRowsBy("RAZMER"), "ORDER IX_PRODUCTS_RAZMER"},
         {BaseProductSelect + " and (p.id_group = 2) order by p.name", "IX_PRODUCTS_GROUP"},
         {BaseProductSelect + "and p.name starting with ?", "INDEX (IX_PRODUCTS_NAME)"},
         {"select s.name as storename, pc.rest\nfrom stores s, product_cards pc\n"
