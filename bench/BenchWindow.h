@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace vendra::bench {
@@ -54,13 +56,16 @@ struct BenchWindow : app::DiscountView {
     }
 };
 
-// A program folder holding a bench catalogue, the data module started on it and the
-// catalogue behaviour on bare widgets, its tree filled.
+// A program folder holding a bench catalogue of 100,000 products (or as many as the
+// program's first argument says), the data module started on it and the catalogue behaviour
+// on bare widgets, its tree filled.
 struct BenchProgram {
-    BenchProgram(int products, int groups)
+    BenchProgram(int argc, char** argv, int groups)
         : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
+        const int products = argc > 1 ? std::atoi(argv[1]) : 100000;
         QDir(dir.path()).mkpath("DB");
         createBenchCatalogue(program.defaultDatabase(), products, groups);
+        std::printf("catalogue: %d products in %d groups\n", products, groups);
         dm = std::make_unique<app::TDM>(program, QStringList{});
         dm->DataBankCreate();
         dm->setDiscountView(&window);

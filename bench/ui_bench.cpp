@@ -11,7 +11,6 @@ using namespace vendra;
 
 namespace {
 
-int Products = 100000; // the first argument changes it
 constexpr int Groups = 50;
 
 // Fetches every value of every row of the product list's statement with its parameters.
@@ -22,10 +21,7 @@ using bench::fetchEveryValue;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (argc > 1)
-        Products = std::atoi(argv[1]);
-    bench::BenchProgram bench(Products, Groups);
-    std::printf("catalogue: %d products in %d groups\n", Products, Groups);
+    bench::BenchProgram bench(argc, argv, Groups);
     app::TDM& dm = *bench.dm;
     bench::BenchWindow& w = bench.window;
     ui::Catalogue& catalogue = *bench.catalogue;

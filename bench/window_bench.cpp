@@ -18,7 +18,6 @@ using namespace vendra;
 
 namespace {
 
-int Products = 100000; // the first argument changes it
 constexpr int Groups = 50;
 constexpr int Rounds = 7;
 
@@ -52,11 +51,8 @@ std::pair<double, double> pairs(const std::function<void()>& prepare,
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (argc > 1)
-        Products = std::atoi(argv[1]);
-    bench::BenchProgram bench(Products, Groups);
-    std::printf("catalogue: %d products in %d groups, %d rounds, medians\n", Products, Groups,
-                Rounds);
+    bench::BenchProgram bench(argc, argv, Groups);
+    std::printf("%d rounds, medians\n", Rounds);
     app::TDM& dm = *bench.dm;
     bench::BenchWindow& w = bench.window;
     ui::Catalogue& catalogue = *bench.catalogue;

@@ -148,7 +148,8 @@ void PackedRow::replace(int field, const DbValue& value) {
     const size_t end = field + 1 < fieldCount()
                            ? read<Offset>(data_.data() + (field + 2) * sizeof(Offset))
                            : data_.size();
-    std::vector<char> packed;
+    thread_local std::vector<char> packed; // kept: a recalculation replaces row after row
+    packed.clear();
     appendValue(packed, value);
     if (packed.size() == end - begin) {
         std::memcpy(data_.data() + begin, packed.data(), packed.size());

@@ -72,6 +72,18 @@ DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductL
     auto restText = [this](const db::DbValue& v) { return qryProduct_CardsRESTGetText(v); };
     cards_->setTextHandler("REST", restText);
     cards_->attach(*w_.grProduct_Cards);
+    // A product is stocked in a few stores: the quantity column takes the room of its short
+    // texts, the name column grows into the rest of the pane, up to the longest name shown,
+    // so that the stores can be told apart.
+    connect(&qryProduct_Cards, &db::Dataset::afterOpen, this, [this] {
+        QTableView* grid = w_.grProduct_Cards;
+        const QAbstractItemView* view = grid;
+        grid->setColumnWidth(
+            1, std::max(view->sizeHintForColumn(1), grid->horizontalHeader()->sectionSizeHint(1)));
+        const int room = grid->viewport()->width() - grid->columnWidth(1);
+        grid->setColumnWidth(
+            0, std::max(grid->columnWidth(0), std::min(room, view->sizeHintForColumn(0))));
+    });
     setListBackground(*w_.grProduct_Cards);
     analogs_ = makeLowerGrid(qryAnalogs, QString::fromUtf8("Код аналога"), *w_.DBGridEh1);
     parts_ = makeLowerGrid(qryProductParts, QString::fromUtf8("Код комплектации"), *w_.grAnalogs);
@@ -314,14 +326,15 @@ void DetailPanes::discountSwitched() {
 }
 
 void DetailPanes::pricesChanged() {
-    if (dm_.qryProducts.isOpen()) {
-        // The rows stay as they are, so does the current one; only their prices follow the
-        // switch or the rate.
-        BusyCursor busy;
-        dm_.qryProducts.recalculate();
-        list_.products().rowsChanged();
+    // The rows stay as they are, so does the current one; only their prices follow the
+    // switch or the rate, in the product list and in the analogs and kit parts alike.
+    BusyCursor busy;
+    for (DatasetTableModel* grid : {&list_.products(), analogs_, parts_}) {
+        if (grid->dataset().isOpen()) {
+            grid->dataset().recalculate();
+            grid->rowsChanged();
+        }
     }
-    Timer1Timer();
 }
 
 } // namespace vendra::ui

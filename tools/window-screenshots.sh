@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Screenshots of the main window filling a 1024×768 and a 1600×1000 screen under Xvfb, on a
+# demo catalogue: as it opens, a leaf group with its stock and kit parts, the same with the
+# discount switch off (Ctrl+S), and with the tree hidden (F2). Needs xvfb-run, ImageMagick's
+# import and xdotool.
+#   tools/window-screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
+# VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB the demo database
+# (default: the one tools/run.sh makes, demo/DB/price.fdb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=$(realpath "${VENDRA_BUILD_DIR:-build}")
+out=$(realpath -m "${1:-screenshots}")
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+db=${VENDRA_DEMO_DB:-$PWD/demo/DB/price.fdb}
+[ -f "$db" ] || { echo "no demo database at $db: tools/run.sh makes one" >&2; exit 1; }
+
+# Settings of this run only: the window starts with its design layout.
+export XDG_CONFIG_HOME=$work/config
+
+session() {
+  local size=$1 width=${1%x*} height=${1#*x}
+  shoot() { import -window root "$out/$size-$1.png"; echo "$out/$size-$1.png"; }
+  "$build/app/vendra" "/DATABASE=$db" &
+  local pid=$! window=
+  for _ in $(seq 50); do
+    window=$(xdotool search --name "Вендра-прайс" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "the main window did not appear" >&2; kill "$pid"; exit 1; }
+  xdotool windowmove "$window" 0 0
+  xdotool windowsize "$window" "$width" "$height"
+  sleep 1.5
+  shoot 1-main-window
+  # Down the first theme to a leaf group; the detail panes follow 300 ms later.
+  xdotool mousemove 40 "${TREE_Y:-132}" click 1; sleep 0.5
+  xdotool key Down Right Down Right Down Right Down Right Down; sleep 1.5
+  shoot 2-leaf-group
+  xdotool key ctrl+s; sleep 1
+  shoot 3-discount-switch-off
+  xdotool key F2; sleep 0.8
+  shoot 4-tree-hidden
+  kill "$pid"
+  wait "$pid" || true
+}
+
+if [ -n "${VENDRA_SCREENSHOT_SIZE:-}" ]; then
+  session "$VENDRA_SCREENSHOT_SIZE"
+else
+  for size in 1024x768 1600x1000; do
+    VENDRA_SCREENSHOT_SIZE=$size VENDRA_DEMO_DB=$db \
+      xvfb-run -a -s "-screen 0 ${size}x24" "$0" "$out"
+  done
+fi
