@@ -27,6 +27,10 @@ set(VENDRA_SUPPLIER_SITE_ADDRESS "http://www.vendra.example" CACHE STRING
     "Scheme and host of the supplier's web site, without a trailing slash")
 set(VENDRA_MAX_DOWNLOAD_BYTES "4294967296" CACHE STRING
     "Largest download accepted when the server announces no Content-Length (bytes)")
+set(VENDRA_PACKAGE_MEMBER_LIMIT_MB "512" CACHE STRING
+    "Largest file unpacked from a package, in MiB (1..65536)")
+set(VENDRA_PACKAGE_LIMIT_MB "1024" CACHE STRING
+    "Largest total unpacked from one package, in MiB (1..65536)")
 
 function(vendra_require_form name regex form)
   if(NOT "${${name}}" MATCHES "${regex}")
@@ -81,3 +85,9 @@ vendra_require_form(VENDRA_SUPPLIER_SITE_ADDRESS
                     "a scheme (http or https) and a host name, with an optional port and no path")
 vendra_require_form(VENDRA_MAX_DOWNLOAD_BYTES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$"
                     "a whole number of bytes from 1 to 14 digits")
+foreach(limit VENDRA_PACKAGE_MEMBER_LIMIT_MB VENDRA_PACKAGE_LIMIT_MB)
+  vendra_require_form(${limit} "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$" "a number of MiB, 1..65536")
+  if(${limit} GREATER 65536)
+    message(FATAL_ERROR "${limit} is \"${${limit}}\"; it must be a number of MiB, 1..65536.")
+  endif()
+endforeach()

@@ -2,11 +2,14 @@
 
 #include "app/BuildSettings.h"
 #include "app/CmdLine.h"
+#include "app/ConnectFailure.h"
 #include "app/ConnectSettings.h"
 #include "app/DecimalSeparator.h"
 #include "app/IniFile.h"
 #include "app/PriceFactors.h"
 #include "app/Scrambler.h"
+#include "app/ScriptChecksum.h"
+#include "app/TextLines.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/UserMessages.h"
@@ -186,19 +189,8 @@ bool TDM::ConnectDatabase() {
         database_.attach(params);
         return true;
     } catch (const db::FbError& e) {
-        const bool fromServer = !e.codes().empty();
-        if (fromServer &&
-            (e.isFileNotFound() || e.text().contains("The system cannot find the file specified")))
-            reportConnectFailure(CannotConnect +
-                                     QString::fromUtf8("\n\rВозможно ошибка в параметре "
-                                                       "\"DataBase\" ini-файла"),
-                                 e.text());
-        else if (fromServer &&
-                 (e.isServerUnavailable() || e.text().contains("unavailable database")))
-            reportConnectFailure(
-                CannotConnect + QString::fromUtf8("\n\rВозможно остановлен сервер"), e.text());
-        else if (fromServer)
-            reportConnectFailure(CannotConnect, e.text()); // e.g. a wrong password
+        if (!e.codes().empty())
+            reportConnectFailure(CannotConnect + ConnectFailureHint(e), e.text());
         else
             userMessages().show(MessageKind::Warning, CannotConnect);
     } catch (const std::exception&) {
@@ -222,9 +214,7 @@ void TDM::AbortStartup() {
 }
 
 QStringList TDM::loadScript(const QString& path) {
-    QStringList lines;
-    LoadScrambledLines(path, build::UpgradeScriptKeys, lines);
-    return lines;
+    return SplitTextLines(VerifiedScript(LoadScrambledBytes(path, build::UpgradeScriptKeys), path));
 }
 
 bool TDM::OpenProductById(int idProduct) {

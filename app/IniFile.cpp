@@ -45,9 +45,17 @@ std::optional<QByteArray> sectionName(const QByteArray& text) {
 
 } // namespace
 
-IniFile::IniFile(QString path)
-    : path_(std::move(path)),
-      lines_(SplitRawLines(ReadFileBytesIfExists(path_).value_or(QByteArray()))) {}
+IniFile::IniFile(QString path) : path_(std::move(path)) {
+    QByteArray bytes = ReadFileBytesIfExists(path_).value_or(QByteArray());
+    // Editors that save UTF-8 often put a byte order mark first: it belongs to no line, and
+    // the file keeps it when a key is written.
+    static const QByteArray Utf8Bom = "\xEF\xBB\xBF";
+    if (bytes.startsWith(Utf8Bom)) {
+        byteOrderMark_ = Utf8Bom;
+        bytes.remove(0, Utf8Bom.size());
+    }
+    lines_ = SplitRawLines(bytes);
+}
 
 std::optional<IniFile::SectionPlace> IniFile::findSection(const QString& section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -152,7 +160,7 @@ void IniFile::insertLine(std::size_t at, const QByteArray& text) {
 }
 
 void IniFile::save(std::vector<RawLine> before) {
-    QByteArray content;
+    QByteArray content = byteOrderMark_;
     for (const RawLine& line : lines_)
         content += line.text + line.ending;
     try {

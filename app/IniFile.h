@@ -13,6 +13,8 @@ namespace vendra::app {
 // compared without regard to case and with surrounding blanks ignored, the first matching
 // section and key win, values trimmed of blanks and of one pair of enclosing quotes.
 //
+// A UTF-8 byte order mark at the start is skipped (and kept).
+//
 // Writing a key changes only that key's line (or adds one line, and the section header when
 // it is missing) and saves the file at once; every other byte of the file stays as it was.
 // A new key goes after the last non-empty line of its section; a new section goes to the end
@@ -56,6 +58,7 @@ private:
     void save(std::vector<RawLine> before);
 
     QString path_;
+    QByteArray byteOrderMark_; // a UTF-8 byte order mark that began the file
     std::vector<RawLine> lines_;
 };
 

@@ -1,6 +1,7 @@
 #include "FbClient.h"
 
 #include "FbStatus.h"
+#include "Win1251.h"
 
 #include <dlfcn.h>
 #include <vector>
@@ -11,18 +12,23 @@ namespace detail {
 
 FbError toFbError(const Firebird::FbException& e) {
     std::vector<std::intptr_t> codes;
+    int systemError = 0;
     const Firebird::IStatus* status = e.getStatus();
     const std::intptr_t* v = status->getErrors();
     while (v && *v != isc_arg_end) {
         const std::intptr_t tag = v[0];
         if (tag == isc_arg_gds)
             codes.push_back(v[1]);
+        else if (tag == isc_arg_unix && systemError == 0)
+            systemError = static_cast<int>(v[1]);
         v += tag == isc_arg_cstring ? 3 : 2;
     }
     char text[4096] = {};
     FbClient::instance().util()->formatStatus(text, sizeof text - 1,
                                               const_cast<Firebird::IStatus*>(status));
-    return FbError(std::move(codes), QString::fromLocal8Bit(text));
+    // The connection's character set: the server's messages and the texts of user exceptions
+    // arrive in Windows-1251, whatever the system's locale.
+    return FbError(std::move(codes), fromWin1251(text, qstrlen(text)), systemError);
 }
 
 } // namespace detail

@@ -4,8 +4,9 @@
 
 namespace vendra::db {
 
-FbError::FbError(std::vector<std::intptr_t> codes, const QString& text)
-    : std::runtime_error(text.toStdString()), codes_(std::move(codes)), text_(text) {}
+FbError::FbError(std::vector<std::intptr_t> codes, const QString& text, int systemError)
+    : std::runtime_error(text.toStdString()), codes_(std::move(codes)), text_(text),
+      systemError_(systemError) {}
 
 FbError::FbError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
 

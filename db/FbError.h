@@ -12,12 +12,15 @@ namespace vendra::db {
 // server's own tools print it.
 class FbError : public std::runtime_error {
 public:
-    FbError(std::vector<std::intptr_t> codes, const QString& text);
+    // systemError: the operating system's error number that the status carries (errno of a
+    // failed file operation), 0 when it carries none.
+    FbError(std::vector<std::intptr_t> codes, const QString& text, int systemError = 0);
     // An error raised by this layer itself (no status vector).
     explicit FbError(const QString& text);
 
     const std::vector<std::intptr_t>& codes() const { return codes_; }
     const QString& text() const { return text_; }
+    int systemError() const { return systemError_; }
     bool has(std::intptr_t code) const;
 
     // Classification used by the start-up's failure handling.
@@ -29,13 +32,16 @@ public:
 private:
     std::vector<std::intptr_t> codes_;
     QString text_;
+    int systemError_ = 0;
 };
 
 // Status codes used by callers; the values are Firebird's (see iberror.h).
 namespace fbcode {
+constexpr std::intptr_t BadDbFormat = 335544323;
 constexpr std::intptr_t ConversionError = 335544334;
 constexpr std::intptr_t Deadlock = 335544336;
 constexpr std::intptr_t IoError = 335544344;
+constexpr std::intptr_t LockConflict = 335544345;
 constexpr std::intptr_t Unavailable = 335544375;
 constexpr std::intptr_t UpdateConflict = 335544451;
 constexpr std::intptr_t Login = 335544472;
@@ -45,6 +51,8 @@ constexpr std::intptr_t IoOpenError = 335544734;
 constexpr std::intptr_t UniqueKeyViolation = 335544665;
 constexpr std::intptr_t ForeignKey = 335544466;
 constexpr std::intptr_t StringTruncation = 335544914;
+constexpr std::intptr_t LockTimeout = 335544510;
+constexpr std::intptr_t AlreadyOpened = 335545107;
 } // namespace fbcode
 
 } // namespace vendra::db

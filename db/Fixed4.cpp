@@ -14,31 +14,38 @@ std::optional<Fixed4> Fixed4::parse(const QString& text) {
         negative = t[i] == u'-';
         ++i;
     }
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 9;
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    auto isDigit = [&t](int at) { return at < t.size() && t[at] >= u'0' && t[at] <= u'9'; };
     std::int64_t whole = 0;
     int wholeDigits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
-        if (whole > limit / Scale)
+    for (; isDigit(i); ++i, ++wholeDigits) {
+        const int digit = t[i].unicode() - u'0';
+        if (whole > (max / Scale - digit) / 10)
             return std::nullopt;
-        whole = whole * 10 + t[i].digitValue();
+        whole = whole * 10 + digit;
     }
     std::int64_t fraction = 0;
     int fractionDigits = 0;
     bool roundUp = false;
     if (i < t.size() && t[i] == u'.') {
         ++i;
-        for (; i < t.size() && t[i].isDigit(); ++i, ++fractionDigits) {
+        for (; isDigit(i); ++i, ++fractionDigits) {
+            const int digit = t[i].unicode() - u'0';
             if (fractionDigits < 4)
-                fraction = fraction * 10 + t[i].digitValue();
+                fraction = fraction * 10 + digit;
             else if (fractionDigits == 4)
-                roundUp = t[i].digitValue() >= 5;
+                roundUp = digit >= 5;
         }
     }
     if (i != t.size() || wholeDigits + fractionDigits == 0)
         return std::nullopt;
     for (int d = fractionDigits; d < 4; ++d)
         fraction *= 10;
-    std::int64_t units = whole * Scale + fraction + (roundUp ? 1 : 0);
+    // whole * Scale fits (checked above); the fraction and its rounding may still not.
+    std::int64_t units = whole * Scale;
+    if (units > max - fraction - (roundUp ? 1 : 0))
+        return std::nullopt;
+    units += fraction + (roundUp ? 1 : 0);
     return Fixed4{negative ? -units : units};
 }
 

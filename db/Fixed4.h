@@ -18,6 +18,8 @@ struct Fixed4 {
 
     // Parses "-12.3456" style text with "." as decimal separator, whatever the locale.
     // Surrounding blanks are ignored; more than four decimals round half away from zero.
+    // Digits are ASCII only. A value whose magnitude is beyond 922337203685477.5807 (after
+    // rounding) gives no value.
     static std::optional<Fixed4> parse(const QString& text);
 
     // "-12.3456" with trailing zeros of the fraction removed ("12.5", "3").

@@ -13,16 +13,20 @@ long double exact(Fixed4 v) {
 }
 } // namespace
 
-Fixed4 roundHalfEven(long double value, int places) {
+std::optional<Fixed4> roundHalfEven(long double value, int places) {
     long double scale = 1;
     for (int i = 0; i < places; ++i)
         scale *= 10;
     // rintl rounds ties to even in the default rounding mode.
-    const long double rounded = std::rintl(value * scale);
     long double toUnits = 1;
     for (int i = places; i < 4; ++i)
         toUnits *= 10;
-    return Fixed4::fromUnits(static_cast<std::int64_t>(rounded * toUnits));
+    const long double units = std::rintl(value * scale) * toUnits;
+    // 2^63 is exact in long double; every value below it converts without overflow.
+    constexpr long double limit = 9223372036854775808.0L;
+    if (!(units > -limit && units < limit))
+        return std::nullopt;
+    return Fixed4::fromUnits(static_cast<std::int64_t>(units));
 }
 
 ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
@@ -34,17 +38,22 @@ ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
     const long double base = exact(priceRetail) * rate;
     ProductPrices prices;
     prices.local = roundHalfEven(remainder == 1 ? base / factor : base * factor, 4);
-    if (settings.discountView) {
+    if (prices.local && settings.discountView) {
         Fixed4 discount = groupDiscount.isNull() ? Fixed4{} : groupDiscount.toFixed();
         if (discount.units <= 0)
             discount = settings.customerDiscount;
         if (flagAction.toInt64() != 1) {
-            const Fixed4 amount = roundHalfEven(exact(prices.local) * exact(discount) / 100, 2);
-            prices.local = Fixed4::fromUnits(prices.local.units - amount.units);
+            const std::optional<Fixed4> amount =
+                roundHalfEven(exact(*prices.local) * exact(discount) / 100, 2);
+            std::int64_t lowered = 0;
+            if (amount && !__builtin_sub_overflow(prices.local->units, amount->units, &lowered))
+                prices.local = Fixed4::fromUnits(lowered);
+            else
+                prices.local.reset();
         }
     }
-    if (rate > 0)
-        prices.euro = roundHalfEven(exact(prices.local) / rate, 4);
+    if (prices.local && rate > 0)
+        prices.euro = roundHalfEven(exact(*prices.local) / rate, 4);
     return prices;
 }
 
@@ -55,7 +64,8 @@ void calculateProductRow(Dataset& dataset, const PriceSettings& settings) {
                              dataset.value(QStringLiteral("PRICE_RETAIL")).toFixed(),
                              dataset.value(QStringLiteral("DISCOUNT")),
                              dataset.value(QStringLiteral("FLAG_ACTION")), settings);
-    dataset.setValue(QStringLiteral("PRICE_RETAIL_GRN"), prices.local);
+    dataset.setValue(QStringLiteral("PRICE_RETAIL_GRN"),
+                     prices.local ? DbValue(*prices.local) : DbValue());
     dataset.setValue(QStringLiteral("PRICE_RETAIL_EURO"),
                      prices.euro ? DbValue(*prices.euro) : DbValue());
 }

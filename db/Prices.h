@@ -20,13 +20,17 @@ struct PriceSettings {
     bool discountView = false; // the main window exists and shows discounted prices
 };
 
+// A price that a four-decimal value cannot hold (a stored price, rate or discount near the
+// columns' limits) is empty rather than wrong.
 struct ProductPrices {
-    Fixed4 local;               // PRICE_RETAIL_GRN
-    std::optional<Fixed4> euro; // PRICE_RETAIL_EURO; empty when the rate is not positive
+    std::optional<Fixed4> local; // PRICE_RETAIL_GRN
+    // PRICE_RETAIL_EURO; also empty when the rate is not positive
+    std::optional<Fixed4> euro;
 };
 
-// Rounds to `places` decimals, half to even, into a four-decimal value.
-Fixed4 roundHalfEven(long double value, int places);
+// Rounds to `places` decimals, half to even, into a four-decimal value; empty when the
+// result is beyond a four-decimal value's range.
+std::optional<Fixed4> roundHalfEven(long double value, int places);
 
 // The price of one product row. groupDiscount and flagAction may be null.
 ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,

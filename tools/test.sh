@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs the whole test suite.
+# Installs what is needed, builds everything and runs the whole test suite, then the fuzz
+# targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +13,5 @@ cmake -S . -B "$build-default-generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEN
 cmake --build "$build-default-generator" --target app_test_locales vendra_app_core
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+# The readers of outside input under libFuzzer and the sanitizers, briefly.
+tools/fuzz.sh "${VENDRA_FUZZ_SECONDS:-15}"

@@ -1,6 +1,7 @@
 #include "DiscountInstall.h"
 
 #include "ExtractedPackage.h"
+#include "FieldRules.h"
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "app/BuildSettings.h"
@@ -17,26 +18,36 @@ namespace {
 
 const QString DiscountFile = QStringLiteral("discount");
 
+struct NamedInstruction {
+    QString sql;
+    FieldKind kind; // of field 1
+};
+
 // The named instructions; any other non-empty field 0 is a group id.
-const std::map<QString, QString>& namedInstructions() {
-    static const std::map<QString, QString> statements{
-        {"CODE", "update customer set code=:CODE"},
-        {"EXPORT_EXCEL", "update main_info set flag_export_excel=:FLAG_EXPORT_EXCEL"},
-        {"SHOW_ALL_QTY", "update main_info set flag_show_all_qty=:FLAG_SHOW_ALL_QTY"},
-        {"MAIN", "update customer set discount=:DISCOUNT"},
+const std::map<QString, NamedInstruction>& namedInstructions() {
+    static const std::map<QString, NamedInstruction> statements{
+        {"CODE", {"update customer set code=:CODE", FieldKind::Text}},
+        {"EXPORT_EXCEL",
+         {"update main_info set flag_export_excel=:FLAG_EXPORT_EXCEL", FieldKind::Integer}},
+        {"SHOW_ALL_QTY",
+         {"update main_info set flag_show_all_qty=:FLAG_SHOW_ALL_QTY", FieldKind::Integer}},
+        {"MAIN", {"update customer set discount=:DISCOUNT", FieldKind::Amount}},
     };
     return statements;
 }
 
-// A value the database rejects leaves the instruction out and the rest of the file goes on.
-// A failed statement has no effect of its own in Firebird (each statement runs under its own
-// savepoint), so the transaction stays as it was before it.
-void runNamed(db::Transaction& transaction, const QString& sql, const QString& value) {
+// A value that breaks the field rules or that the database rejects leaves the instruction
+// out and the rest of the file goes on. A failed statement has no effect of its own in
+// Firebird (each statement runs under its own savepoint), so the transaction stays as it was
+// before it.
+void runNamed(db::Transaction& transaction, const NamedInstruction& named, const QString& value) {
     try {
-        db::Statement statement(transaction, sql);
-        statement.setParam(0, value);
+        const QString checked = CheckedField(value, named.kind, 1);
+        db::Statement statement(transaction, named.sql);
+        statement.setParam(0, checked);
         statement.execute();
     } catch (const db::FbError&) {
+    } catch (const ImportError&) {
     }
 }
 
@@ -66,8 +77,10 @@ void ImportDiscount(ImportContext& context) {
                     named != namedInstructions().end()) {
                     runNamed(work.transaction(), named->second, value);
                 } else if (!instruction.isEmpty()) {
-                    groupUpdate.setParam(QStringLiteral("DISCOUNT"), value);
-                    groupUpdate.setParam(QStringLiteral("ID_GROUP"), instruction);
+                    groupUpdate.setParam(QStringLiteral("DISCOUNT"),
+                                         CheckedField(value, FieldKind::Amount, 1));
+                    groupUpdate.setParam(QStringLiteral("ID_GROUP"),
+                                         CheckedField(instruction, FieldKind::Integer, 0));
                     groupUpdate.execute();
                 }
                 context.progress.setProgressPosition(record);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/BuildSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -12,23 +14,36 @@ struct UnpackedMember {
     bool required = true;
 };
 
+// Unpacking stops with an error at these sizes of what is written.
+struct UnpackLimits {
+    qint64 memberBytes = build::PackageMemberLimitBytes;
+    qint64 packageBytes = build::PackageLimitBytes;
+};
+
 // The listed members of a package, unpacked to their targets; no other member is written.
 // Files left at the targets by an earlier run are removed first, so a member that the
 // package lacks is never read from an older package. All targets are deleted again when the
 // object goes away, whatever happened in between (failures to delete are ignored).
 class ExtractedPackage {
 public:
-    // A missing required member fails before anything is written.
+    // A missing required member, a member that claims more than a limit, or less free space
+    // than the members claim fails before anything is written. A member or package that
+    // unpacks to more than its limit, or a file that cannot be written completely, fails
+    // while unpacking; what was unpacked is then removed.
     ExtractedPackage(const QString& archivePath, const QByteArray& password,
-                     std::vector<UnpackedMember> members);
+                     std::vector<UnpackedMember> members, UnpackLimits limits = {});
     ~ExtractedPackage();
     ExtractedPackage(const ExtractedPackage&) = delete;
     ExtractedPackage& operator=(const ExtractedPackage&) = delete;
+
+    // The bytes written for all members.
+    qint64 unpackedBytes() const { return unpackedBytes_; }
 
 private:
     void removeTargets() const;
 
     std::vector<UnpackedMember> members_;
+    qint64 unpackedBytes_ = 0;
 };
 
 } // namespace vendra::update

@@ -6,10 +6,23 @@
 #include "db/Statement.h"
 
 namespace vendra::update {
+namespace {
+
+constexpr ImportColumn Integer(int field) {
+    return {field, 0, FieldKind::Integer};
+}
+constexpr ImportColumn Amount(int field) {
+    return {field, 0, FieldKind::Amount};
+}
+constexpr ImportColumn Price(int field) {
+    return {field, 0, FieldKind::Price};
+}
+
+} // namespace
 
 const ImportLayout UnitsLayout{"DATA/units",
                                "EXECUTE PROCEDURE SP_IMPORT_UNIT_1 (:ST,:ID_UNIT,:NAME)",
-                               {{0}, {1}, {2, 10}},
+                               {{0}, Integer(1), {2, 10}},
                                QString::fromUtf8("Импортируем ед.изм: "),
                                {2, 10},
                                QString::fromUtf8("Импорт ед.изм. завершено")};
@@ -17,7 +30,7 @@ const ImportLayout UnitsLayout{"DATA/units",
 const ImportLayout GroupsLayout{
     "DATA/groups",
     "EXECUTE PROCEDURE SP_IMPORT_GROUP_1 (:ST,:ID_GROUP,:ID_PARENT,:NAME)",
-    {{0}, {1}, {2}, {3, 50}},
+    {{0}, Integer(1), Integer(2), {3, 50}},
     QString::fromUtf8("Импортируем группу: "),
     {3, 50},
     QString::fromUtf8("Импорт групп завершено")};
@@ -27,7 +40,19 @@ const ImportLayout ProductsLayout{
     "DATA/products",
     "EXECUTE PROCEDURE SP_IMPORT_PRODUCT_1 (:ST,:ID_PRODUCT,:PRODUCTNAME,:SHORTCODE,:FULLNAME,"
     ":DESCRIPTION,:ID_GROUP,:ID_UNIT,:PRICE_RETAIL,:FLAG,:IN_PACK,:RAZMER,:ID_ANALOG)",
-    {{0}, {1}, {3, 30}, {4, 25}, {5, 40}, {6, 90}, {2}, {7}, {8}, {9}, {10}, {11, 50}, {12}},
+    {{0},
+     Integer(1),
+     {3, 30},
+     {4, 25},
+     {5, 40},
+     {6, 90},
+     Integer(2),
+     Integer(7),
+     Price(8),
+     Integer(9),
+     Amount(10),
+     {11, 50},
+     Integer(12)},
     QString::fromUtf8("Импортируем позицию: "),
     {3, 30},
     QString::fromUtf8("Импорт позиций завершено")};
@@ -35,7 +60,7 @@ const ImportLayout ProductsLayout{
 const ImportLayout PartsLayout{
     "DATA/parts",
     "EXECUTE PROCEDURE SP_IMPORT_ANALOG_1 (:ST,:ID_PRODUCT,:ID_PRODUCT2)",
-    {{0}, {1}, {2}},
+    {{0}, Integer(1), Integer(2)},
     QString::fromUtf8("Импортируем комплектацию: "),
     {1},
     QString::fromUtf8("Импорт комплектации завершен"),
@@ -44,7 +69,7 @@ const ImportLayout PartsLayout{
 const ImportLayout StockLayout{
     "nalquan",
     "EXECUTE PROCEDURE SP_IMPORT_NALQUAN_1 (:ID_STORE,:STORENAME,:ID_PRODUCT,:QTY)",
-    {{0}, {1, 30}, {2}, {3}},
+    {Integer(0), {1, 30}, Integer(2), Amount(3)},
     QString::fromUtf8("Импортируем наличие: "),
     {2},
     QString::fromUtf8("Импорт наличия завершен"),
@@ -54,7 +79,8 @@ namespace {
 
 QString columnValue(const TTextFileParser& reader, ImportColumn column) {
     const QString value = PackageField(reader, column.field);
-    return column.length > 0 ? value.left(column.length) : value;
+    return CheckedField(column.length > 0 ? value.left(column.length) : value, column.kind,
+                        column.field);
 }
 
 } // namespace

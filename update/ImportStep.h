@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldRules.h"
 #include "ImportContext.h"
 
 #include <QString>
@@ -11,6 +12,7 @@ namespace vendra::update {
 struct ImportColumn {
     int field;      // position in the file's line
     int length = 0; // cut to this many characters; 0 keeps the whole value
+    FieldKind kind = FieldKind::Text;
 };
 
 // A package text file and the procedure that imports it, one call per record.
@@ -34,7 +36,7 @@ extern const ImportLayout StockLayout;
 
 // Imports the file of a layout in one write transaction of the data module (TranUpdate1)
 // with one prepared statement (qryTempQueryW). Every value is trimmed and cut, and bound as
-// text. Columns are addressed through the reader's name list, so a first line shorter than
+// text, a number only after it passed the field rules (FieldRules.h). Columns are addressed through the reader's name list, so a first line shorter than
 // the layout fails on the first record. On any failure nothing of the file is kept and an
 // ImportError names the file and the record.
 void RunImportStep(ImportContext& context, const ImportLayout& layout);

@@ -1,6 +1,7 @@
 #include "PackageImport.h"
 
 #include "ExtractedPackage.h"
+#include "FreeSpace.h"
 #include "ImportStep.h"
 #include "PackageInfo.h"
 #include "SetupCheck.h"
@@ -97,6 +98,7 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
         if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.data.priceDate,
                       StaleCatalogue, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
+            RequireDatabaseSpace(context_.dm.DB1.params().database, package.unpackedBytes());
             ImportUnits();
             ImportGroups();
             ImportProducts();
@@ -119,6 +121,7 @@ PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
         if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.data.stockDate,
                       StaleStock, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("setup"))) {
+            RequireDatabaseSpace(context_.dm.DB1.params().database, package.unpackedBytes());
             ImportStock();
             if (stockView_)
                 stockView_->reopenStockCards();

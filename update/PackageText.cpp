@@ -17,6 +17,20 @@ QString TrimField(const QString& value) {
     return begin == 0 && end == value.size() ? value : value.sliced(begin, end - begin);
 }
 
+QString VisibleControls(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f);
+        if (!control || c == u'\n' || c == u'\t' || (c == u'\r' && i > 0 && text[i - 1] == u'\n'))
+            shown += text[i];
+        else
+            shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+    }
+    return shown;
+}
+
 void LoadPackageFile(TTextFileParser& reader, const QString& path) {
     reader.Delineator = '|';
     reader.HasHeader = false;

@@ -12,6 +12,12 @@ class TTextFileParser;
 // either end.
 QString TrimField(const QString& value);
 
+// Text for a terminal, where control characters from a package (escape sequences, a carriage
+// return that overwrites the line) would act instead of being shown: each becomes "\x1B" and
+// the like. Line feeds and tabs stay, and so does a carriage return right after a line feed
+// (the "\n\r" of the program's messages), which overwrites nothing.
+QString VisibleControls(const QString& text);
+
 // Loads a package text file: fields separated by "|", no header line.
 void LoadPackageFile(TTextFileParser& reader, const QString& path);
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <limits>
 
 namespace vendra::update {
 namespace {
@@ -18,19 +19,16 @@ TextFileError fieldRangeError(const QString& field) {
                          QStringLiteral("Field \"%1\" is not within the valid range.").arg(field));
 }
 
-std::vector<QByteArrayView> splitLines(const QByteArray& data) {
-    std::vector<QByteArrayView> lines;
-    const char* const begin = data.constData();
-    const char* const end = begin + data.size();
-    const char* start = begin;
-    while (start < end) {
-        const char* stop = std::find_if(start, end, [](char c) { return c == '\n' || c == '\r'; });
-        lines.emplace_back(start, stop - start);
-        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n')
-            ++stop;
-        start = stop + 1;
-    }
-    return lines;
+// Where the line that starts at `start` ends: its line break, or the end of the data.
+qsizetype lineEnd(const QByteArray& data, qsizetype start) {
+    const char* const end = data.constData() + data.size();
+    return std::find_if(data.constData() + start, end, [](char c) { return c == '\n' || c == '\r'; }) -
+           data.constData();
+}
+
+// Where the next line starts after a line that ends at `end`.
+qsizetype nextLineStart(const QByteArray& data, qsizetype end) {
+    return end + (data.size() > end + 1 && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
 }
 
 void convertCase(QString& value, bool upper) {
@@ -54,12 +52,26 @@ void TTextFileParser::LoadFromFile(const QString& path) {
         throw TextFileError(
             TextFileError::Kind::CannotOpen,
             QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    LoadFromData(std::move(data));
+}
 
-    std::vector<QByteArrayView> lines = splitLines(data);
-    if (lines.empty())
+void TTextFileParser::LoadFromData(QByteArray data) {
+    std::vector<qsizetype> index;
+    qsizetype count = 0;
+    for (qsizetype start = 0; start < data.size(); ++count) {
+        if (count % LineStep == 0)
+            index.push_back(start);
+        start = nextLineStart(data, lineEnd(data, start));
+    }
+    if (count == 0)
         throw indexError(0);
+    if (count > std::numeric_limits<int>::max())
+        throw TextFileError(TextFileError::Kind::CannotOpen,
+                            QStringLiteral("The text has more than %1 lines.")
+                                .arg(std::numeric_limits<int>::max()));
+    const QByteArrayView firstLine(data.constData(), lineEnd(data, 0));
     std::vector<QByteArrayView> parts;
-    SplitLine(lines.front(), parts);
+    SplitLine(firstLine, parts);
     QStringList names;
     QStringList folded;
     std::vector<qsizetype> firstMatch;
@@ -70,9 +82,11 @@ void TTextFileParser::LoadFromFile(const QString& path) {
         firstMatch.push_back(folded.indexOf(folded.back()));
     }
 
-    // Moving a QByteArray keeps its buffer, so the views stay valid.
+    // Moving a QByteArray keeps its buffer, so the offsets stay valid.
     data_ = std::move(data);
-    lines_ = std::move(lines);
+    lineCount_ = count;
+    lineIndex_ = std::move(index);
+    cursorLine_ = -1;
     fieldNames_ = std::move(names);
     foldedNames_ = std::move(folded);
     firstMatch_ = std::move(firstMatch);
@@ -83,7 +97,17 @@ void TTextFileParser::LoadFromFile(const QString& path) {
 QByteArrayView TTextFileParser::Line(int index) const {
     if (index < 0 || index >= LineCount())
         throw indexError(index);
-    return lines_[static_cast<std::size_t>(index)];
+    qsizetype line = index / LineStep * LineStep;
+    qsizetype start = lineIndex_[static_cast<std::size_t>(index / LineStep)];
+    if (cursorLine_ >= line && cursorLine_ <= index) {
+        line = cursorLine_;
+        start = cursorStart_;
+    }
+    for (; line < index; ++line)
+        start = nextLineStart(data_, lineEnd(data_, start));
+    cursorLine_ = line;
+    cursorStart_ = start;
+    return QByteArrayView(data_.constData() + start, lineEnd(data_, start) - start);
 }
 
 int TTextFileParser::RecordCount() const {

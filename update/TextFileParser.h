@@ -29,7 +29,10 @@ private:
 // Reads a delimited text file (Windows-1251) into memory and hands its records out one at a
 // time, field by field. There is no quoting: a separator never belongs to a value.
 // The file's bytes are kept as read; a record is split only when it is selected, into views of
-// those bytes, and a value becomes a QString only when it is asked for.
+// those bytes, and a value becomes a QString only when it is asked for. Memory stays close to
+// the file's size however short its lines are: only every LineStep-th line's start is kept,
+// a line between is found by scanning from the one before it, and the line found last is
+// remembered, so that reading the lines in order scans the file once.
 class TTextFileParser {
 public:
     // Settings, set before LoadFromFile.
@@ -50,8 +53,10 @@ public:
     // the names are "field_0", "field_1", ... Lines end at CR LF, LF or CR; a break at the end
     // of the file adds no line; empty lines are kept. On failure the reader is left as it was.
     void LoadFromFile(const QString& path);
+    // The same for text already in memory.
+    void LoadFromData(QByteArray data);
 
-    int LineCount() const { return static_cast<int>(lines_.size()); }
+    int LineCount() const { return static_cast<int>(lineCount_); }
     QByteArrayView Line(int index) const;
 
     int RecordCount() const;
@@ -79,8 +84,13 @@ public:
     static char DetectDelineator(QByteArrayView line);
 
 private:
+    static constexpr qsizetype LineStep = 64;
+
     QByteArray data_;
-    std::vector<QByteArrayView> lines_; // views of data_
+    qsizetype lineCount_ = 0;
+    std::vector<qsizetype> lineIndex_; // start of every LineStep-th line in data_
+    mutable qsizetype cursorLine_ = -1; // the line found last, and where it starts
+    mutable qsizetype cursorStart_ = 0;
     QStringList fieldNames_;
     // The case-insensitive name search: the folded names, and for each name the first
     // position whose folded name is the same.

@@ -5,7 +5,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
 #include <memory>
+#include <unistd.h>
 #include <zip.h>
 
 namespace vendra::update {
@@ -70,7 +75,16 @@ void ZipArchive::fail(const QString& member, const QString& reason) const {
                           .arg(QDir::toNativeSeparators(path_), member, reason));
 }
 
-void ZipArchive::extract(const QString& member, const QString& target) const {
+qint64 ZipArchive::claimedSize(const QString& member) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip_, indexOf(member), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return 0;
+    return static_cast<qint64>(std::min<zip_uint64_t>(stat.size, INT64_MAX));
+}
+
+qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 maxBytes,
+                           const QString& tooLarge) const {
     const zip_uint64_t index = indexOf(member);
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip_, index, 0));
     if (!in)
@@ -79,27 +93,41 @@ void ZipArchive::extract(const QString& member, const QString& target) const {
     // Removing first replaces a link of that name instead of writing through it.
     QFile::remove(target);
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    auto cannotWrite = [&](const QString& reason) {
         fail(member, QStringLiteral("cannot write \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(target), out.errorString()));
+                         .arg(QDir::toNativeSeparators(target), reason));
+    };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        cannotWrite(out.errorString());
     char buffer[64 * 1024];
+    qint64 written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
         if (n < 0)
             fail(member, QString::fromLocal8Bit(zip_file_strerror(in.get())));
         if (n == 0)
             break;
+        if (n > maxBytes - written)
+            fail(member, tooLarge);
         if (out.write(buffer, n) != n)
-            fail(member, QStringLiteral("cannot write \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(target), out.errorString()));
+            cannotWrite(out.errorString());
+        written += n;
     }
+    // A full disk may show only when the buffers go to the file.
+    if (!out.flush())
+        cannotWrite(out.errorString());
+    if (::fsync(out.handle()) != 0)
+        cannotWrite(QString::fromLocal8Bit(std::strerror(errno)));
     out.close();
+    if (out.error() != QFileDevice::NoError)
+        cannotWrite(out.errorString());
 
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME))
         QFile(target).setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime),
                                   QFileDevice::FileModificationTime);
+    return written;
 }
 
 } // namespace vendra::update

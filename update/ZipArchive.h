@@ -22,10 +22,17 @@ public:
     bool contains(const QString& member) const;
     // Fails with a clear error when the member is missing or stored more than once.
     void require(const QString& member) const { indexOf(member); }
+    // The size that the archive's directory claims for the member: a hint for checking the
+    // free space, never a bound (a header may lie).
+    qint64 claimedSize(const QString& member) const;
     // Writes the member's content to target, replacing a file of that name, and gives it the
-    // member's modification time. The target is the caller's path: nothing of the member's
-    // stored name (folders, "..") takes part in where it is written.
-    void extract(const QString& member, const QString& target) const;
+    // member's modification time; returns the bytes written. The target is the caller's path:
+    // nothing of the member's stored name (folders, "..") takes part in where it is written.
+    // More than maxBytes of content, or a file that is not written completely (a full disk),
+    // is an ImportError that names tooLarge or the system's reason; the target may then hold
+    // a part of the member.
+    qint64 extract(const QString& member, const QString& target, qint64 maxBytes,
+                   const QString& tooLarge) const;
 
 private:
     unsigned long long indexOf(const QString& member) const;

@@ -2,6 +2,8 @@
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "app/Scrambler.h"
+#include "app/ScriptChecksum.h"
+#include "db/Statement.h"
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
 #include "support/ProgramFolder.h"
@@ -156,6 +158,55 @@ TEST_F(StartUp, UpgradeLoopRunsPendingBlocksThenOpensTheDatasets) {
                       QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
         }
         EXPECT_TRUE(dm->database().isConnected());
+    }
+}
+
+TEST_F(StartUp, AnUpgradeScriptWhoseChecksumDoesNotMatchAppliesNothing) {
+    const QByteArray script = "%VERSION-ID 3 0 8 \r\n"
+                              "alter table requests add c8 integer;\r\n"
+                              "alter table requests add d8 integer;\r\n"
+                              "%D.O.A.\r\n";
+    const QByteArray signedScript = app::WithScriptChecksum(script);
+    QByteArray changed = signedScript;
+    changed.replace("d8", "e8");
+    const struct {
+        const char* name;
+        QByteArray script;
+        bool applied;
+    } cases[] = {
+        {"with its checksum", signedScript, true},
+        {"without a checksum line, as before", script, true},
+        {"a statement changed", changed, false},
+        {"the checksum line cut", signedScript.left(signedScript.size() - 20), false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString database = dir.filePath(QStringLiteral("c%1.fdb").arg(++run));
+        db::createCatalogueDatabase(database, false);
+        app::SaveScrambledBytes(program.programFolder + "upd.def", build::UpgradeScriptKeys,
+                                c.script);
+        messages.shown.clear();
+        auto dm = start({"/DATABASE=" + database});
+        db::Statement version(dm->Tran1, "select vbuild from updater$program_version");
+        version.execute();
+        ASSERT_TRUE(version.fetch());
+        EXPECT_EQ(version.value(0).toInt64(), c.applied ? 8 : 7);
+        version.close();
+        db::Statement columns(dm->Tran1, "select count(*) from rdb$relation_fields where "
+                                         "rdb$relation_name = 'REQUESTS' and rdb$field_name "
+                                         "in ('C8', 'D8', 'E8')");
+        columns.execute();
+        ASSERT_TRUE(columns.fetch());
+        EXPECT_EQ(columns.value(0).toInt64(), c.applied ? 2 : 0);
+        columns.close();
+        if (!c.applied) {
+            ASSERT_FALSE(messages.shown.empty());
+            EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
+            EXPECT_TRUE(messages.shown[0].second.contains("is damaged")) 
+                << messages.shown[0].second.toStdString();
+            EXPECT_FALSE(dm->sharedDatasetsOpen());
+        }
     }
 }
 

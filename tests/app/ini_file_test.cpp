@@ -104,6 +104,9 @@ TEST(IniFile, WritingAKeyKeepsEveryOtherByte) {
          "[A]\r\n\r\n[B]\r\nK=NEW\r\n"},
         {"new section, file without final break", "[A]\rX=1", "B", "K", "[A]\rX=1\r\r[B]\rK=NEW\r"},
         {"empty file", "", "Connect", "K", "[Connect]\r\nK=NEW\r\n"},
+        {"UTF-8 byte order mark before the first section",
+         "\xEF\xBB\xBF[Connect]\r\nDataBase=x\r\nSQLPassword=old\r\n", "Connect", "SQLPassword",
+         "\xEF\xBB\xBF[Connect]\r\nDataBase=x\r\nSQLPassword=NEW\r\n"},
     };
     vendra::test::TempFolder folder;
     for (const auto& c : cases) {
@@ -115,6 +118,24 @@ TEST(IniFile, WritingAKeyKeepsEveryOtherByte) {
         EXPECT_EQ(ini.readBytes(c.section, c.key), "NEW");
         EXPECT_EQ(IniFile(folder.path("vendra.ini")).readBytes(c.section, c.key), "NEW");
     }
+}
+
+TEST(IniFile, AByteOrderMarkIsSkippedAndTheFileReadAsWithoutIt) {
+    vendra::test::TempFolder folder;
+    folder.write("vendra.ini", "\xEF\xBB\xBF" + SampleFile);
+    const IniFile withMark(folder.path("vendra.ini"));
+    folder.write("plain.ini", SampleFile);
+    const IniFile plain(folder.path("plain.ini"));
+    for (const char* section : {"ProgramSettings", "Connect", "Cyrillic"})
+        for (const char* key : {"psDontClearSQLSource", "DataBase", "SQLUserName", "Name"})
+            EXPECT_EQ(withMark.readBytes(section, key), plain.readBytes(section, key))
+                << section << "/" << key;
+    EXPECT_EQ(withMark.readString("Connect", "DataBase", ""), "server:c:\\data\\price.fdb");
+    folder.write("first.ini", "\xEF\xBB\xBF[Connect]\r\nDataBase=x\r\n");
+    EXPECT_EQ(IniFile(folder.path("first.ini")).readString("Connect", "DataBase", ""), "x");
+    // Only at the very start: elsewhere the bytes are part of a line.
+    folder.write("late.ini", "\r\n\xEF\xBB\xBF[Connect]\r\nDataBase=x\r\n");
+    EXPECT_FALSE(IniFile(folder.path("late.ini")).hasKey("Connect", "DataBase"));
 }
 
 TEST(IniFile, FirstWriteCreatesTheFile) {

@@ -1,8 +1,10 @@
 #include "app/FileIo.h"
 #include "app/Scrambler.h"
+#include "app/ScriptChecksum.h"
 #include "app/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vendra::app;
 
@@ -112,3 +114,48 @@ TEST(ScrambledLines, MissingFileThrowsWithItsName) {
 }
 
 } // namespace
+
+TEST(ScriptChecksum, AScriptIsTakenWhenItsChecksumMatchesOrItHasNone) {
+    using vendra::app::VerifiedScript;
+    using vendra::app::WithScriptChecksum;
+    const QByteArray script = "%VERSION-ID 3 0 8 \r\nalter table t add c integer;\r\n%D.O.A.\r\n";
+    const QByteArray signedScript = WithScriptChecksum(script);
+    EXPECT_TRUE(signedScript.startsWith(script));
+    EXPECT_TRUE(signedScript.sliced(script.size()).startsWith("%% CHECKSUM SHA-256 "));
+    EXPECT_TRUE(signedScript.endsWith("\r\n"));
+    // Signing again replaces the line; a script without a final break gets one first.
+    EXPECT_EQ(WithScriptChecksum(signedScript), signedScript);
+    EXPECT_EQ(WithScriptChecksum(script.chopped(2)), signedScript);
+
+    QByteArray changed = signedScript;
+    changed[22] = 'C';
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::optional<QByteArray> taken; // empty: damaged
+    } cases[] = {
+        {"signed", signedScript, script},
+        {"signed, LF only", WithScriptChecksum("a;\nb;\n"), QByteArray("a;\nb;\n")},
+        {"without the line", script, script},
+        {"empty", "", QByteArray()},
+        {"a byte changed", changed, std::nullopt},
+        {"the checksum cut", signedScript.chopped(10), std::nullopt},
+        {"the checksum line's marker only", script + "%% CHECKSUM SHA-256 \r\n", std::nullopt},
+        // The line counts only as the last one: otherwise the script is read as before.
+        {"a line after the checksum line", signedScript + "x;\r\n", signedScript + "x;\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.taken) {
+            EXPECT_EQ(VerifiedScript(c.text, "upd.def"), *c.taken);
+        } else {
+            try {
+                VerifiedScript(c.text, "upd.def");
+                ADD_FAILURE() << "taken";
+            } catch (const vendra::app::FileError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                    "The upgrade script \"upd.def\" is damaged"));
+            }
+        }
+    }
+}

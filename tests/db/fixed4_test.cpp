@@ -23,6 +23,19 @@ TEST(Fixed4, ParsesWithPointWhateverTheLocale) {
         {".5", 5000},
         {"5.", 50000},
         {"922337203685477.5807", 9223372036854775807},
+        {"-922337203685477.5807", -9223372036854775807},
+        {"922337203685477.58064", 9223372036854775806},
+        {"922337203685477.58065", 9223372036854775807},
+        {"922337203685477", 9223372036854770000},
+        // One past the largest value, in the last decimal, in the rounding and in the whole
+        // part (which once wrapped to a negative amount).
+        {"922337203685477.5808", std::nullopt},
+        {"922337203685477.58075", std::nullopt},
+        {"922337203685478", std::nullopt},
+        {"922337203685479", std::nullopt},
+        {"-922337203685478", std::nullopt},
+        {"9223372036854780", std::nullopt},
+        {"\u0661\u0662", std::nullopt}, // Arabic-Indic digits
         {"", std::nullopt},
         {"-", std::nullopt},
         {".", std::nullopt},

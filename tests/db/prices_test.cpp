@@ -80,6 +80,41 @@ TEST(Prices, ZeroRateGivesZeroLocalAndNoEuro) {
     EXPECT_FALSE(p.euro.has_value());
 }
 
+TEST(Prices, ValuesAtTheColumnsLimitsGiveAPriceOrNoneButNeverGarbage) {
+    // NUMERIC(18,4) holds up to 922337203685477.5807; factors 1.2 (id 3), 1.5 (id 4).
+    const char* const max = "922337203685477.5807";
+    const char* const min = "-922337203685477.5807";
+    const struct {
+        const char* name;
+        std::int64_t id;
+        const char* price;
+        const char* rate;
+        const char* customerDiscount;
+        bool view;
+        std::optional<const char*> local; // empty: no price
+    } cases[] = {
+        {"largest price, rate 1", 5, max, "1", "0", false, "737869762948382.0646"},
+        {"divided", 4, "600000000000000", "1", "0", false, "400000000000000"},
+        {"just fits", 3, "700000000000000", "1", "0", false, "840000000000000"},
+        {"price times rate beyond the range", 3, "16000000000000", "50", "0", false, {}},
+        {"largest price and rate", 3, max, max, "0", false, {}},
+        {"smallest price, largest rate", 3, min, max, "0", false, {}},
+        {"discount of the largest percentage", 3, "1", "1", max, true, "-11068046444224.53"},
+        {"negative discount lifts the price beyond the range", 3, "700000000000000", "1", "-10",
+         true, {}},
+        {"smallest discount", 3, "1", "1", min, true, "11068046444226.93"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProductPrices p = computeProductPrices(c.id, fx(c.price), {}, {},
+                                                     settings(c.rate, c.view, c.customerDiscount));
+        ASSERT_EQ(p.local.has_value(), c.local.has_value());
+        if (c.local)
+            EXPECT_EQ(*p.local, fx(*c.local));
+        EXPECT_EQ(p.euro.has_value(), c.local.has_value());
+    }
+}
+
 TEST(Prices, CalculatedFieldsOfAProductDataset) {
     vendra::test::CatalogueDatabase db;
     db.exec({"insert into groups (id_group, id_parent, name, discount) values (1, -1, 'G', 10)",

@@ -84,6 +84,10 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
     const QString current =
         pack("u-0", catalogue("15.03.2026", "WARNINGBEFOREUPDATE|Привет||"), password);
     const QString stale = pack("u-1", catalogue("14.03.2026", ""), password);
+    // Escape sequences from the supplier are shown, not obeyed.
+    const QString escapes = pack(
+        "u-3", catalogue("15.03.2026", "WARNINGBEFOREUPDATE|a\x1b[2J\x1b]0;x\x07gone||"),
+        password);
     // The customer has no code yet: a line for the empty code concerns it.
     const QString blocked = pack("u-2", catalogue("16.03.2026", "BLACKLIST||9|Конец"), password);
     const QString stock = pack(
@@ -103,6 +107,7 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
          0,
          {"Information: Привет", "Импорт ед.изм. завершено", "Импорт позиций завершено",
           "Импорт комплектации завершен"}},
+        {{"import-catalogue", escapes}, 0, {"Information: a\\x1B[2J\\x1B]0;x\\x07gone"}},
         {{"import-catalogue", "--db", database_, stale},
          2,
          {"Warning: Подключаемое обновление устаревшее. Подключение отменено!"}},
@@ -112,7 +117,7 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
         {{"import-catalogue", dir_.filePath("packages/none")}, 1, {"cannot be opened"}},
         {{"import-stock", stock}, 0, {"Импорт наличия завершен", "Наличие от: 21.03.2026"}},
         {{"install-discount", discount}, 0, {"Information: Спец.предложение подключенно!"}},
-        {{"install-discount", badDiscount}, 1, {"failed at line 2", "conversion error"}},
+        {{"install-discount", badDiscount}, 1, {"failed at line 2", "field 1 \"abc\" is not a number"}},
         {{"import-catalogue"}, 64, {"Usage: vendra-admin import-catalogue [--db CONNECTION] FILE"}},
     };
     for (const Case& c : cases) {

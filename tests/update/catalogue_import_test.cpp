@@ -258,13 +258,13 @@ TEST_F(CatalogueImport, APackageWithoutSetupFileIsRefusedAsStale) {
 
 TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
     struct Case {
-        const char* name;
+        std::string name;
         QString file;
         QStringList lines;
-        const char* error;
+        QString error;
         int products; // after the failure
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a first line with 12 fields",
          "DATA/products",
          {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм",
@@ -280,10 +280,42 @@ TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
         {"a price that is no number",
          "DATA/products",
          {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12,5|0|4|76 мм|7"},
-         "conversion error",
+         "failed at line 1: field 8 \"12,5\" is not a number",
          1},
         {"a part without its product", "DATA/parts", {"|102|100", "|102|"}, "DATA/parts", 4},
     };
+    // Values the database's own conversion would take, each landing on another record or
+    // changing its value: the file is refused before any of it is stored.
+    const QString good = "|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм|7";
+    const struct {
+        const char* value;
+        int field;
+        const char* reason;
+    } malformed[] = {
+        {"1.5", 1, "is not a whole number"},
+        {"2.4", 1, "is not a whole number"},
+        {"1e1", 1, "is not a whole number"},
+        {"0x10", 1, "is not a whole number"},
+        {"2147483648", 1, "is not a whole number"},
+        {"11.4", 2, "is not a whole number"},
+        {"0x1A", 8, "is not a number with a point before its decimals"},
+        {"1e3", 8, "is not a number with a point before its decimals"},
+        {"16000000000000", 8, "is beyond the largest price, 1000000000"},
+        {"-1000000000", 8, "is beyond the largest price"},
+        {"1.2.3", 10, "is not a number"},
+        {"7,0", 12, "is not a whole number"},
+    };
+    for (const auto& m : malformed) {
+        QStringList fields = good.split(u'|');
+        fields[m.field] = QString::fromUtf8(m.value);
+        cases.push_back({QStringLiteral("field %1 = %2").arg(m.field).arg(m.value).toStdString(),
+                         "DATA/products",
+                         {good, fields.join(u'|')},
+                         QStringLiteral("failed at line 2: field %1 \"%2\" %3")
+                             .arg(m.field)
+                             .arg(QString::fromUtf8(m.value), QString::fromUtf8(m.reason)),
+                         1});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCatalogue();

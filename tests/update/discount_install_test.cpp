@@ -88,8 +88,9 @@ TEST_F(DiscountInstall, TheSwitchFollowsTheDiscountsLeft) {
 }
 
 TEST_F(DiscountInstall, ANamedInstructionTheDatabaseRejectsIsLeftOut) {
-    const auto result = install(pack(
-        {"MAIN|viel", "SHOW_ALL_QTY|ja", "CODE|" + QString(31, u'9'), "EXPORT_EXCEL|1", "10|6"}));
+    const auto result =
+        install(pack({"MAIN|viel", "SHOW_ALL_QTY|ja", "CODE|" + QString(31, u'9'), "EXPORT_EXCEL|1",
+                      "10|6", "MAIN|0x10", "SHOW_ALL_QTY|1e0", "EXPORT_EXCEL|2.5"}));
     EXPECT_TRUE(result.discountSwitchOn);
     EXPECT_EQ(discounts(), "C-17/0 6 0 0");
     EXPECT_EQ(scalar("select flag_export_excel||'/'||flag_show_all_qty from main_info").toString(),
@@ -116,8 +117,11 @@ TEST_F(DiscountInstall, ABadPackageLeavesTheOldDiscounts) {
          "member discount): the package has no such member"},
         {"a group value that is no number",
          pack({"CODE|555", "MAIN|9", "10|7.5", "11|abc", "12|1"}),
-         "failed at line 4: Dynamic SQL Error\n-SQL error code = -303\n-conversion error from "
-         "string \"abc\""},
+         "failed at line 4: field 1 \"abc\" is not a number"},
+        {"a group id that is no whole number", pack({"MAIN|9", "10|7.5", "11.4|5"}),
+         "failed at line 3: field 0 \"11.4\" is not a whole number"},
+        {"a group value in hexadecimal", pack({"10|0x1A"}),
+         "failed at line 1: field 1 \"0x1A\" is not a number"},
         {"a first line of one field", pack({"MAIN", "10|7.5"}),
          "failed at line 1: List index out of bounds (1)"},
         {"not a zip file",

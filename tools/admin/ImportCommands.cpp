@@ -6,12 +6,13 @@
 #include "app/ProgramFiles.h"
 #include "db/UserMessages.h"
 #include "update/DiscountInstall.h"
+#include "update/ImportRunFolder.h"
 #include "update/PackageImport.h"
+#include "update/PackageText.h"
 #include "update/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -67,7 +68,7 @@ public:
         const char* label = kind == db::MessageKind::Error     ? "Error"
                             : kind == db::MessageKind::Warning ? "Warning"
                                                                : "Information";
-        err() << label << ": " << text << "\n";
+        err() << label << ": " << update::VisibleControls(text) << "\n";
         err().flush();
     }
 
@@ -79,7 +80,7 @@ private:
         constexpr int Width = 30;
         percent_ = max_ > 0 ? std::clamp(position_ * 100 / max_, 0, 100) : 100;
         const int filled = percent_ * Width / 100;
-        QString text = status_;
+        QString text = update::VisibleControls(status_);
         if (text.size() > 45)
             text = text.left(44) + QChar(0x2026);
         err() << "\r\033[K" << text.leftJustified(45) << " [" << QString(filled, u'#')
@@ -93,7 +94,7 @@ private:
         if (drawn_)
             err() << "\r\033[K";
         drawn_ = false;
-        err() << status_ << "\n";
+        err() << update::VisibleControls(status_) << "\n";
         err().flush();
         stepOpen_ = false;
     }
@@ -153,13 +154,10 @@ template <class Operation> int runImport(const QStringList& rawArgs, Operation o
     if (!dm)
         return Failure;
     // A folder of this run's own below the user's, so that two runs at once (or a run beside
-    // the program's window) never unpack into each other's files.
-    const QTemporaryDir unpackFolder(update::PackageTempFolder() + QStringLiteral("import-XXXXXX"));
-    if (!unpackFolder.isValid())
-        throw std::runtime_error("cannot create a folder below " +
-                                 update::PackageTempFolder().toStdString() + ": " +
-                                 unpackFolder.errorString().toStdString());
-    return operation(*dm, display, unpackFolder.path() + u'/', args->file);
+    // the program's window) never unpack into each other's files; what killed runs left
+    // there goes first.
+    const update::ImportRunFolder unpackFolder(update::PackageTempFolder());
+    return operation(*dm, display, unpackFolder.path(), args->file);
 }
 
 int exitCode(const update::PackageImporter& importer, update::PackageResult result) {

@@ -3,6 +3,7 @@
 #include "AdminCommand.h"
 #include "app/BuildSettings.h"
 #include "app/Scrambler.h"
+#include "app/ScriptChecksum.h"
 
 #include <QFile>
 
@@ -20,7 +21,8 @@ QByteArray readFile(const QString& path) {
 int scrambleScript(const QStringList& args) {
     if (args.size() != 2)
         return UsageError;
-    app::SaveScrambledBytes(args[1], build::UpgradeScriptKeys, readFile(args[0]));
+    app::SaveScrambledBytes(args[1], build::UpgradeScriptKeys,
+                            app::WithScriptChecksum(readFile(args[0])));
     out() << "Scrambled " << args[0] << " into " << args[1] << "\n";
     return Success;
 }
@@ -38,7 +40,8 @@ int unscrambleScript(const QStringList& args) {
 }
 
 const AdminCommandRegistrar scramble{{"scramble-script", "IN OUT",
-                                      "scramble an upgrade script (Windows-1251 text) for shipping",
+                                      "scramble an upgrade script (Windows-1251 text) for shipping, with a "
+                                      "checksum line that the program verifies",
                                       scrambleScript}};
 const AdminCommandRegistrar unscramble{{"unscramble-script", "IN OUT",
                                         "turn a shipped upgrade script back into text",

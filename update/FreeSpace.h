@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace vendra::update {
+
+// "512 MiB" for whole MiB, otherwise the bytes ("70000 bytes").
+QString SizeText(qint64 bytes);
+
+// An ImportError when the file system that holds folder has less than `bytes` free for this
+// user; `purpose` completes "Not enough free space for ...". A folder whose file system
+// cannot be asked passes.
+void RequireFreeSpace(const QString& folder, qint64 bytes, const QString& purpose);
+
+// The folder of a database given as the program connects to it, when the file lies on this
+// machine (a local path, or "localhost:" or "127.0.0.1:" with a path); empty for a database
+// on another host.
+QString LocalDatabaseFolder(const QString& database);
+
+// Before an import of files of `unpacked` bytes into the database (its connection string):
+// a database whose disk fills during a write is left with damaged pages, so a local database
+// needs twice the files' size and a reserve free. A database on another host is not checked.
+void RequireDatabaseSpace(const QString& database, qint64 unpacked);
+
+} // namespace vendra::update
