@@ -108,8 +108,8 @@ int main() {
     products.squeeze();
 
     bool withinBound = true;
-    std::printf("%-24s %10s %14s %14s %8s %8s\n", "file", "size", "bytes alone", "reader",
-                "ratio", "bytes");
+    std::printf("%-24s %10s %14s %14s %8s %8s\n", "file", "size", "bytes alone", "reader", "ratio",
+                "bytes");
     for (const auto& f : files) {
         std::vector<long> reader;
         std::vector<long> bytes;
@@ -121,9 +121,8 @@ int main() {
         std::sort(bytes.begin(), bytes.end());
         const double sizeKiB = f.size / 1024.0;
         const double ratio = reader[1] / sizeKiB;
-        std::printf("%-24s %7.1f MiB %10.1f MiB %10.1f MiB %7.2fx %7.2fx\n", f.name,
-                    sizeKiB / 1024, bytes[1] / 1024.0, reader[1] / 1024.0, ratio,
-                    bytes[1] / sizeKiB);
+        std::printf("%-24s %7.1f MiB %10.1f MiB %10.1f MiB %7.2fx %7.2fx\n", f.name, sizeKiB / 1024,
+                    bytes[1] / 1024.0, reader[1] / 1024.0, ratio, bytes[1] / sizeKiB);
         withinBound = withinBound && ratio <= 3.0;
     }
     return withinBound ? 0 : 1;

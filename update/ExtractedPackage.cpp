@@ -48,10 +48,9 @@ ExtractedPackage::ExtractedPackage(const QString& archivePath, const QByteArray&
             if (!archive.contains(member.name))
                 continue;
             const qint64 left = limits.packageBytes - unpackedBytes_;
-            unpackedBytes_ += archive.extract(member.name, member.target,
-                                              std::min(limits.memberBytes, left),
-                                              limits.memberBytes <= left ? memberLimit
-                                                                         : packageLimit);
+            unpackedBytes_ +=
+                archive.extract(member.name, member.target, std::min(limits.memberBytes, left),
+                                limits.memberBytes <= left ? memberLimit : packageLimit);
         }
     } catch (...) {
         removeTargets();

@@ -59,9 +59,9 @@ QString CheckedField(const QString& value, FieldKind kind, int field) {
             field, value, QStringLiteral("is not a number with a point before its decimals")));
     const auto magnitude = parsed->units < 0 ? db::Fixed4::fromUnits(-parsed->units) : *parsed;
     if (kind == FieldKind::Price && magnitude >= MaxPackagePrice)
-        throw ImportError(fieldError(field, value,
-                                     QStringLiteral("is beyond the largest price, %1")
-                                         .arg(MaxPackagePrice.toString())));
+        throw ImportError(fieldError(
+            field, value,
+            QStringLiteral("is beyond the largest price, %1").arg(MaxPackagePrice.toString())));
     return parsed->toString();
 }
 

@@ -58,9 +58,10 @@ ImportRunFolder::ImportRunFolder(const QString& parent) {
     RemoveLeftovers(parent);
     QByteArray name = QFile::encodeName(parent + QStringLiteral("import-XXXXXX"));
     if (!::mkdtemp(name.data()))
-        throw ImportError(QStringLiteral("A folder for the import cannot be created below \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(parent),
-                                   QString::fromLocal8Bit(std::strerror(errno))));
+        throw ImportError(
+            QStringLiteral("A folder for the import cannot be created below \"%1\": %2")
+                .arg(QDir::toNativeSeparators(parent),
+                     QString::fromLocal8Bit(std::strerror(errno))));
     path_ = QFile::decodeName(name) + u'/';
     // The lock file gets its name only once it is locked, so that a sweep of another run
     // never finds it unlocked.

@@ -36,9 +36,9 @@ extern const ImportLayout StockLayout;
 
 // Imports the file of a layout in one write transaction of the data module (TranUpdate1)
 // with one prepared statement (qryTempQueryW). Every value is trimmed and cut, and bound as
-// text, a number only after it passed the field rules (FieldRules.h). Columns are addressed through the reader's name list, so a first line shorter than
-// the layout fails on the first record. On any failure nothing of the file is kept and an
-// ImportError names the file and the record.
+// text, a number only after it passed the field rules (FieldRules.h). Columns are addressed through
+// the reader's name list, so a first line shorter than the layout fails on the first record. On any
+// failure nothing of the file is kept and an ImportError names the file and the record.
 void RunImportStep(ImportContext& context, const ImportLayout& layout);
 
 } // namespace vendra::update

@@ -26,7 +26,8 @@ QString VisibleControls(const QString& text) {
         if (!control || c == u'\n' || c == u'\t' || (c == u'\r' && i > 0 && text[i - 1] == u'\n'))
             shown += text[i];
         else
-            shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+            shown +=
+                QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
     }
     return shown;
 }

@@ -22,7 +22,8 @@ TextFileError fieldRangeError(const QString& field) {
 // Where the line that starts at `start` ends: its line break, or the end of the data.
 qsizetype lineEnd(const QByteArray& data, qsizetype start) {
     const char* const end = data.constData() + data.size();
-    return std::find_if(data.constData() + start, end, [](char c) { return c == '\n' || c == '\r'; }) -
+    return std::find_if(data.constData() + start, end,
+                        [](char c) { return c == '\n' || c == '\r'; }) -
            data.constData();
 }
 

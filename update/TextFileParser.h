@@ -88,7 +88,7 @@ private:
 
     QByteArray data_;
     qsizetype lineCount_ = 0;
-    std::vector<qsizetype> lineIndex_; // start of every LineStep-th line in data_
+    std::vector<qsizetype> lineIndex_;  // start of every LineStep-th line in data_
     mutable qsizetype cursorLine_ = -1; // the line found last, and where it starts
     mutable qsizetype cursorStart_ = 0;
     QStringList fieldNames_;

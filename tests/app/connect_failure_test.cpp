@@ -40,8 +40,7 @@ TEST(ConnectFailureHint, NamesTheCauseThatTheErrorCarries) {
         {"locked by another process", FbError({LockTimeout}, "lock time-out on wait"), InUse},
         {"file busy", FbError({IoError, IoOpenError}, "open", EBUSY), InUse},
         {"read-only file system", FbError({IoError, IoOpenError}, "open", EROFS),
-         QString::fromUtf8(
-             "\n\rФайл базы данных лежит на файловой системе только для чтения")},
+         QString::fromUtf8("\n\rФайл базы данных лежит на файловой системе только для чтения")},
         {"no permission", FbError({IoError, IoOpenError}, "open", EACCES),
          QString::fromUtf8("\n\rНет прав на чтение и запись файла базы данных")},
         {"a folder", FbError({IoError, IoOpenError}, "open", EISDIR),
@@ -49,12 +48,12 @@ TEST(ConnectFailureHint, NamesTheCauseThatTheErrorCarries) {
         {"not a database", FbError({BadDbFormat}, "file is not a valid database"),
          QString::fromUtf8("\n\rФайл не является базой данных или повреждён")},
         {"too short to be a database",
-         FbError({IoError, 335544382}, "I/O error during \"read\"\n-File size is less than expected"),
+         FbError({IoError, 335544382},
+                 "I/O error during \"read\"\n-File size is less than expected"),
          QString::fromUtf8("\n\rФайл не является базой данных или повреждён")},
         {"another I/O error", FbError({IoError, IoOpenError}, "open", EIO),
          QString::fromUtf8("\n\rОшибка чтения или записи файла базы данных")},
-        {"server down", FbError({NetworkError, NetConnectError}, "Unable to complete"),
-         ServerDown},
+        {"server down", FbError({NetworkError, NetConnectError}, "Unable to complete"), ServerDown},
         {"no provider", FbError({Unavailable}, "unavailable database"), ServerDown},
         {"wrong password", FbError({Login}, "Your user name and password are not defined"), ""},
     };
@@ -72,7 +71,8 @@ TEST(ConnectFailureHint, ErrorsOfTheRealEngine) {
     const std::pair<const char*, QString> cases[] = {
         {"absent.fdb", DataBaseHint},
         {"file/price.fdb", DataBaseHint},
-        {"folder.fdb", QString::fromUtf8("\n\rПуть к базе данных указывает на каталог, а не на файл")},
+        {"folder.fdb",
+         QString::fromUtf8("\n\rПуть к базе данных указывает на каталог, а не на файл")},
         {"short.fdb", QString::fromUtf8("\n\rФайл не является базой данных или повреждён")},
         {"text.fdb", QString::fromUtf8("\n\rФайл не является базой данных или повреждён")},
     };
@@ -88,8 +88,8 @@ TEST(ConnectFailureHint, ErrorsOfTheRealEngine) {
             for (const std::intptr_t code : e.codes())
                 codes << QString::number(code);
             EXPECT_EQ(ConnectFailureHint(e), hint)
-                << name << ": " << e.text().toStdString() << " (codes " << codes.join(' ').toStdString()
-                << ", errno " << e.systemError() << ")";
+                << name << ": " << e.text().toStdString() << " (codes "
+                << codes.join(' ').toStdString() << ", errno " << e.systemError() << ")";
         }
     }
 }

@@ -3,8 +3,8 @@
 #include "app/IniFile.h"
 #include "app/Scrambler.h"
 #include "app/ScriptChecksum.h"
-#include "db/Statement.h"
 #include "db/CatalogueSchema.h"
+#include "db/Statement.h"
 #include "db/UserMessages.h"
 #include "support/ProgramFolder.h"
 
@@ -203,7 +203,7 @@ TEST_F(StartUp, AnUpgradeScriptWhoseChecksumDoesNotMatchAppliesNothing) {
         if (!c.applied) {
             ASSERT_FALSE(messages.shown.empty());
             EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
-            EXPECT_TRUE(messages.shown[0].second.contains("is damaged")) 
+            EXPECT_TRUE(messages.shown[0].second.contains("is damaged"))
                 << messages.shown[0].second.toStdString();
             EXPECT_FALSE(dm->sharedDatasetsOpen());
         }

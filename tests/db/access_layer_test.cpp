@@ -136,7 +136,8 @@ TEST_F(AccessLayer, ErrorTextsArriveInWindows1251WhateverTheLocale) {
         Statement(write, "execute block as begin exception e_import; end").execute();
         FAIL() << "no error";
     } catch (const FbError& e) {
-        EXPECT_TRUE(e.text().contains(QString::fromUtf8("Ошибка импорта"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QString::fromUtf8("Ошибка импорта")))
+            << e.text().toStdString();
     }
 }
 

@@ -100,8 +100,13 @@ TEST(Prices, ValuesAtTheColumnsLimitsGiveAPriceOrNoneButNeverGarbage) {
         {"largest price and rate", 3, max, max, "0", false, {}},
         {"smallest price, largest rate", 3, min, max, "0", false, {}},
         {"discount of the largest percentage", 3, "1", "1", max, true, "-11068046444224.53"},
-        {"negative discount lifts the price beyond the range", 3, "700000000000000", "1", "-10",
-         true, {}},
+        {"negative discount lifts the price beyond the range",
+         3,
+         "700000000000000",
+         "1",
+         "-10",
+         true,
+         {}},
         {"smallest discount", 3, "1", "1", min, true, "11068046444226.93"},
     };
     for (const auto& c : cases) {

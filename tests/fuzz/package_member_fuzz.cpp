@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int f = 0; f < 13; ++f) {
                 const QString value = PackageField(reader, f);
                 VisibleControls(value);
-                for (FieldKind kind : {FieldKind::Text, FieldKind::Integer, FieldKind::Amount,
-                                       FieldKind::Price}) {
+                for (FieldKind kind :
+                     {FieldKind::Text, FieldKind::Integer, FieldKind::Amount, FieldKind::Price}) {
                     try {
                         const QString bound = CheckedField(value, kind, f);
                         // What is bound is plain: it passes the rules again unchanged.

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.HasHeader = (data[0] & 4) != 0;
     reader.KeepCase = (data[0] & 8) != 0;
     try {
-        reader.LoadFromData(QByteArray(reinterpret_cast<const char*>(data + 1),
-                                       static_cast<qsizetype>(size - 1)));
+        reader.LoadFromData(
+            QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
         // In order, as the imports read, and then once backwards.
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < reader.RecordCount(); ++i) {

@@ -86,8 +86,7 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
     const QString stale = pack("u-1", catalogue("14.03.2026", ""), password);
     // Escape sequences from the supplier are shown, not obeyed.
     const QString escapes = pack(
-        "u-3", catalogue("15.03.2026", "WARNINGBEFOREUPDATE|a\x1b[2J\x1b]0;x\x07gone||"),
-        password);
+        "u-3", catalogue("15.03.2026", "WARNINGBEFOREUPDATE|a\x1b[2J\x1b]0;x\x07gone||"), password);
     // The customer has no code yet: a line for the empty code concerns it.
     const QString blocked = pack("u-2", catalogue("16.03.2026", "BLACKLIST||9|Конец"), password);
     const QString stock = pack(
@@ -117,7 +116,9 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
         {{"import-catalogue", dir_.filePath("packages/none")}, 1, {"cannot be opened"}},
         {{"import-stock", stock}, 0, {"Импорт наличия завершен", "Наличие от: 21.03.2026"}},
         {{"install-discount", discount}, 0, {"Information: Спец.предложение подключенно!"}},
-        {{"install-discount", badDiscount}, 1, {"failed at line 2", "field 1 \"abc\" is not a number"}},
+        {{"install-discount", badDiscount},
+         1,
+         {"failed at line 2", "field 1 \"abc\" is not a number"}},
         {{"import-catalogue"}, 64, {"Usage: vendra-admin import-catalogue [--db CONNECTION] FILE"}},
     };
     for (const Case& c : cases) {

@@ -66,7 +66,8 @@ TEST(FieldRules, ALongValueIsCutInTheMessage) {
         CheckedField(QString(5000, u'x'), FieldKind::Integer, 0);
         ADD_FAILURE() << "accepted";
     } catch (const ImportError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("field 0 \"%1\u2026\" is not a whole number")
-                                .arg(QString(39, u'x')));
+        EXPECT_EQ(
+            e.text(),
+            QStringLiteral("field 0 \"%1\u2026\" is not a whole number").arg(QString(39, u'x')));
     }
 }

@@ -1,8 +1,8 @@
 #include "PackageFiles.h"
 #include "update/ExtractedPackage.h"
 #include "update/FreeSpace.h"
-#include "update/ImportRunFolder.h"
 #include "update/ImportError.h"
+#include "update/ImportRunFolder.h"
 #include "update/PackageInfo.h"
 #include "update/PackageText.h"
 #include "update/TempFolder.h"
@@ -12,10 +12,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <cstdlib>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -184,9 +184,8 @@ protected:
     }
     // Unpacks a and b (when the archive has them) into the output folder.
     void unpack(const QString& archivePath, update::UnpackLimits limits) {
-        const update::ExtractedPackage package(archivePath, "pw",
-                                               {{"a", out_ + "a", true}, {"b", out_ + "b", false}},
-                                               limits);
+        const update::ExtractedPackage package(
+            archivePath, "pw", {{"a", out_ + "a", true}, {"b", out_ + "b", false}}, limits);
         unpacked_ = package.unpackedBytes();
     }
     void expectRefused(const QString& archivePath, update::UnpackLimits limits,

@@ -39,10 +39,11 @@ int unscrambleScript(const QStringList& args) {
     return Success;
 }
 
-const AdminCommandRegistrar scramble{{"scramble-script", "IN OUT",
-                                      "scramble an upgrade script (Windows-1251 text) for shipping, with a "
-                                      "checksum line that the program verifies",
-                                      scrambleScript}};
+const AdminCommandRegistrar scramble{
+    {"scramble-script", "IN OUT",
+     "scramble an upgrade script (Windows-1251 text) for shipping, with a "
+     "checksum line that the program verifies",
+     scrambleScript}};
 const AdminCommandRegistrar unscramble{{"unscramble-script", "IN OUT",
                                         "turn a shipped upgrade script back into text",
                                         unscrambleScript}};
