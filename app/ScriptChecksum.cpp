@@ -9,7 +9,22 @@
 namespace vendra::app {
 namespace {
 
-const QByteArray Marker = "%% CHECKSUM SHA-256 ";
+const QByteArray SignedLine = "%% SIGNED SHA-256";
+const QByteArray ChecksumMarker = "%% CHECKSUM SHA-256 ";
+
+// Where the second line starts.
+qsizetype afterFirstLine(const QByteArray& script) {
+    qsizetype end =
+        std::find_if(script.begin(), script.end(), [](char c) { return c == '\n' || c == '\r'; }) -
+        script.begin();
+    if (end < script.size())
+        end += script.mid(end, 2) == "\r\n" ? 2 : 1;
+    return end;
+}
+
+bool isSigned(const QByteArray& script) {
+    return script.left(afterFirstLine(script)).trimmed() == SignedLine;
+}
 
 // Where the script's last line starts, when that line is a checksum line; -1 otherwise.
 qsizetype checksumLineStart(const QByteArray& script) {
@@ -18,9 +33,9 @@ qsizetype checksumLineStart(const QByteArray& script) {
         --end;
     if (end == 0)
         return -1;
-    const qsizetype start = script.lastIndexOf('\n', end - 1) + 1;
-    const qsizetype afterCr = std::max(start, script.lastIndexOf('\r', end - 1) + 1);
-    return QByteArrayView(script).sliced(afterCr).startsWith(Marker) ? afterCr : -1;
+    const qsizetype start =
+        std::max(script.lastIndexOf('\n', end - 1), script.lastIndexOf('\r', end - 1)) + 1;
+    return QByteArrayView(script).sliced(start).startsWith(ChecksumMarker) ? start : -1;
 }
 
 QByteArray checksumOf(QByteArrayView bytes) {
@@ -30,24 +45,26 @@ QByteArray checksumOf(QByteArrayView bytes) {
 } // namespace
 
 QByteArray WithScriptChecksum(const QByteArray& script) {
-    const qsizetype existing = checksumLineStart(script);
-    QByteArray body = existing >= 0 ? script.left(existing) : script;
+    const qsizetype checksum = checksumLineStart(script);
+    QByteArray body = checksum >= 0 ? script.left(checksum) : script;
+    if (isSigned(body))
+        body.remove(0, afterFirstLine(body));
     if (!body.isEmpty() && !body.endsWith('\n') && !body.endsWith('\r'))
         body += "\r\n";
-    return body + Marker + checksumOf(body) + "\r\n";
+    body.prepend(SignedLine + "\r\n");
+    return body + ChecksumMarker + checksumOf(body) + "\r\n";
 }
 
 QByteArray VerifiedScript(const QByteArray& script, const QString& path) {
-    const qsizetype start = checksumLineStart(script);
-    if (start < 0)
+    if (!isSigned(script))
         return script;
-    const QByteArray body = script.left(start);
-    const QByteArray stated = script.mid(start + Marker.size()).trimmed();
-    if (stated != checksumOf(body))
+    const qsizetype checksum = checksumLineStart(script);
+    const QByteArray body = checksum >= 0 ? script.left(checksum) : QByteArray();
+    if (checksum < 0 || script.mid(checksum + ChecksumMarker.size()).trimmed() != checksumOf(body))
         throw FileError(QStringLiteral("The upgrade script \"%1\" is damaged: its content does not "
                                        "match its checksum. Nothing of it was applied.")
                             .arg(QDir::toNativeSeparators(path)));
-    return body;
+    return body.mid(afterFirstLine(body));
 }
 
 } // namespace vendra::app

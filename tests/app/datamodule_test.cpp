@@ -178,6 +178,9 @@ TEST_F(StartUp, AnUpgradeScriptWhoseChecksumDoesNotMatchAppliesNothing) {
         {"without a checksum line, as before", script, true},
         {"a statement changed", changed, false},
         {"the checksum line cut", signedScript.left(signedScript.size() - 20), false},
+        // Before the second statement of the block: it would have run the first alone.
+        {"cut inside the block",
+         signedScript.left(signedScript.indexOf("alter table requests add d8")), false},
     };
     int run = 0;
     for (const auto& c : cases) {

@@ -115,20 +115,24 @@ TEST(ScrambledLines, MissingFileThrowsWithItsName) {
 
 } // namespace
 
-TEST(ScriptChecksum, AScriptIsTakenWhenItsChecksumMatchesOrItHasNone) {
+TEST(ScriptChecksum, AScriptIsTakenWhenItsChecksumMatchesOrItIsNotSigned) {
     using vendra::app::VerifiedScript;
     using vendra::app::WithScriptChecksum;
-    const QByteArray script = "%VERSION-ID 3 0 8 \r\nalter table t add c integer;\r\n%D.O.A.\r\n";
+    const QByteArray script = "%VERSION-ID 3 0 8 \r\nalter table t add c integer;\r\n"
+                              "alter table t add d integer;\r\n%D.O.A.\r\n";
     const QByteArray signedScript = WithScriptChecksum(script);
-    EXPECT_TRUE(signedScript.startsWith(script));
-    EXPECT_TRUE(signedScript.sliced(script.size()).startsWith("%% CHECKSUM SHA-256 "));
+    const QByteArray firstLine = "%% SIGNED SHA-256\r\n";
+    EXPECT_TRUE(signedScript.startsWith(firstLine + script));
+    EXPECT_TRUE(
+        signedScript.sliced(firstLine.size() + script.size()).startsWith("%% CHECKSUM SHA-256 "));
     EXPECT_TRUE(signedScript.endsWith("\r\n"));
-    // Signing again replaces the line; a script without a final break gets one first.
+    // Signing again replaces the signature; a script without a final break gets one first.
     EXPECT_EQ(WithScriptChecksum(signedScript), signedScript);
     EXPECT_EQ(WithScriptChecksum(script.chopped(2)), signedScript);
 
     QByteArray changed = signedScript;
-    changed[22] = 'C';
+    changed.replace("add d", "add e");
+    const QByteArray withoutChecksum = signedScript.left(signedScript.indexOf("%% CHECKSUM"));
     const struct {
         const char* name;
         QByteArray text;
@@ -136,13 +140,15 @@ TEST(ScriptChecksum, AScriptIsTakenWhenItsChecksumMatchesOrItHasNone) {
     } cases[] = {
         {"signed", signedScript, script},
         {"signed, LF only", WithScriptChecksum("a;\nb;\n"), QByteArray("a;\nb;\n")},
-        {"without the line", script, script},
+        {"not signed", script, script},
         {"empty", "", QByteArray()},
-        {"a byte changed", changed, std::nullopt},
+        {"a statement changed", changed, std::nullopt},
+        {"cut inside the last block", signedScript.left(firstLine.size() + 40), std::nullopt},
+        {"cut before the checksum line", withoutChecksum, std::nullopt},
         {"the checksum cut", signedScript.chopped(10), std::nullopt},
-        {"the checksum line's marker only", script + "%% CHECKSUM SHA-256 \r\n", std::nullopt},
-        // The line counts only as the last one: otherwise the script is read as before.
-        {"a line after the checksum line", signedScript + "x;\r\n", signedScript + "x;\r\n"},
+        {"the checksum line's marker only", withoutChecksum + "%% CHECKSUM SHA-256 \r\n",
+         std::nullopt},
+        {"a line after the checksum line", signedScript + "drop table t;\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
