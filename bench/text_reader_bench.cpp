@@ -1,9 +1,9 @@
 // The delimited text reader's peak memory against the size of the file it reads, side by
-// side with reading the same file's bytes alone, for a file of 100,000 product lines and for
-// one of 48 MB of line breaks. Each measurement runs in a child process of its own, which
-// reports how far its resident memory rose above where it stood before reading; three rounds,
-// interleaved, median. Exits with 1 when the reader takes more than three times the file's
-// size.
+// side with reading the same file's bytes alone, for a file of 100,000 product lines, one of
+// 48 MB of line breaks and one line of 48 MB of field separators. Each measurement runs in a child
+// process of its own, which reports how far its resident memory rose above where it stood before
+// reading; three rounds, interleaved, median. Exits with 1 when the reader takes more than three
+// times the file's size.
 
 #include "update/PackageText.h"
 #include "update/TextFileParser.h"
@@ -64,7 +64,8 @@ void readAllRecords(const QString& path) {
     qsizetype characters = 0;
     for (int i = 0; i < reader.RecordCount(); ++i) {
         reader.SelectRecord(i);
-        for (int f = 0; f < reader.FieldNames().size(); ++f)
+        // As the imports read: at most the thirteen fields of the widest package file.
+        for (int f = 0; f < std::min(reader.FieldCount(), 13); ++f)
             characters += update::PackageField(reader, f).size();
     }
     std::fprintf(stderr, "%s", characters < 0 ? "?" : "");
@@ -103,12 +104,14 @@ int main() {
         {"100,000 product lines", writeFile(dir, "products", products), products.size()},
         {"48 MB of line breaks", writeFile(dir, "breaks", QByteArray(48'000'000, '\n')),
          48'000'000},
+        {"one line of 48 MB of \"|\"", writeFile(dir, "separators", QByteArray(48'000'000, '|')),
+         48'000'000},
     };
     products.clear();
     products.squeeze();
 
     bool withinBound = true;
-    std::printf("%-24s %10s %14s %14s %8s %8s\n", "file", "size", "bytes alone", "reader", "ratio",
+    std::printf("%-28s %10s %14s %14s %8s %8s\n", "file", "size", "bytes alone", "reader", "ratio",
                 "bytes");
     for (const auto& f : files) {
         std::vector<long> reader;
@@ -121,7 +124,7 @@ int main() {
         std::sort(bytes.begin(), bytes.end());
         const double sizeKiB = f.size / 1024.0;
         const double ratio = reader[1] / sizeKiB;
-        std::printf("%-24s %7.1f MiB %10.1f MiB %10.1f MiB %7.2fx %7.2fx\n", f.name, sizeKiB / 1024,
+        std::printf("%-28s %7.1f MiB %10.1f MiB %10.1f MiB %7.2fx %7.2fx\n", f.name, sizeKiB / 1024,
                     bytes[1] / 1024.0, reader[1] / 1024.0, ratio, bytes[1] / sizeKiB);
         withinBound = withinBound && ratio <= 3.0;
     }

@@ -2,11 +2,13 @@
 
 #include "ImportError.h"
 #include "PackageText.h"
+#include "TextFileParser.h"
 #include "app/FileIo.h"
-#include "app/TextLines.h"
+#include "db/Win1251.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vendra::update {
 
@@ -23,7 +25,16 @@ QDate ParsePackageDate(const QString& text) {
 
 PackageInfo ReadPackageInfo(const QString& path) {
     const QString name = QDir::toNativeSeparators(path);
-    const QStringList lines = app::SplitTextLines(app::ReadFileBytes(path));
+    // Only the first two lines are read: a file of millions of line breaks must not become
+    // millions of strings.
+    const QByteArray bytes = app::ReadFileBytes(path);
+    QStringList lines;
+    if (!bytes.isEmpty()) {
+        TTextFileParser reader;
+        reader.LoadFromData(bytes);
+        for (int i = 0; i < std::min(2, reader.LineCount()); ++i)
+            lines << db::fromWin1251(reader.Line(i).data(), reader.Line(i).size());
+    }
     if (lines.size() < 2)
         throw ImportError(
             QStringLiteral("The package information file \"%1\" has %2 lines; it needs two "

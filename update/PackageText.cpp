@@ -39,9 +39,10 @@ void LoadPackageFile(TTextFileParser& reader, const QString& path) {
 }
 
 QString PackageField(const TTextFileParser& reader, int index) {
-    // The name at a position is that position's value (names are "field_<position>"); asking
-    // for the name keeps the name list's range check.
-    reader.FieldName(index);
+    // The name at a position is that position's value (names are "field_<position>"). Outside
+    // the name list, asking for the name gives the list's index error.
+    if (index < 0 || index >= reader.FieldCount())
+        reader.FieldName(index);
     return TrimField(reader.ValueByIndex(index));
 }
 

@@ -70,17 +70,28 @@ void TTextFileParser::LoadFromData(QByteArray data) {
         throw TextFileError(TextFileError::Kind::CannotOpen,
                             QStringLiteral("The text has more than %1 lines.")
                                 .arg(std::numeric_limits<int>::max()));
+    // Without a header the names are only counted: "field_<i>" is made when asked for, so a
+    // first line of millions of separators costs no memory.
     const QByteArrayView firstLine(data.constData(), lineEnd(data, 0));
-    std::vector<QByteArrayView> parts;
-    SplitLine(firstLine, parts);
+    int fieldCount = 0;
     QStringList names;
     QStringList folded;
     std::vector<qsizetype> firstMatch;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        names.append(HasHeader ? db::fromWin1251(parts[i].data(), parts[i].size())
-                               : QStringLiteral("field_%1").arg(i));
-        folded.append(names.back().toCaseFolded());
-        firstMatch.push_back(folded.indexOf(folded.back()));
+    if (HasHeader) {
+        std::vector<QByteArrayView> parts;
+        SplitLine(firstLine, parts);
+        for (const QByteArrayView part : parts) {
+            names.append(db::fromWin1251(part.data(), part.size()));
+            folded.append(names.back().toCaseFolded());
+            firstMatch.push_back(folded.indexOf(folded.back()));
+        }
+        fieldCount = static_cast<int>(names.size());
+    } else if (!firstLine.isEmpty()) {
+        const qsizetype separators = firstLine.count(separatorOf(firstLine));
+        if (separators >= std::numeric_limits<int>::max())
+            throw TextFileError(TextFileError::Kind::Range,
+                                QStringLiteral("The first line has too many fields."));
+        fieldCount = static_cast<int>(separators) + 1;
     }
 
     // Moving a QByteArray keeps its buffer, so the offsets stay valid.
@@ -88,10 +99,13 @@ void TTextFileParser::LoadFromData(QByteArray data) {
     lineCount_ = count;
     lineIndex_ = std::move(index);
     cursorLine_ = -1;
-    fieldNames_ = std::move(names);
+    namesFromHeader_ = HasHeader;
+    fieldCount_ = fieldCount;
+    headerNames_ = std::move(names);
     foldedNames_ = std::move(folded);
     firstMatch_ = std::move(firstMatch);
-    recordValues_.clear();
+    record_ = {};
+    recordSeparator_ = '\0';
     currentRecord_ = 0;
 }
 
@@ -119,32 +133,70 @@ void TTextFileParser::SelectRecord(int index) {
     const int record = std::min(index, RecordCount() - 1);
     if (record < 0)
         throw indexError(record);
-    SplitLine(Line(HasHeader ? record + 1 : record), recordValues_);
+    const QByteArrayView line = Line(HasHeader ? record + 1 : record);
+    // An empty line keeps the values of the record before it.
+    if (!line.isEmpty()) {
+        recordSeparator_ = separatorOf(line);
+        record_ = line;
+    }
     currentRecord_ = record;
 }
 
-const QString& TTextFileParser::FieldName(int index) const {
-    if (index < 0 || index >= fieldNames_.size())
+std::vector<QByteArrayView> TTextFileParser::RecordValues() const {
+    std::vector<QByteArrayView> values;
+    if (!record_.isEmpty())
+        SplitLine(record_, values);
+    return values;
+}
+
+QStringList TTextFileParser::FieldNames() const {
+    if (namesFromHeader_)
+        return headerNames_;
+    QStringList names;
+    for (int i = 0; i < fieldCount_; ++i)
+        names.append(FieldName(i));
+    return names;
+}
+
+QString TTextFileParser::FieldName(int index) const {
+    if (index < 0 || index >= fieldCount_)
         throw indexError(index);
-    return fieldNames_[index];
+    return namesFromHeader_ ? headerNames_[index] : QStringLiteral("field_%1").arg(index);
 }
 
 QString TTextFileParser::ValueByName(const QString& name) const {
-    // Callers mostly pass a name taken from FieldNames itself, which needs no case folding.
-    const qsizetype exact = fieldNames_.indexOf(name);
-    const qsizetype index =
-        exact >= 0 ? firstMatch_[exact] : foldedNames_.indexOf(name.toCaseFolded());
+    qsizetype index = -1;
+    if (namesFromHeader_) {
+        // Callers mostly pass a name taken from FieldNames itself, which needs no case folding.
+        const qsizetype exact = headerNames_.indexOf(name);
+        index = exact >= 0 ? firstMatch_[exact] : foldedNames_.indexOf(name.toCaseFolded());
+    } else if (name.startsWith(QLatin1String("field_"), Qt::CaseInsensitive)) {
+        // "field_" and the position in decimal, as FieldName writes it.
+        const QStringView digits = QStringView(name).sliced(6);
+        bool ok = false;
+        const int position = digits.toInt(&ok);
+        if (ok && position >= 0 && position < fieldCount_ && digits == QString::number(position))
+            index = position;
+    }
     if (index < 0)
         throw fieldRangeError(name);
     return ValueByIndex(static_cast<int>(index));
 }
 
 QString TTextFileParser::ValueByIndex(int index) const {
-    if (index < 0 || index >= fieldNames_.size())
+    if (index < 0 || index >= fieldCount_)
         throw fieldRangeError(QString::number(index));
-    if (static_cast<std::size_t>(index) >= recordValues_.size())
-        return {};
-    const QByteArrayView bytes = recordValues_[static_cast<std::size_t>(index)];
+    // The value is found in the record's line when it is asked for: a line of millions of
+    // separators is never split as a whole.
+    qsizetype start = 0;
+    for (int i = 0; i < index; ++i) {
+        const qsizetype at = record_.indexOf(recordSeparator_, start);
+        if (at < 0)
+            return {};
+        start = at + 1;
+    }
+    const qsizetype end = record_.indexOf(recordSeparator_, start);
+    const QByteArrayView bytes = record_.sliced(start, (end < 0 ? record_.size() : end) - start);
     QString value = db::fromWin1251(bytes.data(), bytes.size());
     if (!KeepCase)
         convertCase(value, UpperCaseValues);
@@ -154,10 +206,7 @@ QString TTextFileParser::ValueByIndex(int index) const {
 void TTextFileParser::SplitLine(QByteArrayView line, std::vector<QByteArrayView>& target) const {
     if (line.isEmpty())
         return;
-    const char separator = Delineator != '\0' ? Delineator : DetectDelineator(line);
-    if (separator == '\0')
-        throw TextFileError(TextFileError::Kind::Range,
-                            QStringLiteral("Delineator is not within the valid range."));
+    const char separator = separatorOf(line);
     target.clear();
     qsizetype start = 0;
     for (qsizetype at = line.indexOf(separator); at >= 0; at = line.indexOf(separator, start)) {
@@ -165,6 +214,14 @@ void TTextFileParser::SplitLine(QByteArrayView line, std::vector<QByteArrayView>
         start = at + 1;
     }
     target.push_back(line.sliced(start));
+}
+
+char TTextFileParser::separatorOf(QByteArrayView line) const {
+    const char separator = Delineator != '\0' ? Delineator : DetectDelineator(line);
+    if (separator == '\0')
+        throw TextFileError(TextFileError::Kind::Range,
+                            QStringLiteral("Delineator is not within the valid range."));
+    return separator;
 }
 
 char TTextFileParser::DetectDelineator(QByteArrayView line) {

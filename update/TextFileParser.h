@@ -64,16 +64,19 @@ public:
     // is an index error. An empty line keeps the previously selected values current.
     void SelectRecord(int index);
     int CurrentRecord() const { return currentRecord_; }
-    // The current record's values as bytes of the file.
-    const std::vector<QByteArrayView>& RecordValues() const { return recordValues_; }
+    // The current record's values as bytes of the file (split when asked for).
+    std::vector<QByteArrayView> RecordValues() const;
 
-    const QStringList& FieldNames() const { return fieldNames_; }
+    // As many names as the first line has fields.
+    int FieldCount() const { return fieldCount_; }
+    QStringList FieldNames() const;
     // The name at a position; an index error outside the name list.
-    const QString& FieldName(int index) const;
+    QString FieldName(int index) const;
 
     // The value of the named field (first match, case ignored) in the current record.
     QString ValueByName(const QString& name) const;
     // The value at a position of the name list; empty when the current record is shorter.
+    // It is found by scanning the record's line up to it.
     QString ValueByIndex(int index) const;
 
     // Splits a line into values: n separators give n + 1 values. An empty line leaves the
@@ -84,6 +87,9 @@ public:
     static char DetectDelineator(QByteArrayView line);
 
 private:
+    // Delineator, or the one detected in the line; a range error when there is none.
+    char separatorOf(QByteArrayView line) const;
+
     static constexpr qsizetype LineStep = 64;
 
     QByteArray data_;
@@ -91,12 +97,15 @@ private:
     std::vector<qsizetype> lineIndex_;  // start of every LineStep-th line in data_
     mutable qsizetype cursorLine_ = -1; // the line found last, and where it starts
     mutable qsizetype cursorStart_ = 0;
-    QStringList fieldNames_;
-    // The case-insensitive name search: the folded names, and for each name the first
-    // position whose folded name is the same.
+    bool namesFromHeader_ = false;
+    int fieldCount_ = 0;
+    QStringList headerNames_; // with a header only
+    // The case-insensitive search of the header's names: the folded names, and for each name
+    // the first position whose folded name is the same.
     QStringList foldedNames_;
     std::vector<qsizetype> firstMatch_;
-    std::vector<QByteArrayView> recordValues_; // views of data_
+    QByteArrayView record_; // the current record's line, a view of data_; empty before one
+    char recordSeparator_ = '\0';
     int currentRecord_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "update/TextFileParser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < reader.RecordCount(); ++i) {
                 reader.SelectRecord(pass == 0 ? i : reader.RecordCount() - 1 - i);
-                for (int f = 0; f < reader.FieldNames().size(); ++f) {
+                // Each value is found by scanning its line: the first fields, as the imports
+                // read them, and the last.
+                for (int f = 0; f < reader.FieldCount();
+                     f = f < 15 ? f + 1 : std::max(f + 1, reader.FieldCount() - 1)) {
                     reader.ValueByIndex(f);
                     reader.ValueByName(reader.FieldName(f).toUpper());
                 }
