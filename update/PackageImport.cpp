@@ -7,6 +7,7 @@
 #include "SetupCheck.h"
 #include "TempFolder.h"
 #include "app/BuildSettings.h"
+#include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 #include "db/UserMessages.h"
 
@@ -98,7 +99,7 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
         if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.data.priceDate,
                       StaleCatalogue, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
-            RequireDatabaseSpace(context_.dm.DB1.params().database, package.unpackedBytes());
+            RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
             ImportUnits();
             ImportGroups();
             ImportProducts();
@@ -121,7 +122,7 @@ PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
         if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.data.stockDate,
                       StaleStock, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("setup"))) {
-            RequireDatabaseSpace(context_.dm.DB1.params().database, package.unpackedBytes());
+            RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
             ImportStock();
             if (stockView_)
                 stockView_->reopenStockCards();

@@ -191,14 +191,16 @@ TEST_F(StartUp, AnUpgradeScriptWhoseChecksumDoesNotMatchAppliesNothing) {
                                 c.script);
         messages.shown.clear();
         auto dm = start({"/DATABASE=" + database});
-        db::Statement version(dm->Tran1, "select vbuild from updater$program_version");
+        db::Statement version(dm->database().readTransaction(),
+                              "select vbuild from updater$program_version");
         version.execute();
         ASSERT_TRUE(version.fetch());
         EXPECT_EQ(version.value(0).toInt64(), c.applied ? 8 : 7);
         version.close();
-        db::Statement columns(dm->Tran1, "select count(*) from rdb$relation_fields where "
-                                         "rdb$relation_name = 'REQUESTS' and rdb$field_name "
-                                         "in ('C8', 'D8', 'E8')");
+        db::Statement columns(dm->database().readTransaction(),
+                              "select count(*) from rdb$relation_fields where "
+                              "rdb$relation_name = 'REQUESTS' and rdb$field_name "
+                              "in ('C8', 'D8', 'E8')");
         columns.execute();
         ASSERT_TRUE(columns.fetch());
         EXPECT_EQ(columns.value(0).toInt64(), c.applied ? 2 : 0);
@@ -209,6 +211,7 @@ TEST_F(StartUp, AnUpgradeScriptWhoseChecksumDoesNotMatchAppliesNothing) {
             EXPECT_TRUE(messages.shown[0].second.contains("is damaged"))
                 << messages.shown[0].second.toStdString();
             EXPECT_FALSE(dm->sharedDatasetsOpen());
+            EXPECT_TRUE(dm->endRequested());
         }
     }
 }

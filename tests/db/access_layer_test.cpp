@@ -128,12 +128,13 @@ TEST_F(AccessLayer, TextParametersAreConvertedByTheServer) {
 
 TEST_F(AccessLayer, ErrorTextsArriveInWindows1251WhateverTheLocale) {
     // The test runs under a UTF-8 or C locale; the texts come in the connection's charset.
-    Transaction ddl(connection);
-    ScriptRunner::run(QString::fromUtf8("create exception e_import 'Ошибка импорта';"), ddl);
-    ddl.commit();
-    Transaction write(connection, tpbFromNames(WriteParams));
+    database.write([](WriteWork& ddl) {
+        ScriptRunner::run(QString::fromUtf8("create exception e_import 'Ошибка импорта';"), ddl);
+    });
     try {
-        Statement(write, "execute block as begin exception e_import; end").execute();
+        database.write([](WriteWork& work) {
+            work.execute("execute block as begin exception e_import; end");
+        });
         FAIL() << "no error";
     } catch (const FbError& e) {
         EXPECT_TRUE(e.text().contains(QString::fromUtf8("Ошибка импорта")))
