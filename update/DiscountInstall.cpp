@@ -2,6 +2,7 @@
 
 #include "ExtractedPackage.h"
 #include "FieldRules.h"
+#include "FreeSpace.h"
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "app/BuildSettings.h"
@@ -97,6 +98,7 @@ DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QStri
     {
         const ExtractedPackage package(archivePath, build::DiscountPackagePassword,
                                        {{DiscountFile, context.tempFolder + DiscountFile, true}});
+        RequireDatabaseSpace(context.data.database.params().database, package.unpackedBytes());
         ImportDiscount(context);
     }
     CatalogueData& data = context.data;

@@ -2,6 +2,8 @@
 
 #include "PackageFiles.h"
 #include "app/BuildSettings.h"
+#include "app/Scrambler.h"
+#include "app/ScriptChecksum.h"
 #include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
 #include "db/Statement.h"
@@ -138,6 +140,21 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
     EXPECT_EQ(scalar("select rest from product_cards"), "5");
     EXPECT_EQ(scalar("select discount from customer"), "5");
     EXPECT_EQ(scalar("select discount from groups"), "7.5");
+}
+
+TEST_F(AdminImport, AScrambledUpgradeScriptIsSignedAndReadsBackAsWritten) {
+    const QByteArray plain = "%VERSION-ID 3 0 8 \r\nalter table t add c integer;\r\n%D.O.A.\r\n";
+    QFile text(dir_.filePath("upd.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(plain);
+    text.close();
+    const ToolRun result =
+        run({"scramble-script", dir_.filePath("upd.txt"), dir_.filePath("upd.def")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QByteArray unscrambled =
+        app::LoadScrambledBytes(dir_.filePath("upd.def"), build::UpgradeScriptKeys);
+    EXPECT_TRUE(unscrambled.startsWith("%% SIGNED SHA-256\r\n"));
+    EXPECT_EQ(app::VerifiedScript(unscrambled, "upd.def"), plain);
 }
 
 } // namespace
