@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
             [&] {
                 const db::PriceSettings settings = dm.priceSettings();
                 for (const Input& in : inputs)
-                    sum +=
-                        db::computeProductPrices(in.id, in.price, in.discount, in.action, settings)
-                            .local.units;
+                    sum += db::computeProductPrices(in.id, in.price, in.discount, in.action,
+                                                    settings)
+                               .local.value_or(db::Fixed4{})
+                               .units;
             });
         bench::report("discount switch vs the price rule alone", again, rule, "(for reference)");
         std::printf("  (sum of the local prices' units: %lld)\n", static_cast<long long>(sum));
