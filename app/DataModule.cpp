@@ -5,8 +5,10 @@
 #include "app/ConnectFailure.h"
 #include "app/ConnectSettings.h"
 #include "app/DecimalSeparator.h"
+#include "app/FirstRun.h"
 #include "app/IniFile.h"
 #include "app/PriceFactors.h"
+#include "app/ProgramLocation.h"
 #include "app/Scrambler.h"
 #include "app/ScriptChecksum.h"
 #include "app/TextLines.h"
@@ -131,7 +133,7 @@ void TDM::DataBankCreate() {
 void TDM::upgradeAndOpen() {
     int result = 0;
     bool anyUpgrade = false;
-    if (QFileInfo::exists(program_.programFolder + "upd.def")) {
+    if (QFileInfo::exists(program_.shareFolder + "upd.def")) {
         do {
             result = db::UpgradeStep(*this);
             ++upgradeCalls_;
@@ -171,9 +173,13 @@ bool TDM::CheckClientLibrary() {
 
 bool TDM::ConnectDatabase() {
     ConnectSettings settings;
+    db::ConnectParams params;
     try {
-        IniFile ini(program_.configFileName);
+        MakeUserFolders(program_);
+        IniFile ini = program_.openConfiguration();
         settings = ReadConnectSettings(ini);
+        params.database = DatabaseName(params_, settings.dataBase, program_);
+        firstRun_ = CreateFirstCatalogue(program_, params.database) || firstRun_;
     } catch (const std::exception& e) {
         userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
         endStartup();
@@ -181,8 +187,6 @@ bool TDM::ConnectDatabase() {
     }
     psDontClearSQLSource = settings.dontClearSqlSource;
     try {
-        db::ConnectParams params;
-        params.database = DatabaseName(params_, settings.dataBase, program_);
         params.user = settings.userName;
         params.password = settings.password;
         params.role = settings.roleName;

@@ -59,6 +59,8 @@ public:
     bool mainWindowAllowed() const { return mainWindowAllowed_; }
     bool sharedDatasetsOpen() const { return qryMainInfo.isOpen(); }
     int upgradeCalls() const { return upgradeCalls_; }
+    // This start created the empty catalogue of an installed program (CreateFirstCatalogue).
+    bool firstRun() const { return firstRun_; }
     const ProgramFiles& program() const { return program_; }
     // The command-line parameters of this run (after the program path).
     const QStringList& params() const { return params_; }
@@ -95,7 +97,8 @@ private:
     void endStartup();
 
     // db::UpgradeEnvironment
-    QString programFolder() const override { return program_.programFolder; }
+    QString scriptFolder() const override { return program_.shareFolder; }
+    QString logFolder() const override { return program_.dataFolder; }
     bool dontClearSqlSource() const override { return psDontClearSQLSource; }
     QStringList loadScript(const QString& path) override;
     void reconnect() override { ConnectDatabase(); }
@@ -108,6 +111,7 @@ private:
     bool endRequested_ = false;
     bool mainWindowAllowed_ = true;
     int upgradeCalls_ = 0;
+    bool firstRun_ = false;
     db::Fixed4 customerDiscount_; // of the current qryCustomer row
     db::ProductQuery productsQuery_;
 };

@@ -45,8 +45,11 @@ std::optional<QByteArray> sectionName(const QByteArray& text) {
 
 } // namespace
 
-IniFile::IniFile(QString path) : path_(std::move(path)) {
-    QByteArray bytes = ReadFileBytesIfExists(path_).value_or(QByteArray());
+IniFile::IniFile(QString path, const QString& defaultsPath) : path_(std::move(path)) {
+    if (!defaultsPath.isEmpty())
+        defaults_ = std::make_shared<const IniFile>(defaultsPath);
+    QByteArray bytes =
+        path_.isEmpty() ? QByteArray() : ReadFileBytesIfExists(path_).value_or(QByteArray());
     // Editors that save UTF-8 often put a byte order mark first: it belongs to no line, and
     // the file keeps it when a key is written.
     static const QByteArray Utf8Bom = "\xEF\xBB\xBF";
@@ -89,13 +92,13 @@ std::optional<IniFile::KeyPlace> IniFile::findKey(const QString& section,
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const {
-    return findKey(section, key).has_value();
+    return findKey(section, key).has_value() || (defaults_ && defaults_->hasKey(section, key));
 }
 
 std::optional<QByteArray> IniFile::readBytes(const QString& section, const QString& key) const {
     const auto place = findKey(section, key);
     if (!place)
-        return std::nullopt;
+        return defaults_ ? defaults_->readBytes(section, key) : std::nullopt;
     QByteArray value = trimBlanks(lines_[place->line].text.mid(place->valueStart));
     if (isQuoted(value))
         value = value.mid(1, value.size() - 2);
@@ -160,6 +163,8 @@ void IniFile::insertLine(std::size_t at, const QByteArray& text) {
 }
 
 void IniFile::save(std::vector<RawLine> before) {
+    if (path_.isEmpty())
+        return;
     QByteArray content = byteOrderMark_;
     for (const RawLine& line : lines_)
         content += line.text + line.ending;

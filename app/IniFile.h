@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,11 +20,15 @@ namespace vendra::app {
 // it is missing) and saves the file at once; every other byte of the file stays as it was.
 // A new key goes after the last non-empty line of its section; a new section goes to the end
 // of the file. New lines end like the file's first line, or with CR LF in a new file.
+//
+// A file may lie over a file of defaults (an administrator's, which the user may not write):
+// a key missing from the file is read from the defaults; writes go to the file only.
 class IniFile {
 public:
     // A missing file reads as empty and is created by the first write. A file that exists but
-    // cannot be read throws FileError.
-    explicit IniFile(QString path);
+    // cannot be read throws FileError. An empty defaultsPath: no defaults. An empty path: no
+    // file at all, which reads as empty and whose writes change only this object.
+    explicit IniFile(QString path, const QString& defaultsPath = QString());
 
     const QString& path() const { return path_; }
 
@@ -60,6 +65,7 @@ private:
     QString path_;
     QByteArray byteOrderMark_; // a UTF-8 byte order mark that began the file
     std::vector<RawLine> lines_;
+    std::shared_ptr<const IniFile> defaults_;
 };
 
 } // namespace vendra::app

@@ -1,5 +1,7 @@
 #include "ProgramFiles.h"
 
+#include "app/ProgramLocation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,8 @@ ProgramFiles ProgramFiles::fromExecutable(const QString& executablePath) {
     files.programFolder = info.absolutePath();
     if (!files.programFolder.endsWith(u'/'))
         files.programFolder += u'/';
+    files.dataFolder = files.programFolder;
+    files.shareFolder = files.programFolder;
 
     const qsizetype lastDot = fileName.lastIndexOf(u'.');
     files.configFileName = files.programFolder + (lastDot < 0 ? fileName : fileName.left(lastDot)) +
@@ -28,8 +32,7 @@ QString ProgramFiles::schemaCacheFileName(const QString& tempFolder) const {
 }
 
 const ProgramFiles& Program() {
-    static const ProgramFiles files =
-        ProgramFiles::fromExecutable(QCoreApplication::applicationFilePath());
+    static const ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath());
     return files;
 }
 

@@ -10,12 +10,21 @@
 #include "ui/WidgetMessages.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace vendra;
 
 namespace {
+
 constexpr int ExitStartupFailed = 1;
+
+// An installed program starts the first time on an empty catalogue of its own: it offers the
+// supplier's catalogue at once through the update command of the window.
+void offerFirstUpdate(ui::TMain& window) {
+    window.miUpdateClick();
 }
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     ui::GuardedApplication application(argc, argv);
@@ -23,8 +32,7 @@ int main(int argc, char* argv[]) {
     // data module has closed its connection, or the process does not end.
     db::FbClientScope client;
     app::UseDotDecimalSeparator();
-    const app::ProgramFiles program =
-        app::ProgramFiles::fromExecutable(QCoreApplication::applicationFilePath());
+    const app::ProgramFiles& program = app::Program();
     ui::WidgetMessages messages;
     db::ScopedUserMessages messagesScope(messages);
     output::registerFunctionModule<output::TFunctions>();
@@ -45,6 +53,9 @@ int main(int argc, char* argv[]) {
             QApplication::quit();
         });
         window.show();
+        if (dataModule->firstRun())
+            QTimer::singleShot(0, &window, [&window] { offerFirstUpdate(window); });
+        QTimer::singleShot(0, &window, &ui::LogWindowShown);
         return QApplication::exec();
     } catch (const std::exception& e) {
         db::userMessages().show(db::MessageKind::Error, QString::fromUtf8(e.what()));

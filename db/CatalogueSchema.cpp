@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 namespace vendra::db {
 
@@ -41,13 +42,31 @@ void runScript(CatalogueDb& database, const SchemaScript& script) {
     }
 }
 
-void buildSchema(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
-    CatalogueDb database;
-    ConnectParams params;
-    params.database = path;
-    database.create(params, 8192, forcedWrites);
-    for (const SchemaScript& script : scripts)
-        runScript(database, script);
+// A half-made database on a server goes the way it came: through an attachment of its own,
+// once the one that made it is gone.
+void dropQuietly(const ConnectParams& params) {
+    try {
+        Connection connection;
+        connection.attach(params);
+        connection.drop();
+    } catch (const FbError&) {
+        // The script's failure is the one to report.
+    }
+}
+
+void buildSchema(const ConnectParams& params, const QList<SchemaScript>& scripts,
+                 bool forcedWrites) {
+    auto database = std::make_unique<CatalogueDb>();
+    database->create(params, 8192, forcedWrites); // a server that refuses it made nothing
+    try {
+        for (const SchemaScript& script : scripts)
+            runScript(*database, script);
+    } catch (...) {
+        database.reset();
+        if (!isLocalDatabasePath(params.database))
+            dropQuietly(params);
+        throw;
+    }
 }
 
 } // namespace
@@ -68,9 +87,15 @@ QList<SchemaScript> catalogueSchemaScripts() {
 }
 
 void createDatabase(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
+    ConnectParams params;
+    params.database = path;
+    if (!isLocalDatabasePath(path)) {
+        buildSchema(params, scripts, forcedWrites);
+        return;
+    }
     checkTarget(path);
     try {
-        buildSchema(path, scripts, forcedWrites);
+        buildSchema(params, scripts, forcedWrites);
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -18,10 +18,11 @@ QString catalogueSchemaFile(const QString& name);
 // so that later files see the objects of earlier ones.
 QList<SchemaScript> catalogueSchemaScripts();
 
-// Creates a new database at the local path `path` (embedded engine) and runs each script in
-// its own committed transaction. Throws FbError, touching nothing, when the file already
-// exists or its folder is missing or not writable; when a later step fails it removes the
-// half-made file and throws an FbError that names the failing script.
+// Creates a new database at `path`, a local path (embedded engine) or "host:path" on a server,
+// and runs each script in its own committed transaction. Throws FbError, touching nothing,
+// when the file already exists or (locally) its folder is missing or not writable; when a
+// later step fails it removes the half-made database and throws an FbError that names the
+// failing script.
 // forcedWrites: see Connection::create.
 void createDatabase(const QString& path, const QList<SchemaScript>& scripts,
                     bool forcedWrites = true);

@@ -11,6 +11,10 @@ namespace vendra::db {
 using detail::call;
 using detail::FbStatus;
 
+bool isLocalDatabasePath(const QString& database) {
+    return database.startsWith(u'/') || !database.contains(u':');
+}
+
 Connection::~Connection() {
     closeQuietly();
 }
@@ -91,6 +95,21 @@ void Connection::detach() {
     FbStatus status;
     try {
         attachment->detach(&status);
+    } catch (const Firebird::FbException& e) {
+        attachment->release();
+        throw detail::toFbError(e);
+    }
+}
+
+void Connection::drop() {
+    Firebird::IAttachment* attachment = handle();
+    const auto dependents = dependents_;
+    for (auto it = dependents.rbegin(); it != dependents.rend(); ++it)
+        (*it)->connectionClosing();
+    attachment_ = nullptr;
+    FbStatus status;
+    try {
+        attachment->dropDatabase(&status);
     } catch (const Firebird::FbException& e) {
         attachment->release();
         throw detail::toFbError(e);

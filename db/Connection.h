@@ -9,6 +9,10 @@ class IAttachment;
 
 namespace vendra::db {
 
+// Whether a database name is a file of this machine (opened by the embedded engine) rather
+// than "host:path" or another connection string of a server.
+bool isLocalDatabasePath(const QString& database);
+
 struct ConnectParams {
     // A local path opens the file in-process (embedded engine); "host:path" goes to a server.
     QString database;
@@ -43,6 +47,8 @@ public:
     // can damage the file; only scratch databases (tests, benchmarks) are made that way.
     void create(const ConnectParams& params, int pageSize = 8192, bool forcedWrites = true);
     void detach();
+    // Deletes the attached database (the file, locally or on the server) and detaches.
+    void drop();
     bool isConnected() const { return attachment_ != nullptr; }
     const ConnectParams& params() const { return params_; }
 

@@ -221,9 +221,8 @@ void AppendLogLine(const QString& path, const QString& message) {
 }
 
 int UpgradeStep(UpgradeEnvironment& environment) {
-    const QString folder = environment.programFolder();
-    const QString scriptPath = folder + ScriptFileName;
-    const QString logPath = folder + ServiceLogName;
+    const QString scriptPath = environment.scriptFolder() + ScriptFileName;
+    const QString logPath = environment.logFolder() + ServiceLogName;
     if (!QFileInfo::exists(scriptPath)) {
         endStartup(environment, MessageKind::Error, MissingScriptBox,
                    [&] { AppendLogLine(logPath, MissingScriptLog); });

@@ -11,8 +11,10 @@ class CatalogueDb;
 class UpgradeEnvironment {
 public:
     virtual ~UpgradeEnvironment() = default;
-    // Folder of the program with a trailing separator: holds "upd.def" and "service.log".
-    virtual QString programFolder() const = 0;
+    // Folders with a trailing separator: the one that holds "upd.def" (the program's folder,
+    // or the read-only files of an installed program) and the one for "service.log".
+    virtual QString scriptFolder() const = 0;
+    virtual QString logFolder() const = 0;
     // The version is read through its read transaction; the script runs as one of its writes.
     virtual CatalogueDb& database() = 0;
     virtual bool dontClearSqlSource() const = 0; // psDontClearSQLSource

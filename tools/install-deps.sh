@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev libssl-dev tinyproxy-bin curl openssl
   xvfb xauth xdotool imagemagick fonts-dejavu-core
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

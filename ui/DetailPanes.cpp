@@ -175,7 +175,7 @@ QString DetailPanes::MakePictureName(const QString& name) {
 }
 
 QString DetailPanes::pictureFile(const QString& name) const {
-    return dm_.program().programFolder + QStringLiteral("PICTURE/") + MakePictureName(name) +
+    return dm_.program().pictureFolder() + MakePictureName(name) +
            QStringLiteral(".jpg");
 }
 
@@ -259,7 +259,7 @@ void DetailPanes::miShowPictureClick() {
 }
 
 void DetailPanes::rebuildPictureIndex() {
-    const QString marker = dm_.program().programFolder + QStringLiteral("PICTURE/reindex.flg");
+    const QString marker = dm_.program().pictureFolder() + QStringLiteral("reindex.flg");
     if (!QFile::exists(marker))
         return;
     w_.wait->startProgress(1); // position 0 until the rows are counted

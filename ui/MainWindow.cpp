@@ -269,8 +269,8 @@ void TMain::MainMenu1Change() {
 
 void TMain::miHelpClick() {
     const QString guide =
-        QFileInfo(app::ProgramFolder() + app::HelpFileName).completeBaseName() + ".html";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(app::ProgramFolder() + guide));
+        QFileInfo(app::Program().shareFolder + app::HelpFileName).completeBaseName() + ".html";
+    QDesktopServices::openUrl(QUrl::fromLocalFile(app::Program().shareFolder + guide));
 }
 
 void TMain::N3Click() {

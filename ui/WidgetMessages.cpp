@@ -11,17 +11,22 @@ namespace vendra::ui {
 namespace {
 
 // Unattended runs (scripted checks of the start-up) name a file in VENDRA_MESSAGE_LOG: each
-// message is appended to it as "<kind>\t<text>" instead of waiting for a click on its box.
-bool logMessage(db::MessageKind kind, const QString& text) {
+// entry is appended to it as "<kind>\t<text>" and a line holding only the byte 0x1E.
+bool logEntry(const char* kind, const QString& text) {
     const QString path = qEnvironmentVariable("VENDRA_MESSAGE_LOG");
     if (path.isEmpty())
         return false;
     QFile log(path);
     if (!log.open(QIODevice::Append))
         return false;
-    const char* kinds[] = {"warning", "information", "error"};
-    log.write(QByteArray(kinds[static_cast<int>(kind)]) + '\t' + text.toUtf8() + "\n\x1e\n");
+    log.write(QByteArray(kind) + '\t' + text.toUtf8() + "\n\x1e\n");
     return true;
+}
+
+// A message is logged instead of waiting for a click on its box.
+bool logMessage(db::MessageKind kind, const QString& text) {
+    const char* kinds[] = {"warning", "information", "error"};
+    return logEntry(kinds[static_cast<int>(kind)], text);
 }
 
 void showBox(db::MessageKind kind, const QString& text, QMessageBox::StandardButton button) {
@@ -36,6 +41,10 @@ void showBox(db::MessageKind kind, const QString& text, QMessageBox::StandardBut
 }
 
 } // namespace
+
+void LogWindowShown() {
+    logEntry("shown", QString::fromUtf8(app::ApplicationTitle));
+}
 
 void WidgetMessages::show(db::MessageKind kind, const QString& text) {
     showBox(kind, text, QMessageBox::Ok);

@@ -12,4 +12,8 @@ public:
     void showWithNoButton(db::MessageKind kind, const QString& text) override;
 };
 
+// Unattended runs (VENDRA_MESSAGE_LOG): notes in the log that the main window is up, so that
+// a script knows when the start-up is over.
+void LogWindowShown();
+
 } // namespace vendra::ui

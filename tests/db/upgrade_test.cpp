@@ -70,7 +70,8 @@ class TestEnvironment : public UpgradeEnvironment {
 public:
     explicit TestEnvironment(CatalogueDatabase& database) : database_(database) {}
 
-    QString programFolder() const override { return database_.folder() + u'/'; }
+    QString scriptFolder() const override { return database_.folder() + u'/'; }
+    QString logFolder() const override { return scriptFolder(); }
     CatalogueDb& database() override { return database_.database; }
     bool dontClearSqlSource() const override { return dontClear; }
     QStringList loadScript(const QString& path) override {
@@ -106,7 +107,7 @@ private:
 
 class Upgrade : public testing::Test {
 protected:
-    QString programFile(const QString& name) const { return environment.programFolder() + name; }
+    QString programFile(const QString& name) const { return environment.scriptFolder() + name; }
     void writeScript(const QStringList& lines) { writeLines(programFile("upd.def"), lines); }
 
     std::optional<DbValue> firstValue(const QString& sql) {

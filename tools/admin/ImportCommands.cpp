@@ -3,7 +3,7 @@
 
 #include "AdminCommand.h"
 #include "app/DataModule.h"
-#include "app/ProgramFiles.h"
+#include "app/ProgramLocation.h"
 #include "db/UserMessages.h"
 #include "update/DiscountInstall.h"
 #include "update/ImportRunFolder.h"
@@ -130,14 +130,19 @@ std::optional<ImportArgs> parseArgs(const QStringList& args) {
     return parsed;
 }
 
-// The data module as the program starts it: the configuration file of a program "vendra"
-// beside this tool, the DATABASE switch when --db is given.
+// The data module as the program starts it: the files of a program "vendra" beside this
+// tool (its configuration file among them), or, when --db is given, the DATABASE switch and
+// no configuration file at all: the credentials are the program's defaults and nothing is
+// written.
 std::unique_ptr<app::TDM> startDataModule(const ImportArgs& args) {
-    const auto program = app::ProgramFiles::fromExecutable(QCoreApplication::applicationDirPath() +
-                                                           QStringLiteral("/vendra"));
+    auto program =
+        app::LocateProgramFiles(QCoreApplication::applicationDirPath() + QStringLiteral("/vendra"));
     QStringList params;
-    if (!args.database.isEmpty())
+    if (!args.database.isEmpty()) {
         params << QStringLiteral("/DATABASE=") + args.database;
+        program.configFileName.clear();
+        program.defaultsFileName.clear();
+    }
     auto dm = app::StartUp(program, params);
     if (!dm || !dm->sharedDatasetsOpen())
         return nullptr; // the start-up has said why

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/ProgramFiles.h"
+
+#include <QString>
+
+namespace vendra::app {
+
+// The first start of an installed program: no database was named and none lies in the user's
+// data folder yet. Creates an empty catalogue there (embedded engine) and returns true. Does
+// nothing and returns false otherwise: a database that was named but cannot be found is the
+// connection's failure to report.
+bool CreateFirstCatalogue(const ProgramFiles& program, const QString& database);
+
+} // namespace vendra::app
