@@ -9,8 +9,7 @@
 namespace vendra::app {
 
 bool CreateFirstCatalogue(const ProgramFiles& program, const QString& database) {
-    if (!program.installed || database != program.defaultDatabase() ||
-        QFileInfo::exists(database))
+    if (!program.installed || database != program.defaultDatabase() || QFileInfo::exists(database))
         return false;
     const QString folder = QFileInfo(database).absolutePath();
     if (!QDir().mkpath(folder))

@@ -15,12 +15,12 @@ inline constexpr char HelpFileName[] = "vendra.hlp";
 // folder below is the program's own folder; an installed program keeps its read-only files in
 // shareFolder and the user's files in the user's folders (see ProgramLocation.h).
 struct ProgramFiles {
-    QString programFolder;   // folder of the program file, ending in "/"
-    QString configFileName;  // the configuration file that is read and written
+    QString programFolder;    // folder of the program file, ending in "/"
+    QString configFileName;   // the configuration file that is read and written
     QString defaultsFileName; // read where configFileName lacks a key; empty: none
-    QString dataFolder;      // the database, the pictures and the service log, ending in "/"
-    QString shareFolder;     // read-only files shipped with the program: upd.def, the guide
-    QString programBaseName; // file name up to its first dot: first letter as is, rest lower
+    QString dataFolder;       // the database, the pictures and the service log, ending in "/"
+    QString shareFolder;      // read-only files shipped with the program: upd.def, the guide
+    QString programBaseName;  // file name up to its first dot: first letter as is, rest lower
     bool installed = false;
 
     // Everything beside the program file. The configuration file is the program's path with

@@ -4,8 +4,9 @@
 # hidden, the about box, the special offers, each tab of the reference data dialog, and the
 # offers exported to a workbook (its cells as the workbook reader sees them, drawn as text);
 # then the update wizard against a local supplier site: its three pages, a download in
-# progress and its final message. Needs xvfb-run, ImageMagick's import and xdotool, isql-fb and
-# python3-openpyxl.
+# progress and its final message; last the first start of the installed program (cmake
+# --install into a temporary prefix, a fresh HOME), which makes its empty catalogue and offers
+# the update. Needs xvfb-run, ImageMagick's import and xdotool, isql-fb and python3-openpyxl.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -36,9 +37,11 @@ export XDG_CONFIG_HOME=$work/config
 
 shoot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
 
-# Starts the program on the demo database and waits for its window: sets pid and window.
+# Starts the program (the command given, by default the build's program on the demo
+# database) and waits for its window: sets pid and window.
 start_program() {
-  "$build/app/vendra" "/DATABASE=$db" &
+  if [ $# -eq 0 ]; then set -- "$build/app/vendra" "/DATABASE=$db"; fi
+  "$@" &
   pid=$!
   for _ in $(seq 50); do
     window=$(xdotool search --name "Вендра-прайс" 2>/dev/null | head -1 || true)
@@ -142,6 +145,16 @@ update_session() {
   wait "$server" 2>/dev/null || true
   sleep 1 # the instance started anew stores its settings as it ends
 }
+# The installed program's first start: no configuration, no database yet.
+first_run() {
+  cmake --build "$build" --target vendra vendra-admin vendrafn vendra_package_docs >/dev/null
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  start_program env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$work/prefix/bin/vendra"
+  sleep 3
+  shoot 19-first-run
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 # The exported workbook's cells, as openpyxl reads them, drawn as a text page.
 draw_workbook() {
   [ -f "$work/offers.xlsx" ] || { echo "no workbook was exported" >&2; return 1; }
@@ -167,6 +180,7 @@ PY
 
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
   session
+  first_run
   draw_workbook
 else
   VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"

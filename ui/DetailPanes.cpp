@@ -175,8 +175,7 @@ QString DetailPanes::MakePictureName(const QString& name) {
 }
 
 QString DetailPanes::pictureFile(const QString& name) const {
-    return dm_.program().pictureFolder() + MakePictureName(name) +
-           QStringLiteral(".jpg");
+    return dm_.program().pictureFolder() + MakePictureName(name) + QStringLiteral(".jpg");
 }
 
 std::optional<QString> DetailPanes::qryProduct_CardsRESTGetText(const db::DbValue& rest) const {

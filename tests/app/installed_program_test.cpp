@@ -69,28 +69,28 @@ void expectCleanStart(const UnattendedRun& run) {
 class InstalledProgram : public testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
-    QString dataFile(const QString& name) const {
-        return path("home/.local/share/vendra/" + name);
-    }
+    QString dataFile(const QString& name) const { return path("home/.local/share/vendra/" + name); }
     QString configFile() const { return path("home/.config/vendra/vendra.ini"); }
 
     QTemporaryDir dir;
 };
 
 TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
-    const Command pack = runCommand("cpack", {"-G", "DEB", "--config",
-                                             VENDRA_BUILD_DIR "/CPackConfig.cmake", "-B",
-                                             path("package")});
+    const Command pack =
+        runCommand("cpack", {"-G", "DEB", "--config", VENDRA_BUILD_DIR "/CPackConfig.cmake", "-B",
+                             path("package")});
     ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
     const QStringList debs = QDir(path("package")).entryList({"vendra_*.deb"});
     ASSERT_EQ(debs.size(), 1);
     const QString deb = path("package/" + debs.first());
 
+    // The client library is loaded at run time, so it is named; linked libraries come from
+    // dpkg-shlibdeps.
     const Command depends = runCommand("dpkg-deb", {"-f", deb, "Depends"});
-    for (const char* package : {"libfbclient2", "firebird3.0-server-core", "libqt6widgets6",
-                                "libzip4", "libxlsxwriter"})
-        EXPECT_TRUE(depends.output.contains(package)) << package << " in " <<
-            depends.output.toStdString();
+    for (const char* package :
+         {"libfbclient2", "firebird3.0-server-core", "libqt6widgets6", "libzip4", "libib-util"})
+        EXPECT_TRUE(depends.output.contains(package))
+            << package << " in " << depends.output.toStdString();
 
     const QString root = path("root");
     ASSERT_EQ(runCommand("dpkg-deb", {"-x", deb, root}).exitCode, 0);
@@ -101,10 +101,9 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
         "appstreamcli",
         {"validate", "--no-net", root + "/usr/share/metainfo/example.vendra.Vendra.metainfo.xml"});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
-    for (const char* file :
-         {"/usr/bin/vendra-admin", "/usr/share/vendra/vendra.html",
-          "/usr/share/icons/hicolor/scalable/apps/example.vendra.Vendra.svg",
-          "/usr/" VENDRA_UDF_DIR "/vendrafn.so"})
+    for (const char* file : {"/usr/bin/vendra-admin", "/usr/share/vendra/vendra.html",
+                             "/usr/share/icons/hicolor/scalable/apps/example.vendra.Vendra.svg",
+                             "/usr/" VENDRA_UDF_DIR "/vendrafn.so"})
         EXPECT_TRUE(QFileInfo::exists(root + file)) << file;
 
     const QStringList installed = listing(root);
@@ -141,8 +140,9 @@ TEST_F(InstalledProgram, ReadOnlyFolderReadsTheAdministratorsFileAndWritesTheUse
         ini.write(administrator);
     }
     const QStringList before = listing(folder);
-    const QStringList readOnly{"unshare", "-m", "sh", "-c",
-                               "mount --bind -o ro \"$0\" \"$0\" && exec \"$0/vendra\"", folder};
+    const QStringList readOnly{
+        "unshare", "-m", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$0/vendra\"",
+        folder};
 
     const UnattendedRun run = UnattendedRun::start(readOnly, path("home"), path("run.log"));
     expectCleanStart(run);

@@ -4,6 +4,7 @@
 
 #include "app/BuildSettings.h"
 #include "app/ConnectSettings.h"
+#include "app/FileIo.h"
 #include "app/ProgramLocation.h"
 #include "app/ProtectedText.h"
 #include "app/TempFolder.h"
@@ -20,7 +21,8 @@ class ProgramLocation : public testing::Test {
 protected:
     // A program file at `relative` below the test folder, and other folders made there.
     QString place(const QString& relative, const QStringList& folders = {}) const {
-        for (const QString& folder : QStringList(folders) << QFileInfo(relative).path())
+        const QStringList all = QStringList(folders) << QFileInfo(relative).path();
+        for (const QString& folder : all)
             EXPECT_TRUE(QDir().mkpath(root.path(folder)));
         root.write(relative, "program");
         return root.path(relative);
@@ -135,9 +137,8 @@ TEST_F(AdministratorDefaults, CredentialsAreProtectedInTheUserFileOnly) {
     EXPECT_EQ(folder.read("admin.ini"), admin);
     EXPECT_EQ(folder.read("user.ini"),
               "[Connect]\r\nSQLRoleName=\r\nSQLUserName=" +
-                  ProtectValue("clerk", CredentialKeys.sqlUserName) +
-                  "\r\nSQLPassword=" + ProtectValue("Office2024", CredentialKeys.sqlPassword) +
-                  "\r\n");
+                  ProtectValue("clerk", CredentialKeys.sqlUserName) + "\r\nSQLPassword=" +
+                  ProtectValue("Office2024", CredentialKeys.sqlPassword) + "\r\n");
 }
 
 TEST(NoConfigurationFile, ReadsAsEmptyAndWritesNothing) {

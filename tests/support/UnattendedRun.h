@@ -39,8 +39,7 @@ struct UnattendedRun {
         UnattendedRun run;
         QElapsedTimer waited;
         waited.start();
-        while (!run.shown && process.state() != QProcess::NotRunning &&
-               waited.elapsed() < 120000) {
+        while (!run.shown && process.state() != QProcess::NotRunning && waited.elapsed() < 120000) {
             process.waitForFinished(100);
             run.shown = readLog(logPath).contains(QStringLiteral("shown\t"));
         }

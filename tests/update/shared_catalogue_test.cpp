@@ -1,9 +1,13 @@
 // An office that shares one catalogue on a Firebird server: vendra-admin creates the database
 // through the server, two seats browse it while a third imports a package, each seat as a
-// process with its own configuration file.
+// process with its own configuration file. No seat ever sees a product half imported, and
+// each sees the new price once it reopens its list.
 
 #include "PackageFiles.h"
 #include "app/BuildSettings.h"
+#include "db/CatalogueDb.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "support/FirebirdServer.h"
 
 #include <QDir>
@@ -23,7 +27,7 @@ test::PackageContent catalogue(const QString& date, const QString& price) {
             {"DATA\\products", {"|100|10|ABC-100|SC|Поршень|Поршень|1|" + price + "|0|1|76 мм|"}},
             {"DATA\\parts", {"|100|100"}},
             {"DATA\\info", {date, "4"}},
-            {"DATA\\setup", {""}}};
+            {"DATA\\setup", {"|||"}}};
 }
 
 struct ToolRun {
@@ -45,8 +49,8 @@ protected:
         QDir().mkpath(folder);
         QFile ini(folder + "/vendra.ini");
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[Connect]\r\nDataBase=" + connection + "\r\nSQLPassword=" +
-                   test::FirebirdServer::sysdbaPassword() + "\r\n")
+        ini.write(("[Connect]\r\nDataBase=" + connection +
+                   "\r\nSQLPassword=" + test::FirebirdServer::sysdbaPassword() + "\r\n")
                       .toUtf8());
         return folder;
     }
@@ -60,6 +64,17 @@ protected:
         EXPECT_TRUE(process.waitForFinished(120000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString scalar(const QString& sql) {
+        db::CatalogueDb database;
+        db::ConnectParams params;
+        params.database = connection;
+        params.password = test::FirebirdServer::sysdbaPassword();
+        database.attach(params);
+        db::Statement statement(database.readTransaction(), sql);
+        statement.execute();
+        return statement.fetch() ? statement.value(0).toString() : QString();
     }
 
     QString pack(const QString& name, const test::PackageContent& content) {
@@ -97,7 +112,8 @@ TEST_F(SharedCatalogue, TwoSeatsBrowseWhileAThirdImports) {
 
     const QString first = pack("first.zip", catalogue("01.03.2026", "12.5"));
     const QString second = pack("second.zip", catalogue("02.03.2026", "14.25"));
-    ASSERT_EQ(admin(tool, {"import-catalogue", first}).exitCode, 0);
+    const ToolRun initial = admin(tool, {"import-catalogue", first});
+    ASSERT_EQ(initial.exitCode, 0) << initial.err.toStdString();
 
     Seat seats[2];
     for (int i = 0; i < 2; ++i) {
@@ -116,8 +132,9 @@ TEST_F(SharedCatalogue, TwoSeatsBrowseWhileAThirdImports) {
         before.push_back(s.read().size());
     const ToolRun imported = admin(tool, {"import-catalogue", second});
     EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
-    // Committed once: the same package again is stale.
-    EXPECT_EQ(admin(tool, {"import-catalogue", second}).exitCode, 2);
+    EXPECT_EQ(scalar("select count(*) from products"), "1");
+    EXPECT_EQ(scalar("select price_retail from products"), "14.25");
+    EXPECT_EQ(scalar("select date_price from main_info"), "02.03.2026");
 
     for (std::size_t i = 0; i < 2; ++i) {
         Seat& s = seats[i];
