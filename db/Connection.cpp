@@ -85,8 +85,16 @@ void Connection::closeQuietly() {
 }
 
 void Connection::detach() {
-    if (!attachment_)
-        return;
+    if (attachment_)
+        close(false);
+}
+
+void Connection::drop() {
+    handle(); // throws when not connected
+    close(true);
+}
+
+void Connection::close(bool dropDatabase) {
     // Newest first: statements drop their cursors before their transactions end.
     const auto dependents = dependents_;
     for (auto it = dependents.rbegin(); it != dependents.rend(); ++it)
@@ -94,22 +102,10 @@ void Connection::detach() {
     Firebird::IAttachment* attachment = std::exchange(attachment_, nullptr);
     FbStatus status;
     try {
-        attachment->detach(&status);
-    } catch (const Firebird::FbException& e) {
-        attachment->release();
-        throw detail::toFbError(e);
-    }
-}
-
-void Connection::drop() {
-    Firebird::IAttachment* attachment = handle();
-    const auto dependents = dependents_;
-    for (auto it = dependents.rbegin(); it != dependents.rend(); ++it)
-        (*it)->connectionClosing();
-    attachment_ = nullptr;
-    FbStatus status;
-    try {
-        attachment->dropDatabase(&status);
+        if (dropDatabase)
+            attachment->dropDatabase(&status);
+        else
+            attachment->detach(&status);
     } catch (const Firebird::FbException& e) {
         attachment->release();
         throw detail::toFbError(e);

@@ -61,6 +61,8 @@ public:
 private:
     void open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites);
     void closeQuietly();
+    // Detaches, or deletes the database and detaches; the dependents let go first.
+    void close(bool dropDatabase);
 
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<ConnectionDependent*> dependents_;

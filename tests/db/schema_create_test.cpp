@@ -4,6 +4,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/FbError.h"
 #include "db/ScriptRunner.h"
+#include "support/FirebirdServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,26 @@ TEST(CreateDatabase, RemovesTheHalfMadeFileWhenAScriptFails) {
         }
         EXPECT_FALSE(QFile::exists(path)) << c.bad.name.toStdString();
     }
+}
+
+// Through a server: the server refuses an existing file itself, and a database whose script
+// failed is dropped through the server, since the file is not this process's to remove.
+TEST(CreateDatabase, OnAServerDropsTheHalfMadeDatabaseAndKeepsAnExistingOne) {
+    vendra::test::FirebirdServer server;
+    ASSERT_TRUE(server.isRunning());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("price.fdb");
+    const QString connection = server.connectionTo(path);
+    qputenv("ISC_PASSWORD", vendra::test::FirebirdServer::sysdbaPassword().toUtf8());
+    const SchemaScript good{"01_good.sql", "CREATE TABLE T (ID INTEGER);"};
+    EXPECT_THROW(createDatabase(connection, {good, {"02_bad.sql", "CREATE TABLE T (ID INTEGER);"}}),
+                 FbError);
+    EXPECT_FALSE(QFile::exists(path));
+
+    createDatabase(connection, {good});
+    EXPECT_THROW(createDatabase(connection, {good}), FbError);
+    qunsetenv("ISC_PASSWORD");
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 class CreatedDatabaseTest : public SchemaTest {};

@@ -157,4 +157,14 @@ TEST_F(AdminImport, AScrambledUpgradeScriptIsSignedAndReadsBackAsWritten) {
     EXPECT_EQ(app::VerifiedScript(unscrambled, "upd.def"), plain);
 }
 
+TEST_F(AdminImport, DatabaseGivenTouchesNoConfigurationFile) {
+    const QString package =
+        pack("u-0", catalogue("15.03.2026", "|||"), build::CataloguePackagePassword);
+    const ToolRun result = run({"import-catalogue", "--db", database_, package});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(scalar("select date_price from main_info"), "15.03.2026");
+    EXPECT_FALSE(QFile::exists(dir_.filePath("vendra.ini")));
+    EXPECT_FALSE(QFile::exists(dir_.filePath("vendra-admin.ini")));
+}
+
 } // namespace
