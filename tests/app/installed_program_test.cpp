@@ -87,8 +87,8 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
     // The client library is loaded at run time, so it is named; linked libraries come from
     // dpkg-shlibdeps.
     const Command depends = runCommand("dpkg-deb", {"-f", deb, "Depends"});
-    for (const char* package :
-         {"libfbclient2", "firebird3.0-server-core", "libqt6widgets6", "libzip4", "libib-util"})
+    for (const char* package : {"libfbclient2", "firebird3.0-server-core", "libqt6widgets6",
+                                "libzip4", "libxlsxwriter4", "libib-util"})
         EXPECT_TRUE(depends.output.contains(package))
             << package << " in " << depends.output.toStdString();
 
