@@ -155,7 +155,7 @@ void TfUpdate::buildPages() {
 }
 
 void TfUpdate::FormCreate() {
-    app::IniFile ini(dm_.program().configFileName);
+    app::IniFile ini = dm_.program().openConfiguration();
     download_->client().setProxy(update::ReadProxySettings(ini));
 }
 
