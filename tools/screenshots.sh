@@ -147,7 +147,7 @@ update_session() {
 }
 # The installed program's first start: no configuration, no database yet.
 first_run() {
-  cmake --build "$build" --target vendra vendra-admin vendrafn vendra_package_docs >/dev/null
+  cmake --build "$build" --target vendra vendra-admin vendrafn vendra_package_files >/dev/null
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   start_program env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$work/prefix/bin/vendra"
   sleep 3

@@ -101,9 +101,10 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
         "appstreamcli",
         {"validate", "--no-net", root + "/usr/share/metainfo/example.vendra.Vendra.metainfo.xml"});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
-    for (const char* file : {"/usr/bin/vendra-admin", "/usr/share/vendra/vendra.html",
-                             "/usr/share/icons/hicolor/scalable/apps/example.vendra.Vendra.svg",
-                             "/usr/" VENDRA_UDF_DIR "/vendrafn.so"})
+    for (const char* file :
+         {"/usr/bin/vendra-admin", "/usr/share/vendra/vendra.html", "/usr/share/vendra/upd.def",
+          "/usr/share/icons/hicolor/scalable/apps/example.vendra.Vendra.svg",
+          "/usr/" VENDRA_UDF_DIR "/vendrafn.so"})
         EXPECT_TRUE(QFileInfo::exists(root + file)) << file;
 
     const QStringList installed = listing(root);
@@ -111,6 +112,8 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
         UnattendedRun::start({root + "/usr/bin/vendra"}, path("home"), path("first.log"));
     expectCleanStart(first);
     EXPECT_TRUE(QFileInfo::exists(dataFile("DB/price.fdb")));
+    // The shipped upgrade script brought the new catalogue up to date and logged it there.
+    EXPECT_TRUE(QFileInfo::exists(dataFile("service.log")));
     EXPECT_TRUE(UnattendedRun::readLog(configFile()).contains("SQLPassword=crypto!"));
     EXPECT_EQ(listing(root), installed) << "something was written beside the program";
 
