@@ -83,6 +83,21 @@ TEST_F(SupplierToolTest, PackFolderCommandsWriteEveryMemberByteForByte) {
     }
 }
 
+TEST_F(SupplierToolTest, PackFolderCommandsRefuseAnEmptyMemberAndWriteNothing) {
+    for (const FolderCommand& c : folderCommands) {
+        const PackageLayout& layout = c.layout();
+        const LayoutMember& empty = layout.members.front();
+        const QString folder = memberFolder(layout);
+        WriteBytes(QDir(folder).filePath(empty.fileName), QByteArray());
+        const QString package = path(QStringLiteral("never.zip"));
+        const ProcessResult r = RunSupplier({c.command, folder, package});
+        EXPECT_EQ(r.exitCode, 1) << c.command;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(empty.fileName + QStringLiteral(" is empty")))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(package));
+    }
+}
+
 TEST_F(SupplierToolTest, PackFolderCommandsNameEachMissingMemberAndWriteNothing) {
     for (const FolderCommand& c : folderCommands) {
         const PackageLayout& layout = c.layout();

@@ -108,7 +108,12 @@ public:
     DemoProducts make() {
         while (remaining() > 0) {
             const int roll = random_.below(100);
-            if (roll < KitPercent && !kitLeaves_.empty())
+            // A catalogue needs at least one kit: its parts file cannot be empty. A small one
+            // may have no leaf of two kinds yet: the last but one position makes one.
+            const bool lastChanceForAKit = remaining() == 1 && made_.kitParts.empty();
+            if (remaining() == 2 && made_.kitParts.empty() && kitLeaves_.empty() && addSecondKind())
+                continue;
+            if ((roll < KitPercent || lastChanceForAKit) && !kitLeaves_.empty())
                 addKit(random_.pick(kitLeaves_));
             else if (roll < KitPercent + AnalogSetPercent && remaining() > 1)
                 addAnalogSet(randomLeaf());
@@ -170,6 +175,21 @@ private:
         return utf8(kind.name) + u' ' + leaf.application;
     }
 
+    // A position of another kind in a leaf that has one: the leaf can then hold a kit.
+    bool addSecondKind() {
+        for (std::size_t leaf = 0; leaf < leafKinds_.size(); ++leaf) {
+            if (leafKinds_[leaf].size() != 1)
+                continue;
+            for (const DemoKind& kind : leaves_[leaf].category->kinds) {
+                if (&kind != leafKinds_[leaf].front().kind) {
+                    addSingle(leaf, kind);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     // A kit takes at most one position of each kind, so neither two analogs nor two of the
     // same part: the first product of each kind in a leaf stands for it.
     void remember(std::size_t leafIndex, const DemoKind& kind, int id) {
@@ -184,7 +204,11 @@ private:
 
     void addSingle(std::size_t leafIndex) {
         const DemoLeaf& leaf = leaves_[leafIndex];
-        const DemoKind& kind = random_.pick(leaf.category->kinds);
+        addSingle(leafIndex, random_.pick(leaf.category->kinds));
+    }
+
+    void addSingle(std::size_t leafIndex, const DemoKind& kind) {
+        const DemoLeaf& leaf = leaves_[leafIndex];
         const DemoProduct& p =
             add(leaf, partName(kind, leaf), maker(leaf), kind.unit.value_or(leaf.category->unit),
                 listPrice(*leaf.category, random_));

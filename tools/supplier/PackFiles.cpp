@@ -33,8 +33,13 @@ void WriteLayoutPackage(const PackageLayout& layout, const MemberFiles& files, c
     if (files.size() != layout.members.size())
         throw std::logic_error("the files do not match the package layout");
     std::vector<update::PackageMember> members;
-    for (const LayoutMember& m : layout.members)
+    for (const LayoutMember& m : layout.members) {
+        // The program cannot read a text without lines: such a package fails at its import.
+        if (files.at(m.fileName).isEmpty())
+            throw SupplierError(
+                QStringLiteral("%1 is empty: each member needs at least one line").arg(m.fileName));
         members.push_back({m.archiveName, files.at(m.fileName)});
+    }
     update::WritePackage(out, layout.password, members);
 }
 
