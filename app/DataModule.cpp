@@ -143,7 +143,9 @@ void TDM::upgradeAndOpen() {
     // Twenty steps that all ran a block leave the datasets closed for this run: the
     // schema may still be behind. A last step that found nothing to do opens them.
     if (result == 0 || (result == 1 && upgradeCalls_ < UpgradeCallLimit)) {
-        if (anyUpgrade)
+        // A catalogue this start created is brought up to date silently: there is nothing
+        // older that its user could be told about.
+        if (anyUpgrade && !firstRun_)
             userMessages().show(
                 MessageKind::Information,
                 QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));

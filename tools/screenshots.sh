@@ -52,6 +52,15 @@ start_program() {
   xdotool windowmove "$window" 0 0
 }
 
+# Ends the program started last; one that does not end within 10 s (a box of the start-up
+# that nobody answers) is killed, so that the script never hangs.
+stop_program() {
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
 session() {
   start_program
   xdotool windowsize "$window" 1180 820
@@ -98,8 +107,7 @@ session() {
   xdotool key ctrl+Tab; sleep 0.4
   shoot 12-reference-supplier
   xdotool key Escape; sleep 0.3
-  kill "$pid"
-  wait "$pid" || true
+  stop_program
   update_session
 }
 
@@ -139,8 +147,7 @@ update_session() {
     p=$(xdotool getwindowpid "$w" 2>/dev/null || true)
     [ -n "$p" ] && kill "$p" 2>/dev/null || true
   done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  stop_program
   kill "$server"
   wait "$server" 2>/dev/null || true
   sleep 1 # the instance started anew stores its settings as it ends
@@ -152,8 +159,7 @@ first_run() {
   start_program env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$work/prefix/bin/vendra"
   sleep 3
   shoot 19-first-run
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  stop_program
 }
 # The exported workbook's cells, as openpyxl reads them, drawn as a text page.
 draw_workbook() {

@@ -112,8 +112,10 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
         UnattendedRun::start({root + "/usr/bin/vendra"}, path("home"), path("first.log"));
     expectCleanStart(first);
     EXPECT_TRUE(QFileInfo::exists(dataFile("DB/price.fdb")));
-    // The shipped upgrade script brought the new catalogue up to date and logged it there.
+    // The shipped upgrade script brought the new catalogue up to date and logged it there,
+    // without a box about the upgrade of a catalogue that did not exist before.
     EXPECT_TRUE(QFileInfo::exists(dataFile("service.log")));
+    EXPECT_FALSE(first.log.contains("information\t")) << first.log.toStdString();
     EXPECT_TRUE(UnattendedRun::readLog(configFile()).contains("SQLPassword=crypto!"));
     EXPECT_EQ(listing(root), installed) << "something was written beside the program";
 
