@@ -187,7 +187,9 @@ PY
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
   session
   first_run
-  draw_workbook
+  # The export is driven through fixed screen positions: when it did not happen, the other
+  # shots still stand.
+  draw_workbook || echo "no workbook shot this time" >&2
 else
   VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"
 fi
