@@ -4,6 +4,7 @@
 #include "app/TerminationSignals.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
+#include "ui/FontDatabaseWarmUp.h"
 #include "ui/GuardedApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
@@ -28,6 +29,7 @@ void offerFirstUpdate(ui::TMain& window) {
 
 int main(int argc, char* argv[]) {
     ui::GuardedApplication application(argc, argv);
+    const ui::FontDatabaseWarmUp fonts;
     // Declared first so that it ends last: the embedded engine must be shut down after the
     // data module has closed its connection, or the process does not end.
     db::FbClientScope client;

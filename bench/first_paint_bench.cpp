@@ -9,6 +9,7 @@
 #include "app/DataModule.h"
 #include "db/FbClient.h"
 #include "db/UserMessages.h"
+#include "ui/FontDatabaseWarmUp.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
 
@@ -85,6 +86,7 @@ int child(int argc, char** argv, const QString& mode, const QString& folder) {
         emptyWindow();
         return 0;
     }
+    const ui::FontDatabaseWarmUp fonts; // as the program's start does
     db::FbClientScope client;
     db::RecordedMessages messages;
     db::ScopedUserMessages scope(messages);

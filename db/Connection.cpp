@@ -4,6 +4,7 @@
 #include "Transaction.h"
 #include "Win1251.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace vendra::db {
@@ -14,6 +15,30 @@ using detail::FbStatus;
 bool isLocalDatabasePath(const QString& database) {
     return database.startsWith(u'/') || !database.contains(u':');
 }
+
+QString localFileProviders(const QString& configuredProviders) {
+    QStringList kept;
+    bool dropped = false;
+    for (const QString& entry : configuredProviders.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = entry.trimmed();
+        if (name.compare(u"Remote", Qt::CaseInsensitive) == 0)
+            dropped = true;
+        else if (!name.isEmpty())
+            kept << name;
+    }
+    return dropped && !kept.isEmpty() ? kept.join(u',') : QString();
+}
+
+namespace {
+
+QString configuredProviders(Firebird::IMaster* master) {
+    Firebird::IFirebirdConf* conf = master->getConfigManager()->getFirebirdConf();
+    const QString providers = QString::fromLatin1(conf->asString(conf->getKey("Providers")));
+    conf->release();
+    return providers;
+}
+
+} // namespace
 
 Connection::~Connection() {
     closeQuietly();
@@ -59,6 +84,12 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         const QByteArray path = params.database.toLocal8Bit();
+        if (isLocalDatabasePath(params.database)) {
+            const QString providers = localFileProviders(configuredProviders(client.master()));
+            if (!providers.isEmpty())
+                dpb->insertString(&status, isc_dpb_config,
+                                  ("Providers=" + providers).toLatin1().constData());
+        }
         if (createNew) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);

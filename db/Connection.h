@@ -13,6 +13,12 @@ namespace vendra::db {
 // than "host:path" or another connection string of a server.
 bool isLocalDatabasePath(const QString& database);
 
+// The client's providers for a local file: the configured list ("Remote, Engine12, Loopback")
+// without the network client, which cannot open a local path but, given a password, first
+// computes its authentication key (about a sixth of an embedded attach). Empty when the list
+// has no "Remote" or nothing else, so that the configuration applies unchanged.
+QString localFileProviders(const QString& configuredProviders);
+
 struct ConnectParams {
     // A local path opens the file in-process (embedded engine); "host:path" goes to a server.
     QString database;

@@ -343,6 +343,25 @@ TEST(ConnectionFailures, MissingFileIsClassifiedByStatusCode) {
     EXPECT_FALSE(connection.isConnected());
 }
 
+TEST(ConnectionProviders, ALocalFileSkipsOnlyTheNetworkClient) {
+    const struct {
+        const char* configured;
+        const char* forLocalFile;
+    } cases[] = {
+        {"Remote, Engine12, Loopback", "Engine12,Loopback"}, // the engine's default
+        {"Remote,Engine12", "Engine12"},
+        {" remote , Engine12 ,, Loopback ", "Engine12,Loopback"},
+        {"Engine12, Loopback", ""}, // nothing to drop: the configuration applies as it is
+        {"Remote", ""},             // nothing would be left
+        {"Remote, Loopback", "Loopback"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localFileProviders(QString::fromLatin1(c.configured)),
+                  QString::fromLatin1(c.forLocalFile))
+            << c.configured;
+}
+
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {
     QString error;
     EXPECT_TRUE(canLoadClientLibrary(FbClient::LibraryName));

@@ -8,6 +8,7 @@
 #include "support/ProgramFolder.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/DesignScale.h"
+#include "ui/FontDatabaseWarmUp.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
 #include "ui/SqlValue.h"
@@ -18,6 +19,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -695,3 +698,14 @@ TEST_F(Shell, PanelsHiddenAtCloseComeBackAtTheirLastSize) {
 }
 
 } // namespace
+
+// Each test runs in a process of its own: here the font database is still empty when the
+// warm-up starts, and the window thread measures text while the other thread fills it.
+TEST(FontDatabaseWarmUp, FillsTheFontDatabaseWhileTheWindowThreadMeasuresText) {
+    {
+        const ui::FontDatabaseWarmUp warmUp;
+        const QFontMetrics metrics(QApplication::font());
+        EXPECT_GT(metrics.horizontalAdvance(QString::fromUtf8("Склад")), 0);
+    }
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
+}
