@@ -134,8 +134,8 @@ struct Side {
     const char* label;
     Connection& connection;
     QString sql;
-    std::vector<double> ms;
-    DbValue result;
+    std::vector<double> ms = {};
+    DbValue result = {};
 };
 
 void printLine(const Side& side, double scanMs) {

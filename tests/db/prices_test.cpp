@@ -114,8 +114,9 @@ TEST(Prices, ValuesAtTheColumnsLimitsGiveAPriceOrNoneButNeverGarbage) {
         const ProductPrices p = computeProductPrices(c.id, fx(c.price), {}, {},
                                                      settings(c.rate, c.view, c.customerDiscount));
         ASSERT_EQ(p.local.has_value(), c.local.has_value());
-        if (c.local)
+        if (c.local) {
             EXPECT_EQ(*p.local, fx(*c.local));
+        }
         EXPECT_EQ(p.euro.has_value(), c.local.has_value());
     }
 }
