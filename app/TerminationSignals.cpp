@@ -12,6 +12,7 @@ namespace vendra::app {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool requested = false;
 
 // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
 void onTerminationSignal(int) {
@@ -31,14 +32,25 @@ void HandleTerminationSignals(std::function<void()> onSignal) {
                          char byte;
                          [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
                          notifier->setEnabled(false); // one orderly end is enough
+                         requested = true;
                          onSignal();
                      });
+    ReclaimTerminationSignals();
+}
+
+void ReclaimTerminationSignals() {
+    if (signalPipe[1] < 0)
+        return;
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool TerminationRequested() {
+    return requested;
 }
 
 } // namespace vendra::app

@@ -39,21 +39,25 @@ int main(int argc, char* argv[]) {
     db::ScopedUserMessages messagesScope(messages);
     output::registerFunctionModule<output::TFunctions>();
 
+    // A logout or a kill ends the program also while a start-up message box waits: its boxes
+    // close, and so does the main window later.
+    app::HandleTerminationSignals([] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
     const std::unique_ptr<app::TDM> dataModule = app::StartUp(program, params, [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     });
-    if (!dataModule)
+    if (!dataModule || app::TerminationRequested())
         return ExitStartupFailed; // every failure has been shown
 
     try {
         ui::TMain window(*dataModule, ui::attachProductCatalogue);
-        app::HandleTerminationSignals([] {
-            QApplication::closeAllWindows();
-            QApplication::quit();
-        });
+        app::ReclaimTerminationSignals();
         window.show();
         if (dataModule->firstRun())
             QTimer::singleShot(0, &window, [&window] { offerFirstUpdate(window); });

@@ -6,10 +6,13 @@
 #include "support/CatalogueTemplate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -41,12 +44,7 @@ public:
     };
     Outcome run(const QStringList& args) const {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("VENDRA_MESSAGE_LOG"), path(QStringLiteral("messages")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        process.setProcessEnvironment(environment);
-        process.start(program(), args);
+        start(process, args, LogMessages);
         // A program that started despite the failure would wait here for its window to close.
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -56,6 +54,19 @@ public:
         QFile log(path(QStringLiteral("messages")));
         log.open(QIODevice::ReadOnly);
         return {process.exitStatus(), process.exitCode(), QString::fromUtf8(log.readAll())};
+    }
+
+    // Logged messages do not wait; shown ones wait in their box as on a desktop.
+    enum Messages { LogMessages, ShowMessages };
+    void start(QProcess& process, const QStringList& args, Messages messages) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (messages == LogMessages)
+            environment.insert(QStringLiteral("VENDRA_MESSAGE_LOG"),
+                               path(QStringLiteral("messages")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        process.setProcessEnvironment(environment);
+        process.start(program(), args);
     }
 
 private:
@@ -129,5 +140,37 @@ const FailureCase failureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Program, StartupFailure, testing::ValuesIn(failureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Debian's Firebird 3 engine library, mapped into the process by the first attach.
+bool engineLoaded(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libEngine12");
+}
+
+// The engine's first attach puts its own SIGTERM and SIGINT handlers in place, which shut the
+// engine down and end nothing. A logout or a kill while a start-up box waits (here the one
+// for a missing database) must still end the program.
+TEST(StartupSignal, ATerminationSignalDuringAStartUpMessageEndsTheProgram) {
+    ProgramCopy copy;
+    QProcess process;
+    copy.start(process, {}, ProgramCopy::ShowMessages);
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!engineLoaded(process.processId()) && process.state() == QProcess::Running &&
+           waited.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_TRUE(engineLoaded(process.processId())) << "the program did not attach";
+    QThread::msleep(500); // the box comes up; a signal before it must end the program as well
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM); // our own child, by its pid
+    const bool ended = process.waitForFinished(30000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+}
 
 } // namespace
