@@ -11,6 +11,7 @@
 #include "app/ProgramLocation.h"
 #include "app/Scrambler.h"
 #include "app/ScriptChecksum.h"
+#include "app/TerminationSignals.h"
 #include "app/TextLines.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
@@ -28,6 +29,15 @@ namespace {
 constexpr int UpgradeCallLimit = 20;
 
 const QString CannotConnect = QString::fromUtf8("Не могу подсоединиться к базе данных!");
+
+// The embedded engine's first attach or create puts its own termination handlers in place;
+// the program's take over again as soon as the call returns or throws, before any message.
+template <typename EngineCall> auto startingTheEngine(EngineCall&& call) {
+    struct Reclaim {
+        ~Reclaim() { ReclaimTerminationSignals(); }
+    } reclaim;
+    return call();
+}
 
 } // namespace
 
@@ -181,7 +191,9 @@ bool TDM::ConnectDatabase() {
         IniFile ini = program_.openConfiguration();
         settings = ReadConnectSettings(ini);
         params.database = DatabaseName(params_, settings.dataBase, program_);
-        firstRun_ = CreateFirstCatalogue(program_, params.database) || firstRun_;
+        firstRun_ =
+            startingTheEngine([&] { return CreateFirstCatalogue(program_, params.database); }) ||
+            firstRun_;
     } catch (const std::exception& e) {
         userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
         endStartup();
@@ -192,7 +204,7 @@ bool TDM::ConnectDatabase() {
         params.user = settings.userName;
         params.password = settings.password;
         params.role = settings.roleName;
-        database_.attach(params);
+        startingTheEngine([&] { database_.attach(params); });
         return true;
     } catch (const db::FbError& e) {
         if (!e.codes().empty())

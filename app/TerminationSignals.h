@@ -10,9 +10,11 @@ namespace vendra::app {
 // Call once; the application object must exist.
 void HandleTerminationSignals(std::function<void()> onSignal);
 
-// The embedded database engine's first attach puts its own handlers for both signals in
-// place (they shut the engine down and end nothing in a window program; until this call they
-// hand the signal on to ours as well). Call after the start-up, so that only ours runs.
+// The embedded database engine's first attach or create puts its own handlers for both
+// signals in place: they shut the engine down from a thread of its own and end nothing in a
+// window program (they hand the signal on to ours as well, and the two ends race). The data
+// module calls this right after that first use, so that only ours runs. Does nothing before
+// HandleTerminationSignals.
 void ReclaimTerminationSignals();
 
 // Whether a termination signal has reached the event loop.

@@ -57,7 +57,6 @@ int main(int argc, char* argv[]) {
 
     try {
         ui::TMain window(*dataModule, ui::attachProductCatalogue);
-        app::ReclaimTerminationSignals();
         window.show();
         if (dataModule->firstRun())
             QTimer::singleShot(0, &window, [&window] { offerFirstUpdate(window); });
