@@ -30,8 +30,8 @@ void offerFirstUpdate(ui::TMain& window) {
 int main(int argc, char* argv[]) {
     ui::GuardedApplication application(argc, argv);
     const ui::FontDatabaseWarmUp fonts;
-    // Declared first so that it ends last: the embedded engine must be shut down after the
-    // data module has closed its connection, or the process does not end.
+    // Declared before the data module so that it ends after it: the embedded engine must be
+    // shut down after the data module has closed its connection, or the process does not end.
     db::FbClientScope client;
     app::UseDotDecimalSeparator();
     const app::ProgramFiles& program = app::Program();

@@ -92,6 +92,9 @@ void FbClient::shutdown() {
 }
 
 bool canLoadClientLibrary(const char* name, QString* error) {
+    // The program's own client stays loaded: the connection needs it next.
+    if (qstrcmp(name, FbClient::LibraryName) == 0)
+        return FbClient::instance().load(error);
     void* handle = dlopen(name, RTLD_NOW);
     if (!handle) {
         if (error)

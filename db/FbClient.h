@@ -50,7 +50,8 @@ struct FbClientScope {
     ~FbClientScope() { FbClient::instance().shutdown(); }
 };
 
-// Says whether the library can be loaded, loading and releasing it again: the start-up check.
+// Says whether the library can be loaded: the start-up check. The program's client library
+// (LibraryName) stays loaded for the connection; another one is released again.
 bool canLoadClientLibrary(const char* name = FbClient::LibraryName, QString* error = nullptr);
 
 } // namespace vendra::db
