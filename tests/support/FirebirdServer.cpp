@@ -18,6 +18,7 @@ namespace {
 
 const QString SystemConfig = QStringLiteral("/etc/firebird/3.0/");
 const QString SystemIntl = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/");
+const QString SystemSecurityDatabase = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
 
 bool portAnswers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -58,17 +59,30 @@ int freePort() {
 }
 
 // The system's configuration with the port and address changed; the character set module
-// as real copies (the engine refuses links there).
+// as real copies (the engine refuses links there). Each server has a copy of the security
+// database of its own: a server holds the file it opens, so that two servers of tests
+// running side by side could not both log in with one.
 bool writeRoot(const QString& root, int port) {
-    for (const char* name : {"databases.conf", "plugins.conf", "fbtrace.conf"})
+    for (const char* name : {"plugins.conf", "fbtrace.conf"})
         QFile::copy(SystemConfig + QLatin1String(name), root + u'/' + QLatin1String(name));
+    const QString security = root + QStringLiteral("/security3.fdb");
+    QFile systemAliases(SystemConfig + QStringLiteral("databases.conf"));
+    QFile aliases(root + QStringLiteral("/databases.conf"));
+    if (!QFile::copy(SystemSecurityDatabase, security) ||
+        !systemAliases.open(QIODevice::ReadOnly) || !aliases.open(QIODevice::WriteOnly) ||
+        aliases.write(QString::fromLatin1(systemAliases.readAll())
+                          .replace(QStringLiteral("$(dir_secDb)/security3.fdb"), security)
+                          .toLatin1()) < 0)
+        return false;
     QFile system(SystemConfig + QStringLiteral("firebird.conf"));
     QFile config(root + QStringLiteral("/firebird.conf"));
     if (!system.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
         return false;
     config.write(system.readAll());
-    config.write(QStringLiteral("\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n")
+    config.write(QStringLiteral("\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n"
+                                "SecurityDatabase = %2\n")
                      .arg(port)
+                     .arg(security)
                      .toLatin1());
     QDir(root).mkpath(QStringLiteral("intl"));
     for (const char* name : {"libfbintl.so", "fbintl.conf"}) {
