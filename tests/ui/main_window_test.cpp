@@ -2,10 +2,10 @@
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
 #include "app/PriceFactors.h"
+#include "datamodule_fixture.h"
 #include "db/CatalogueSchema.h"
 #include "db/DisplayFormat.h"
 #include "db/UserMessages.h"
-#include "support/ProgramFolder.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/DesignScale.h"
 #include "ui/FontDatabaseWarmUp.h"
@@ -56,23 +56,11 @@ QString u(const char* utf8) {
 
 // A program folder with a fresh catalogue database, the data module started on it, the
 // per-user settings in a private folder and message boxes recorded.
-class Shell : public testing::Test {
+class Shell : public testing::Test, protected test::DataModuleFixture {
 protected:
     void SetUp() override {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        program = test::makeProgramFolder(dir);
+        makeProgram();
         startDataModule();
-    }
-
-    void startDataModule() {
-        dm.reset();
-        dm = std::make_unique<app::TDM>(program, QStringList{});
-        dm->DataBankCreate();
-        ASSERT_TRUE(dm->sharedDatasetsOpen());
-    }
-
-    void exec(const QString& sql) {
-        ASSERT_TRUE(dm->database().executeDirect(sql)) << sql.toStdString();
     }
 
     std::unique_ptr<TMain> shownWindow() {
@@ -85,13 +73,6 @@ protected:
     QString panel(const TMain& window, int index) const {
         return window.StatusBar1Panels[index]->text();
     }
-
-    QTemporaryDir dir;
-    QTemporaryDir settingsDir;
-    app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
-    std::unique_ptr<app::TDM> dm;
 };
 
 TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
@@ -552,8 +533,7 @@ protected:
         exec("insert into product_cards (id_store, id_product, rest) values (2, 3, 2)");
         exec("update main_info set rate = 40");
         exec("update customer set discount = 5");
-        for (db::Dataset* d : {&dm->qryMainInfo, &dm->qryCustomer, &dm->qryGroups})
-            d->reopen();
+        reopenShared();
     }
 
     std::unique_ptr<TMain> catalogueWindow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DataModule.h"
+#include "datamodule_fixture.h"
 #include "db/CatalogueSchema.h"
 #include "db/UserMessages.h"
 #include "support/ProgramFolder.h"
@@ -85,20 +86,18 @@ inline QStringList smallCatalogue() {
 
 // A started data module on a fresh catalogue database and the catalogue behaviour on bare
 // widgets named as in the main window.
-class CatalogueFixture : public testing::Test, public app::DiscountView {
+class CatalogueFixture : public testing::Test,
+                         public app::DiscountView,
+                         protected DataModuleFixture {
 protected:
     void SetUp() override { start(smallCatalogue()); }
 
     void start(const QStringList& data) {
         program = test::makeProgramFolder(dir);
-        dm = std::make_unique<app::TDM>(program, QStringList{});
-        dm->DataBankCreate();
-        ASSERT_TRUE(dm->sharedDatasetsOpen());
+        startDataModule();
         for (const QString& statement : data)
-            ASSERT_TRUE(dm->database().executeDirect(statement)) << statement.toStdString();
-        dm->qryMainInfo.reopen();
-        dm->qryCustomer.reopen();
-        dm->qryGroups.reopen();
+            exec(statement);
+        reopenShared();
         dm->setDiscountView(this);
         buildWidgets();
         catalogue = std::make_unique<ui::Catalogue>(w, *dm);
@@ -168,12 +167,6 @@ protected:
                 grProduct.setCurrentIndex(catalogue->list.products().index(r, 0));
         ASSERT_EQ(currentName(), name);
     }
-
-    QTemporaryDir dir;
-    app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
-    std::unique_ptr<app::TDM> dm;
 
     QWidget window;
     QTreeView DBTree1;

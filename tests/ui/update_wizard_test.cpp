@@ -2,9 +2,9 @@
 // packages made by vendra-supplier; the imports run on a real catalogue database.
 
 #include "app/DataModule.h"
+#include "datamodule_fixture.h"
 #include "db/UserMessages.h"
 #include "db/Win1251.h"
-#include "support/ProgramFolder.h"
 #include "support/TestSite.h"
 #include "ui/MainWindow.h"
 #include "ui/PackageCommands.h"
@@ -77,17 +77,16 @@ QString entry(const QString& title, const QString& url, const QString& name) {
     return QStringLiteral("File=%1|01.02.2026|%2|%3|\r\n").arg(title, url, name);
 }
 
-class Wizard : public testing::Test {
+class Wizard : public testing::Test, protected test::DataModuleFixture {
 protected:
     // Before a test points TMPDIR at its own folder.
     static void SetUpTestSuite() { packageFolder(); }
 
     void SetUp() override {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tmp")));
         qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         tempFolder = dir.filePath(QStringLiteral("tmp/vendra-%1/").arg(::geteuid()));
-        program = test::makeProgramFolder(dir);
+        makeProgram();
         startDataModule();
         savedControl = programControl();
         programControl() = {[this](const QStringList& params) { restarted = params; },
@@ -100,12 +99,10 @@ protected:
         qunsetenv("TMPDIR");
     }
 
+    // As a restarted program starts: with the database named on its command line.
     void startDataModule() {
-        dm.reset();
-        dm = std::make_unique<app::TDM>(
-            program, QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
-        dm->DataBankCreate();
-        ASSERT_TRUE(dm->sharedDatasetsOpen());
+        DataModuleFixture::startDataModule(
+            {QStringLiteral("/DATABASE=") + program.defaultDatabase()});
     }
 
     qint64 count(const QString& table) {
@@ -195,13 +192,7 @@ protected:
         return texts;
     }
 
-    QTemporaryDir dir;
-    QTemporaryDir settingsDir;
     QString tempFolder;
-    app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
-    std::unique_ptr<app::TDM> dm;
     test::TestSite site;
     std::string manifestBytes;
     QStringList failing;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodule_fixture.h"
 #include "productlist_fixture.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
@@ -19,24 +20,14 @@ inline QString u(const char* utf8) {
 
 // The small catalogue in a started data module, per-user settings in a private folder,
 // message boxes recorded, and the main window with its catalogue behaviour on demand.
-class WindowsFixture : public testing::Test {
+class WindowsFixture : public testing::Test, protected DataModuleFixture {
 protected:
     void SetUp() override {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        program = makeProgramFolder(dir);
-        dm = std::make_unique<app::TDM>(program, QStringList{});
-        dm->DataBankCreate();
-        ASSERT_TRUE(dm->sharedDatasetsOpen());
+        makeProgram();
+        startDataModule();
         for (const QString& statement : smallCatalogue())
             exec(statement);
         reopenShared();
-    }
-
-    void exec(const QString& sql) { ASSERT_TRUE(dm->database().executeDirect(sql)) << sql.toStdString(); }
-    void reopenShared() {
-        dm->qryMainInfo.reopen();
-        dm->qryCustomer.reopen();
-        dm->qryGroups.reopen();
     }
     // One value read afresh from the database.
     db::DbValue stored(const QString& select) {
@@ -76,12 +67,6 @@ protected:
     }
     void TearDown() override { stopWatching(); }
 
-    QTemporaryDir dir;
-    QTemporaryDir settingsDir;
-    app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
-    std::unique_ptr<app::TDM> dm;
     bool seenModal = false;
     std::vector<QPointer<QTimer>> pendingPolls;
 };

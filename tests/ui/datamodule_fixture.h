@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/DataModule.h"
+#include "db/UserMessages.h"
+#include "support/ProgramFolder.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vendra::test {
+
+// What the window fixtures share: a program folder with a fresh catalogue, message boxes
+// recorded, and the data module started on it as the program starts it.
+struct DataModuleFixture {
+    // Per-user settings go to a private folder, and the folder gets its catalogue.
+    void makeProgram() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        program = makeProgramFolder(dir);
+    }
+
+    // Starts the data module, again if it runs already.
+    void startDataModule(const QStringList& params = {}) {
+        dm.reset();
+        dm = std::make_unique<app::TDM>(program, params);
+        dm->DataBankCreate();
+        ASSERT_TRUE(dm->sharedDatasetsOpen());
+    }
+
+    void exec(const QString& sql) {
+        ASSERT_TRUE(dm->database().executeDirect(sql)) << sql.toStdString();
+    }
+
+    // Reads the shared single-record datasets and the groups afresh after direct changes.
+    void reopenShared() {
+        for (db::Dataset* d : {&dm->qryMainInfo, &dm->qryCustomer, &dm->qryGroups})
+            d->reopen();
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir settingsDir;
+    app::ProgramFiles program;
+    db::RecordedMessages messages;
+    db::ScopedUserMessages scope{messages};
+    std::unique_ptr<app::TDM> dm;
+};
+
+} // namespace vendra::test
