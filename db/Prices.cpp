@@ -29,6 +29,14 @@ std::optional<Fixed4> roundHalfEven(long double value, int places) {
     return Fixed4::fromUnits(static_cast<std::int64_t>(units));
 }
 
+std::optional<Fixed4> appliedDiscount(const DbValue& groupDiscount, const DbValue& flagAction,
+                                      const PriceSettings& settings) {
+    if (!settings.discountView || flagAction.toInt64() == 1)
+        return std::nullopt;
+    const Fixed4 group = groupDiscount.isNull() ? Fixed4{} : groupDiscount.toFixed();
+    return group.units > 0 ? group : settings.customerDiscount;
+}
+
 ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
                                    const DbValue& groupDiscount, const DbValue& flagAction,
                                    const PriceSettings& settings) {
@@ -38,19 +46,15 @@ ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
     const long double base = exact(priceRetail) * rate;
     ProductPrices prices;
     prices.local = roundHalfEven(remainder == 1 ? base / factor : base * factor, 4);
-    if (prices.local && settings.discountView) {
-        Fixed4 discount = groupDiscount.isNull() ? Fixed4{} : groupDiscount.toFixed();
-        if (discount.units <= 0)
-            discount = settings.customerDiscount;
-        if (flagAction.toInt64() != 1) {
-            const std::optional<Fixed4> amount =
-                roundHalfEven(exact(*prices.local) * exact(discount) / 100, 2);
-            std::int64_t lowered = 0;
-            if (amount && !__builtin_sub_overflow(prices.local->units, amount->units, &lowered))
-                prices.local = Fixed4::fromUnits(lowered);
-            else
-                prices.local.reset();
-        }
+    const std::optional<Fixed4> discount = appliedDiscount(groupDiscount, flagAction, settings);
+    if (prices.local && discount) {
+        const std::optional<Fixed4> amount =
+            roundHalfEven(exact(*prices.local) * exact(*discount) / 100, 2);
+        std::int64_t lowered = 0;
+        if (amount && !__builtin_sub_overflow(prices.local->units, amount->units, &lowered))
+            prices.local = Fixed4::fromUnits(lowered);
+        else
+            prices.local.reset();
     }
     if (prices.local && rate > 0)
         prices.euro = roundHalfEven(exact(*prices.local) / rate, 4);

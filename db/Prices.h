@@ -32,6 +32,12 @@ struct ProductPrices {
 // result is beyond a four-decimal value's range.
 std::optional<Fixed4> roundHalfEven(long double value, int places);
 
+// The discount percent that lowers a product's price: none with the discount view off or for
+// a special offer (FLAG_ACTION 1); otherwise the group's when it is above 0, else the
+// customer's.
+std::optional<Fixed4> appliedDiscount(const DbValue& groupDiscount, const DbValue& flagAction,
+                                      const PriceSettings& settings);
+
 // The price of one product row. groupDiscount and flagAction may be null.
 ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
                                    const DbValue& groupDiscount, const DbValue& flagAction,

@@ -109,6 +109,11 @@ CREATE TABLE CUSTOMER (
     CONSTRAINT CHK_CUSTOMER_ONE_ROW CHECK (ID_CUSTOMER = 1)
 );
 
+/* The customer's requests to the supplier. STATE: 0 a draft, 1 a draft waiting to be sent
+   (the last sending failed), 2 sent, with the supplier's RECEIPT and DATE_SENT. SUM_REQUEST
+   and SUM_EURO are the totals of the lines, written in the same transaction as the lines.
+   Older databases get the state columns, the lines and the sequence from the 3.0.10 block of
+   upd.txt. */
 CREATE TABLE REQUESTS (
     ID_REQUEST      INTEGER NOT NULL,
     NUMBER_REQUEST  VARCHAR(10),
@@ -116,7 +121,34 @@ CREATE TABLE REQUESTS (
     SUM_REQUEST     D_FIXED,
     NOTE            VARCHAR(150),
     RATE            D_FIXED,
-    CONSTRAINT PK_REQUESTS PRIMARY KEY (ID_REQUEST)
+    STATE           SMALLINT DEFAULT 0 NOT NULL,
+    SUM_EURO        D_FIXED,
+    RECEIPT         VARCHAR(30),
+    DATE_SENT       TIMESTAMP,
+    CONSTRAINT PK_REQUESTS PRIMARY KEY (ID_REQUEST),
+    CONSTRAINT CHK_REQUESTS_STATE CHECK (STATE IN (0, 1, 2))
+);
+
+CREATE SEQUENCE GEN_REQUESTS;
+
+/* One product of a request, with the prices at the time it was added: PRICE in local
+   currency, PRICE_EURO at the request's rate, DISCOUNT the percent that lowered them. NAME
+   and SHORTCODE keep what the product was called, for a product that the catalogue loses
+   later. No key to PRODUCTS: a catalogue package may remove a requested product. */
+CREATE TABLE REQUEST_LINES (
+    ID_REQUEST  INTEGER NOT NULL,
+    ID_PRODUCT  INTEGER NOT NULL,
+    LINE_NO     INTEGER NOT NULL,
+    NAME        VARCHAR(30),
+    SHORTCODE   VARCHAR(25),
+    QUANTITY    D_FIXED NOT NULL,
+    PRICE       D_FIXED NOT NULL,
+    PRICE_EURO  D_FIXED,
+    DISCOUNT    D_FIXED DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_REQUEST_LINES PRIMARY KEY (ID_REQUEST, ID_PRODUCT),
+    CONSTRAINT FK_REQUEST_LINES_REQUEST FOREIGN KEY (ID_REQUEST) REFERENCES REQUESTS (ID_REQUEST)
+        ON DELETE CASCADE,
+    CONSTRAINT CHK_REQUEST_LINES_QUANTITY CHECK (QUANTITY > 0)
 );
 
 /* Schema version; exactly one row, moved forward by the upgrade. */

@@ -182,9 +182,47 @@ TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameIndexes) {
         EXPECT_EQ(UpgradeStep(environment), 1);
         EXPECT_EQ(version(), "3.0.8");
         EXPECT_EQ(indexCount(), sortIndexes.size());
+        int steps = 0;
+        while (UpgradeStep(environment) == 1 && ++steps < 20) {
+        }
         EXPECT_EQ(UpgradeStep(environment), 0);
         EXPECT_TRUE(messages.shown.empty());
     }
+}
+
+// The request columns, lines and numbering: a database from before them gains what a database
+// made from today's schema has.
+TEST_F(Upgrade, ShippedScriptGivesOlderDatabasesTheRequestLines) {
+    const QString columns = QStringLiteral(
+        "select list(f, ',') from (select trim(rf.rdb$relation_name) || '.' || "
+        "trim(rf.rdb$field_name) || ':' || fl.rdb$field_type || ':' || "
+        "coalesce(fl.rdb$field_scale, 0) || ':' || coalesce(rf.rdb$null_flag, 0) as f "
+        "from rdb$relation_fields rf join rdb$fields fl on fl.rdb$field_name = "
+        "rf.rdb$field_source where rf.rdb$relation_name in ('REQUESTS', 'REQUEST_LINES') "
+        "order by 1)");
+    const QString objects = QStringLiteral(
+        "select (select count(*) from rdb$generators where rdb$generator_name = "
+        "'GEN_REQUESTS') || ' ' || (select count(*) from rdb$relation_constraints where "
+        "rdb$relation_name in ('REQUESTS', 'REQUEST_LINES')) from rdb$database");
+    const QString created = firstValue(columns)->toString();
+    const QString createdObjects = firstValue(objects)->toString();
+    ASSERT_TRUE(created.contains("REQUEST_LINES.QUANTITY")) << created.toStdString();
+    database.exec({"drop table request_lines", "drop sequence gen_requests",
+                   "alter table requests drop constraint chk_requests_state",
+                   "alter table requests drop state, drop sum_euro, drop receipt, drop date_sent",
+                   "insert into requests (id_request, number_request, sum_request) values (1, "
+                   "'1', 5)",
+                   "update updater$program_version set vbuild = 7"});
+    ASSERT_FALSE(hasColumn("REQUESTS", "STATE"));
+    ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    database.database.attach(database.params());
+    int steps = 0;
+    while (UpgradeStep(environment) == 1 && ++steps < 20) {
+    }
+    EXPECT_EQ(firstValue(columns)->toString(), created);
+    EXPECT_EQ(firstValue(objects)->toString(), createdObjects);
+    EXPECT_EQ(firstValue("select state from requests where id_request = 1"), DbValue(0));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(Upgrade, AppliesOneNewerBlockPerStepUntilNothingIsNewer) {

@@ -1,0 +1,442 @@
+#include "RequestBook.h"
+
+#include "CatalogueDb.h"
+#include "Statement.h"
+
+namespace vendra::db {
+namespace {
+
+const QString HeaderSelect =
+    QStringLiteral("select r.id_request, r.number_request, r.date_request, r.rate, "
+                   "r.sum_request, r.sum_euro, r.note, r.state, r.receipt, r.date_sent, "
+                   "(select count(*) from request_lines l where l.id_request = r.id_request) "
+                   "from requests r ");
+
+RequestHeader readHeader(const Statement& s) {
+    RequestHeader h;
+    h.id = s.value(0).toInt();
+    h.number = s.value(1).toString();
+    h.date = s.value(2).toDate();
+    h.rate = s.value(3).toFixed();
+    h.total = s.value(4).toFixed();
+    h.totalEuro = s.value(5).toFixed();
+    h.note = s.value(6).toString();
+    h.state = static_cast<RequestState>(s.value(7).toInt());
+    h.receipt = s.value(8).toString();
+    const DbValue sent = s.value(9);
+    if (sent.holds<QDateTime>())
+        h.sentAt = std::get<QDateTime>(sent.storage());
+    h.lineCount = s.value(10).toInt();
+    return h;
+}
+
+// The product as a line takes it, priced with the given settings.
+struct PricedProduct {
+    bool found = false;
+    QString name;
+    QString code;
+    Fixed4 inPack;
+    ProductPrices prices;
+    Fixed4 discount;
+};
+
+const QString ProductSelect =
+    QStringLiteral("select p.name, p.shortcode, p.price_retail, p.flag_action, p.in_pack, "
+                   "g.discount from products p left join groups g on p.id_group = g.id_group "
+                   "where p.id_product = ?");
+
+// Columns 0 to 5 as in ProductSelect, from `first` on; the product's id is given.
+PricedProduct priceProduct(const Statement& s, int first, std::int64_t productId,
+                           const PriceSettings& settings) {
+    PricedProduct p;
+    p.found = true;
+    p.name = s.value(first).toString();
+    p.code = s.value(first + 1).toString();
+    p.inPack = s.value(first + 4).toFixed();
+    const DbValue group = s.value(first + 5);
+    const DbValue action = s.value(first + 3);
+    p.prices =
+        computeProductPrices(productId, s.value(first + 2).toFixed(), group, action, settings);
+    p.discount = appliedDiscount(group, action, settings).value_or(Fixed4{});
+    if (!p.prices.local)
+        throw RequestError(QStringLiteral("Цена товара %1 не помещается в заявку.").arg(p.name));
+    return p;
+}
+
+PricedProduct readProduct(Transaction& t, int productId, const PriceSettings& settings) {
+    Statement s(t, ProductSelect);
+    s.setParams({productId});
+    s.execute();
+    if (!s.fetch())
+        return {};
+    return priceProduct(s, 0, productId, settings);
+}
+
+DbValue optionalValue(const std::optional<Fixed4>& v) {
+    return v ? DbValue(*v) : DbValue();
+}
+
+// The request's state and rate, read in the write; throws unless it may change.
+Fixed4 editableRate(Transaction& t, int requestId) {
+    Statement s(t, QStringLiteral("select state, rate from requests where id_request = ? "
+                                  "with lock"));
+    s.setParams({requestId});
+    s.execute();
+    if (!s.fetch())
+        throw RequestError(QStringLiteral("Заявка не найдена."));
+    if (s.value(0).toInt() == static_cast<int>(RequestState::Sent))
+        throw RequestError(QStringLiteral("Заявка отправлена и не может быть изменена."));
+    return s.value(1).toFixed();
+}
+
+// Writes the request's totals from its lines, in the same transaction as the lines.
+void writeTotals(Transaction& t, int requestId) {
+    Statement lines(t, QStringLiteral("select l.quantity, l.price, r.rate from requests r "
+                                      "left join request_lines l on l.id_request = r.id_request "
+                                      "where r.id_request = ?"));
+    lines.setParams({requestId});
+    lines.execute();
+    Fixed4 total;
+    Fixed4 rate;
+    while (lines.fetch()) {
+        rate = lines.value(2).toFixed();
+        if (lines.value(0).isNull())
+            continue;
+        const Fixed4 line = lineTotal(lines.value(0).toFixed(), lines.value(1).toFixed());
+        if (__builtin_add_overflow(total.units, line.units, &total.units))
+            throw RequestError(QStringLiteral("Сумма заявки слишком велика."));
+    }
+    lines.close();
+    Statement update(t, QStringLiteral("update requests set sum_request = ?, sum_euro = ? "
+                                       "where id_request = ?"));
+    update.setParams({total, euroAmount(total, rate), requestId});
+    update.execute();
+}
+
+} // namespace
+
+PackFit fitToPack(Fixed4 wanted, Fixed4 pack) {
+    if (wanted.units <= 0)
+        throw RequestError(QStringLiteral("Количество должно быть больше нуля."));
+    if (pack.units <= 0 || wanted.units % pack.units == 0)
+        return {wanted, false};
+    const std::int64_t packs = wanted.units / pack.units + 1;
+    std::int64_t units = 0;
+    if (__builtin_mul_overflow(packs, pack.units, &units))
+        throw RequestError(QStringLiteral("Количество слишком велико."));
+    return {Fixed4::fromUnits(units), true};
+}
+
+Fixed4 lineTotal(Fixed4 quantity, Fixed4 price) {
+    const __int128 product = static_cast<__int128>(quantity.units) * price.units;
+    __int128 whole = product / Fixed4::Scale;
+    const __int128 rest = product % Fixed4::Scale;
+    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
+    if (twice > Fixed4::Scale || (twice == Fixed4::Scale && whole % 2 != 0))
+        whole += product < 0 ? -1 : 1;
+    if (whole > INT64_MAX || whole < INT64_MIN)
+        throw RequestError(QStringLiteral("Сумма строки заявки слишком велика."));
+    return Fixed4::fromUnits(static_cast<std::int64_t>(whole));
+}
+
+Fixed4 euroAmount(Fixed4 local, Fixed4 rate) {
+    if (rate.units <= 0)
+        return {};
+    return roundHalfEven(local.toLongDouble() / rate.toLongDouble(), 4).value_or(Fixed4{});
+}
+
+RequestBook::RequestBook(CatalogueDb& database, std::function<PriceSettings()> prices)
+    : database_(database), prices_(std::move(prices)) {}
+
+int RequestBook::createDraft(const QDate& date) {
+    int id = 0;
+    database_.write([&](WriteWork& work) {
+        Statement next(work.transaction(),
+                       QStringLiteral("select next value for gen_requests from rdb$database"));
+        next.execute();
+        next.fetch();
+        id = next.value(0).toInt();
+        next.close();
+        Statement insert(work.transaction(),
+                         QStringLiteral("insert into requests (id_request, number_request, "
+                                        "date_request, sum_request, sum_euro, rate, state) "
+                                        "values (?, ?, ?, 0, 0, ?, 0)"));
+        insert.setParams({id, QString::number(id), date, prices_().rate});
+        insert.execute();
+    });
+    return id;
+}
+
+std::vector<RequestHeader> RequestBook::requests(bool sent) const {
+    Statement s(database_.readTransaction(), HeaderSelect +
+                                                 (sent ? QStringLiteral("where r.state = 2 ")
+                                                       : QStringLiteral("where r.state <> 2 ")) +
+                                                 QStringLiteral("order by r.id_request desc"));
+    s.execute();
+    std::vector<RequestHeader> result;
+    while (s.fetch())
+        result.push_back(readHeader(s));
+    return result;
+}
+
+std::optional<int> RequestBook::newestDraft() const {
+    const std::vector<RequestHeader> drafts = requests(false);
+    if (drafts.empty())
+        return std::nullopt;
+    return drafts.front().id;
+}
+
+RequestHeader RequestBook::header(int requestId) const {
+    Statement s(database_.readTransaction(),
+                HeaderSelect + QStringLiteral("where r.id_request = ?"));
+    s.setParams({requestId});
+    s.execute();
+    if (!s.fetch())
+        throw RequestError(QStringLiteral("Заявка не найдена."));
+    return readHeader(s);
+}
+
+std::vector<RequestLine> RequestBook::lines(int requestId) const {
+    Statement s(database_.readTransaction(),
+                QStringLiteral(
+                    "select l.id_product, coalesce(p.shortcode, l.shortcode), "
+                    "coalesce(p.name, l.name), u.name, p.in_pack, l.quantity, l.price, "
+                    "l.price_euro, l.discount, p.id_product, "
+                    "(select sum(c.rest) from product_cards c where c.id_product = l.id_product) "
+                    "from request_lines l left join products p on p.id_product = l.id_product "
+                    "left join units u on u.id_unit = p.id_unit "
+                    "where l.id_request = ? order by l.line_no"));
+    s.setParams({requestId});
+    s.execute();
+    std::vector<RequestLine> result;
+    while (s.fetch()) {
+        RequestLine line;
+        line.productId = s.value(0).toInt();
+        line.code = s.value(1).toString();
+        line.name = s.value(2).toString();
+        line.unit = s.value(3).toString();
+        line.inPack = s.value(4).toFixed();
+        line.quantity = s.value(5).toFixed();
+        line.price = s.value(6).toFixed();
+        if (!s.value(7).isNull())
+            line.priceEuro = s.value(7).toFixed();
+        line.discount = s.value(8).toFixed();
+        line.inCatalogue = !s.value(9).isNull();
+        if (!s.value(10).isNull())
+            line.stock = s.value(10).toFixed();
+        line.total = lineTotal(line.quantity, line.price);
+        result.push_back(std::move(line));
+    }
+    return result;
+}
+
+std::map<int, Fixed4> RequestBook::quantities(int requestId) const {
+    Statement s(
+        database_.readTransaction(),
+        QStringLiteral("select id_product, quantity from request_lines where id_request = ?"));
+    s.setParams({requestId});
+    s.execute();
+    std::map<int, Fixed4> result;
+    while (s.fetch())
+        result[s.value(0).toInt()] = s.value(1).toFixed();
+    return result;
+}
+
+Fixed4 RequestBook::addProduct(int requestId, int productId) {
+    Fixed4 quantity;
+    database_.write([&](WriteWork& work) {
+        Transaction& t = work.transaction();
+        PriceSettings settings = prices_();
+        settings.rate = editableRate(t, requestId);
+        const PricedProduct product = readProduct(t, productId, settings);
+        if (!product.found)
+            throw RequestError(QStringLiteral("Товара нет в каталоге."));
+        const Fixed4 pack = product.inPack.units > 0 ? product.inPack : Fixed4::fromInt(1);
+
+        Statement existing(t, QStringLiteral("select quantity from request_lines "
+                                             "where id_request = ? and id_product = ?"));
+        existing.setParams({requestId, productId});
+        existing.execute();
+        if (existing.fetch()) {
+            if (__builtin_add_overflow(existing.value(0).toFixed().units, pack.units,
+                                       &quantity.units))
+                throw RequestError(QStringLiteral("Количество слишком велико."));
+            existing.close();
+            Statement update(t, QStringLiteral("update request_lines set quantity = ? "
+                                               "where id_request = ? and id_product = ?"));
+            update.setParams({quantity, requestId, productId});
+            update.execute();
+        } else {
+            existing.close();
+            quantity = pack;
+            Statement insert(
+                t,
+                QStringLiteral("insert into request_lines (id_request, id_product, line_no, name, "
+                               "shortcode, quantity, price, price_euro, discount) select ?, ?, "
+                               "coalesce(max(line_no), 0) + 1, ?, ?, ?, ?, ?, ? from request_lines "
+                               "where id_request = ?"));
+            insert.setParams({requestId, productId, product.name, product.code, quantity,
+                              *product.prices.local, optionalValue(product.prices.euro),
+                              product.discount, requestId});
+            insert.execute();
+        }
+        writeTotals(t, requestId);
+    });
+    return quantity;
+}
+
+PackFit RequestBook::setQuantity(int requestId, int productId, Fixed4 wanted) {
+    PackFit fit;
+    database_.write([&](WriteWork& work) {
+        Transaction& t = work.transaction();
+        editableRate(t, requestId);
+        Statement pack(t, QStringLiteral("select p.in_pack from request_lines l left join "
+                                         "products p on p.id_product = l.id_product "
+                                         "where l.id_request = ? and l.id_product = ?"));
+        pack.setParams({requestId, productId});
+        pack.execute();
+        if (!pack.fetch())
+            throw RequestError(QStringLiteral("Строки нет в заявке."));
+        fit = fitToPack(wanted, pack.value(0).toFixed());
+        pack.close();
+        Statement update(t, QStringLiteral("update request_lines set quantity = ? "
+                                           "where id_request = ? and id_product = ?"));
+        update.setParams({fit.quantity, requestId, productId});
+        update.execute();
+        writeTotals(t, requestId);
+    });
+    return fit;
+}
+
+void RequestBook::removeLine(int requestId, int productId) {
+    database_.write([&](WriteWork& work) {
+        Transaction& t = work.transaction();
+        editableRate(t, requestId);
+        Statement remove(t, QStringLiteral("delete from request_lines "
+                                           "where id_request = ? and id_product = ?"));
+        remove.setParams({requestId, productId});
+        remove.execute();
+        writeTotals(t, requestId);
+    });
+}
+
+void RequestBook::setNote(int requestId, const QString& note) {
+    database_.write([&](WriteWork& work) {
+        editableRate(work.transaction(), requestId);
+        Statement update(work.transaction(),
+                         QStringLiteral("update requests set note = ? where id_request = ?"));
+        update.setParams({note.left(150), requestId});
+        update.execute();
+    });
+}
+
+void RequestBook::deleteDraft(int requestId) {
+    database_.write([&](WriteWork& work) {
+        editableRate(work.transaction(), requestId);
+        Statement remove(work.transaction(),
+                         QStringLiteral("delete from requests where id_request = ?"));
+        remove.setParams({requestId});
+        remove.execute();
+    });
+}
+
+void RequestBook::reprice(int requestId) {
+    if (!header(requestId).editable())
+        return;
+    database_.write([&](WriteWork& work) {
+        Transaction& t = work.transaction();
+        editableRate(t, requestId);
+        const PriceSettings settings = prices_();
+        Statement read(t, QStringLiteral("select l.id_product, l.price_euro, p.id_product, "
+                                         "p.name, p.shortcode, p.price_retail, p.flag_action, "
+                                         "p.in_pack, g.discount from request_lines l "
+                                         "left join products p on p.id_product = l.id_product "
+                                         "left join groups g on p.id_group = g.id_group "
+                                         "where l.id_request = ?"));
+        read.setParams({requestId});
+        read.execute();
+        struct Priced {
+            int productId;
+            Fixed4 price;
+            std::optional<Fixed4> euro;
+            std::optional<Fixed4> discount; // empty: keep the line's
+        };
+        std::vector<Priced> priced;
+        while (read.fetch()) {
+            const int productId = read.value(0).toInt();
+            if (read.value(2).isNull()) {
+                // Gone from the catalogue: its euro price at today's rate.
+                const Fixed4 euro = read.value(1).toFixed();
+                const auto local =
+                    roundHalfEven(euro.toLongDouble() * settings.rate.toLongDouble(), 4);
+                priced.push_back({productId, local.value_or(Fixed4{}),
+                                  settings.rate.units > 0 ? std::optional(euro) : std::nullopt,
+                                  std::nullopt});
+                continue;
+            }
+            const PricedProduct p = priceProduct(read, 3, productId, settings);
+            priced.push_back({productId, *p.prices.local, p.prices.euro, p.discount});
+        }
+        read.close();
+        Statement update(t, QStringLiteral("update request_lines set price = ?, price_euro = ?, "
+                                           "discount = coalesce(?, discount) "
+                                           "where id_request = ? and id_product = ?"));
+        for (const Priced& p : priced) {
+            update.setParams({p.price, optionalValue(p.euro), optionalValue(p.discount), requestId,
+                              p.productId});
+            update.execute();
+        }
+        Statement rate(t, QStringLiteral("update requests set rate = ? where id_request = ?"));
+        rate.setParams({settings.rate, requestId});
+        rate.execute();
+        writeTotals(t, requestId);
+    });
+}
+
+void RequestBook::markToSend(int requestId) {
+    database_.write([&](WriteWork& work) {
+        editableRate(work.transaction(), requestId);
+        Statement update(work.transaction(),
+                         QStringLiteral("update requests set state = 1 where id_request = ?"));
+        update.setParams({requestId});
+        update.execute();
+    });
+}
+
+void RequestBook::markSent(int requestId, const QString& receipt, const QDateTime& at) {
+    database_.write([&](WriteWork& work) {
+        editableRate(work.transaction(), requestId);
+        Statement update(work.transaction(),
+                         QStringLiteral("update requests set state = 2, receipt = ?, "
+                                        "date_sent = ? where id_request = ?"));
+        update.setParams({receipt.left(30), at, requestId});
+        update.execute();
+    });
+}
+
+RepeatResult RequestBook::repeat(int sentRequestId, const QDate& date) {
+    const std::vector<RequestLine> old = lines(sentRequestId);
+    RepeatResult result;
+    database_.write([&](WriteWork&) {
+        result.requestId = createDraft(date);
+        for (const RequestLine& line : old) {
+            if (!line.inCatalogue) {
+                result.changes.push_back({line.productId, line.code, line.name, line.price, {}});
+                continue;
+            }
+            addProduct(result.requestId, line.productId);
+            setQuantity(result.requestId, line.productId, line.quantity);
+        }
+    });
+    for (const RequestLine& line : lines(result.requestId)) {
+        const auto was = std::find_if(old.begin(), old.end(), [&](const RequestLine& o) {
+            return o.productId == line.productId;
+        });
+        if (was != old.end() && was->price != line.price)
+            result.changes.push_back(
+                {line.productId, line.code, line.name, was->price, line.price});
+    }
+    return result;
+}
+
+} // namespace vendra::db

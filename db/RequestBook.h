@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Fixed4.h"
+#include "Prices.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace vendra::db {
+
+class CatalogueDb;
+
+// A request that cannot be changed as asked: it is sent, it is gone, or the product is not in
+// the catalogue. The text is for the user.
+class RequestError : public std::runtime_error {
+public:
+    explicit RequestError(const QString& text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+enum class RequestState { Draft = 0, ToSend = 1, Sent = 2 };
+
+struct RequestHeader {
+    int id = 0;
+    QString number;
+    QDate date;
+    Fixed4 rate;      // local currency per euro, fixed when the request was last priced
+    Fixed4 total;     // SUM_REQUEST: the sum of the line totals
+    Fixed4 totalEuro; // SUM_EURO: the total at the request's rate
+    QString note;
+    RequestState state = RequestState::Draft;
+    QString receipt;
+    QDateTime sentAt;
+    int lineCount = 0;
+
+    bool editable() const { return state != RequestState::Sent; }
+};
+
+struct RequestLine {
+    int productId = 0;
+    QString code; // SHORTCODE
+    QString name;
+    QString unit;
+    Fixed4 inPack; // 0 when the product has none
+    Fixed4 quantity;
+    Fixed4 price;                    // local currency, discount applied
+    std::optional<Fixed4> priceEuro; // empty at a rate of 0
+    Fixed4 discount;
+    Fixed4 total;                // quantity x price
+    std::optional<Fixed4> stock; // the stock pane's total; empty without stock cards
+    bool inCatalogue = true;     // false once a catalogue package removed the product
+};
+
+// A quantity made a whole number of packs.
+struct PackFit {
+    Fixed4 quantity;
+    bool rounded = false; // the wanted quantity was not a multiple of the pack
+};
+
+// Rounds a positive quantity up to the next multiple of the pack size; a pack of 0 or less
+// leaves it as it is. Throws RequestError for a quantity that is not positive.
+PackFit fitToPack(Fixed4 wanted, Fixed4 pack);
+// quantity x price, rounded to four decimals half to even; throws RequestError on overflow.
+Fixed4 lineTotal(Fixed4 quantity, Fixed4 price);
+// A local amount in euro at a rate, rounded to four decimals half to even; 0 at a rate of 0.
+Fixed4 euroAmount(Fixed4 local, Fixed4 rate);
+
+// What a repeated request found changed since the sent one.
+struct RepeatChange {
+    int productId = 0;
+    QString code;
+    QString name;
+    Fixed4 oldPrice;
+    std::optional<Fixed4> newPrice; // empty: the product is no longer in the catalogue
+};
+
+struct RepeatResult {
+    int requestId = 0;
+    std::vector<RepeatChange> changes;
+};
+
+// The customer's requests: drafts with their lines, their totals, sending state and receipts.
+// Reads through the database's read transaction; every change is one write of the database's
+// owner, which changes the lines and the request's totals together or not at all.
+class RequestBook {
+public:
+    // prices: the price settings of today (the current rate, discounts, discount view).
+    RequestBook(CatalogueDb& database, std::function<PriceSettings()> prices);
+
+    // A new empty draft at today's rate; its number is its id.
+    int createDraft(const QDate& date);
+    // Drafts (also those waiting to be sent) or sent requests, newest first.
+    std::vector<RequestHeader> requests(bool sent) const;
+    // The newest draft, if any.
+    std::optional<int> newestDraft() const;
+    RequestHeader header(int requestId) const;
+    std::vector<RequestLine> lines(int requestId) const;
+    // Requested quantity by product.
+    std::map<int, Fixed4> quantities(int requestId) const;
+
+    // Adds one pack of the product (1 without a pack size), or raises the quantity of its line
+    // by one pack. The line takes the product's price at the request's rate. Returns the line's
+    // quantity.
+    Fixed4 addProduct(int requestId, int productId);
+    // Sets a line's quantity, rounded up to whole packs.
+    PackFit setQuantity(int requestId, int productId, Fixed4 wanted);
+    void removeLine(int requestId, int productId);
+    void setNote(int requestId, const QString& note);
+    void deleteDraft(int requestId);
+    // Prices every line of a draft anew at today's prices and rate (a product that is gone
+    // keeps its euro price). Does nothing to a sent request.
+    void reprice(int requestId);
+
+    void markToSend(int requestId);
+    void markSent(int requestId, const QString& receipt, const QDateTime& at);
+
+    // Copies a sent request into a new draft at today's prices; products that are gone are
+    // left out and reported, like those whose price changed.
+    RepeatResult repeat(int sentRequestId, const QDate& date);
+
+private:
+    CatalogueDb& database_;
+    std::function<PriceSettings()> prices_;
+};
+
+} // namespace vendra::db
