@@ -2,6 +2,7 @@
 
 #include "DemoCatalogue.h"
 #include "DemoFiles.h"
+#include "OrderDesk.h"
 #include "PackFiles.h"
 #include "SupplierError.h"
 #include "SupplierSite.h"
@@ -172,6 +173,12 @@ void manifest(const QStringList& args, QTextStream& out) {
     WriteManifest(dir, base->second, out);
 }
 
+void requests(const QStringList& args, QTextStream& out) {
+    QString dir;
+    folderAndOptions(args, dir, {});
+    ListRequests(dir, out);
+}
+
 } // namespace
 
 const std::vector<SupplierCommand>& SupplierCommands() {
@@ -192,6 +199,9 @@ const std::vector<SupplierCommand>& SupplierCommands() {
         {QStringLiteral("serve"), QStringLiteral("DIR [--port N] [--throttle KIB_PER_SECOND]"),
          QStringLiteral("the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
          serve},
+        {QStringLiteral("requests"), QStringLiteral("DIR"),
+         QStringLiteral("the customers' requests received into DIR (a site's DIR/orders)"),
+         requests},
     };
     return commands;
 }

@@ -1,5 +1,6 @@
 #include "SupplierSite.h"
 
+#include "OrderDesk.h"
 #include "SupplierError.h"
 #include "app/FileIo.h"
 #include "db/Win1251.h"
@@ -110,6 +111,7 @@ void ServeSite(const QString& dir, quint16 port, int kibPerSecond, QTextStream& 
                    }
                    sendFile(path, kibPerSecond, response);
                });
+    AddOrderDesk(server, QDir(dir).filePath(QStringLiteral("orders")));
     int bound = port;
     if (port == 0)
         bound = server.bind_to_any_port("127.0.0.1");

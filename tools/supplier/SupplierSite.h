@@ -8,7 +8,8 @@ namespace vendra::supplier {
 // The supplier's site for demos and tests: serves the manifest DIR/download.inf at
 // /protect/files/download.inf and every other file of DIR at /protect/files/NAME, on
 // 127.0.0.1 only. port 0 takes a free one. kibPerSecond, when not 0, slows each download to
-// that rate (to watch a download in progress). Prints the site's address, then serves until
+// that rate (to watch a download in progress). Customers' requests are taken into
+// DIR/orders (see AddOrderDesk). Prints the site's address, then serves until
 // the process is stopped.
 void ServeSite(const QString& dir, quint16 port, int kibPerSecond, QTextStream& out);
 
