@@ -69,7 +69,14 @@ void TDM::setUpDatasets() {
     qryProducts.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
     qryProducts.setEditFormat("PRICE_RETAIL", "0.00");
     qryProducts.setDisplayFormat("IN_PACK", "#,###0.##");
-    qryProducts.setCalcFieldsHandler([this](db::Dataset& d) { qryProductsCalcFields(d); });
+    qryProducts.addCalculatedField("REQUESTED", "#,###0.##");
+    qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {
+        qryProductsCalcFields(d);
+        d.setValue(QStringLiteral("REQUESTED"),
+                   requestedQuantity_
+                       ? requestedQuantity_(d.value(QStringLiteral("ID_PRODUCT")).toInt())
+                       : db::DbValue());
+    });
 
     const QString details = "NAME, ADDRESS, PHONE, FAX, BANK, TAX_NUMBER, TAX_NDS_NUMBER";
     auto assignments = [](const QString& columns) {

@@ -49,6 +49,11 @@ public:
 
     // The main window registers itself here while it exists; without it no discount applies.
     void setDiscountView(const DiscountView* view) { discountView_ = view; }
+    // The quantity of a product in the current request draft (null when none), shown by the
+    // product list's REQUESTED field; set by whoever keeps the draft.
+    void setRequestedQuantity(std::function<db::DbValue(int idProduct)> requested) {
+        requestedQuantity_ = std::move(requested);
+    }
     // Hides the application's pop-up windows when the start-up is aborted (set by the GUI).
     void setHidePopups(std::function<void()> hide) { hidePopups_ = std::move(hide); }
 
@@ -107,6 +112,7 @@ private:
     ProgramFiles program_;
     QStringList params_;
     const DiscountView* discountView_ = nullptr;
+    std::function<db::DbValue(int)> requestedQuantity_;
     std::function<void()> hidePopups_;
     bool endRequested_ = false;
     bool mainWindowAllowed_ = true;

@@ -65,11 +65,14 @@ void ExportGridToExcel(QTableView* grid) {
                             QString::fromUtf8("Hабор данных отсутствует!"));
         return;
     }
+    ExportTableToExcel(grid, output::DatasetExport(model->dataset(), gridFields(*grid, *model)));
+}
+
+void ExportTableToExcel(QTableView* grid, const output::ExportTable& table) {
     const QString path = chooseFile(grid);
     if (path.isEmpty())
         return;
     try {
-        output::DatasetExport table(model->dataset(), gridFields(*grid, *model));
         output::ExportGridToExcel(table, path, QLatin1Char(app::CurrentDecimalSeparator()));
     } catch (const output::ExportError& e) {
         userMessages().show(MessageKind::Error,

@@ -32,6 +32,7 @@ std::vector<GridColumn> productColumns() {
         {"PRICE_RETAIL_EURO", QString::fromUtf8("Цена, евро"), 0, false, true, MoneyGreen},
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"FLAG_PICTURE", QString::fromUtf8("Картинка")},
+        {"REQUESTED", QString::fromUtf8("В заявке"), 0, false, true},
     };
     columns[6].widestText = columns[7].widestText = widestPrice();
     return columns;

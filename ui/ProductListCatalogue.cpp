@@ -1,6 +1,7 @@
 #include "ProductListCatalogue.h"
 
 #include "MainWindow.h"
+#include "RequestCommands.h"
 #include "WaitWindow.h"
 
 #include <QToolButton>
@@ -61,6 +62,7 @@ QObject* attachProductCatalogue(TMain& window) {
     hooks.pricesChanged = [catalogue] { catalogue->details.pricesChanged(); };
     hooks.reopenStockCards = [catalogue] { catalogue->details.qryProduct_Cards.reopen(); };
     hooks.refreshDetails = [catalogue] { catalogue->details.Timer1Timer(); };
+    attachRequestCommands(window);
     return catalogue;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Colours.h"
 #include "GridExportCommand.h"
+#include "RequestCommands.h"
 #include "WindowSettings.h"
 
 #include <QApplication>
@@ -116,6 +117,7 @@ void TfShowActions::buildControls() {
                                                            6);
     connect(grShowActions, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
     Excel1 = addExportCommand(grShowActions, "Excel1", dm_);
+    addRequestCommand(grShowActions);
 
     RadioGroup1 = new QGroupBox;
     RadioGroup1->setObjectName("RadioGroup1");
