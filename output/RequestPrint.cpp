@@ -4,6 +4,7 @@
 #include "db/DisplayFormat.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -55,7 +56,9 @@ public:
         bold_.setBold(true);
         title_ = bold_;
         title_.setPointSizeF(13);
-        lineHeight_ = QFontMetrics(regular_, &device).height() * 5 / 4;
+        regularMetrics_ = QFontMetrics(regular_, &device);
+        boldMetrics_ = QFontMetrics(bold_, &device);
+        lineHeight_ = regularMetrics_.height() * 5 / 4;
     }
 
     void text(const QString& line, const QFont& font) {
@@ -101,21 +104,46 @@ private:
     }
     void row(const std::array<QString, Columns.size()>& values, const QFont& font) {
         room(lineHeight_);
-        painter_.setFont(font);
-        const QFontMetrics metrics(font, &device_);
+        if (painter_.font() != font)
+            painter_.setFont(font);
+        // Plain text runs at a point: much cheaper than laying out each cell in a rectangle.
+        const QFontMetrics& metrics = &font == &bold_ ? boldMetrics_ : regularMetrics_;
         const int pad = metrics.averageCharWidth() / 2;
+        const int baseline = y_ + (lineHeight_ + metrics.ascent() - metrics.descent()) / 2;
         int x = 0;
         for (std::size_t i = 0; i < Columns.size(); ++i) {
             const int w = width_ * Columns[i].percent / 100;
-            const QRect cell(x + pad, y_, w - 2 * pad, lineHeight_);
-            painter_.drawText(
-                cell, (Columns[i].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                metrics.elidedText(values[i], Qt::ElideRight, cell.width()));
+            const int room = w - 2 * pad;
+            QString cell = values[i];
+            int advance = charWidths(metrics, cell);
+            if (advance > room) {
+                cell = metrics.elidedText(cell, Qt::ElideRight, room);
+                advance = metrics.horizontalAdvance(cell);
+            }
+            painter_.drawText(QPoint(Columns[i].number ? x + w - pad - advance : x + pad, baseline),
+                              cell);
             x += w;
         }
         y_ += lineHeight_;
     }
 
+    // The width of a text as the sum of its characters' advances, each measured once: for
+    // the numbers of a row (whose digits do not kern) it is exact, and it decides whether a
+    // text must be cut without shaping every cell twice.
+    int charWidths(const QFontMetrics& metrics, const QString& text) {
+        QHash<QChar, int>& widths = &metrics == &boldMetrics_ ? boldWidths_ : regularWidths_;
+        int sum = 0;
+        for (const QChar c : text) {
+            auto it = widths.constFind(c);
+            if (it == widths.constEnd())
+                it = widths.insert(c, metrics.horizontalAdvance(c));
+            sum += *it;
+        }
+        return sum;
+    }
+
+    QHash<QChar, int> regularWidths_;
+    QHash<QChar, int> boldWidths_;
     QPagedPaintDevice& device_;
     QPainter& painter_;
     int width_;
@@ -125,6 +153,8 @@ private:
     QFont regular_;
     QFont bold_;
     QFont title_;
+    QFontMetrics regularMetrics_{regular_};
+    QFontMetrics boldMetrics_{bold_};
 };
 
 } // namespace

@@ -4,9 +4,11 @@
 # hidden, the about box, the special offers, each tab of the reference data dialog, and the
 # offers exported to a workbook (its cells as the workbook reader sees them, drawn as text);
 # then the update wizard against a local supplier site: its three pages, a download in
-# progress and its final message; last the first start of the installed program (cmake
-# --install into a temporary prefix, a fresh HOME), which makes its empty catalogue and offers
-# the update. Needs xvfb-run, ImageMagick's import and xdotool, isql-fb and python3-openpyxl.
+# progress and its final message; then requests: products added with Insert, the request
+# window, its printed PDF, the request sent to a local site, the history and a repeat; last
+# the first start of the installed program (cmake --install into a temporary prefix, a fresh
+# HOME), which makes its empty catalogue and offers the update. Needs xvfb-run, ImageMagick's
+# import and xdotool, isql-fb, python3-openpyxl and pdftoppm.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -111,14 +113,27 @@ session() {
   update_session
 }
 
+# Serves a folder as the supplier's site on a free port (further options go to serve): sets
+# server and address.
+start_site() {
+  local dir=$1
+  shift
+  rm -f "$work/serve.out"
+  "$build/tools/supplier/vendra-supplier" serve "$dir" --port 0 "$@" >"$work/serve.out" &
+  server=$!
+  for _ in $(seq 50); do grep -q http "$work/serve.out" && break; sleep 0.1; done
+  address=$(sed -n 's/.* at //p' "$work/serve.out")
+}
+stop_site() {
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+}
+
 # The update wizard against a slow local site that offers a fresh catalogue and stock.
 update_session() {
   site=$work/site
   "$build/tools/supplier/vendra-supplier" demo "$site" --products 2000 --customer 4711 >/dev/null
-  "$build/tools/supplier/vendra-supplier" serve "$site" --port 0 --throttle 16 >"$work/serve.out" &
-  server=$!
-  for _ in $(seq 50); do grep -q http "$work/serve.out" && break; sleep 0.1; done
-  address=$(sed -n 's/.* at //p' "$work/serve.out")
+  start_site "$site" --throttle 16
   "$build/tools/supplier/vendra-supplier" manifest "$site" --base "$address" >/dev/null
   # Fresh window settings: the offers window that the first session left switched on stays shut.
   XDG_CONFIG_HOME=$work/config-update VENDRA_SUPPLIER_SITE=$address start_program
@@ -148,9 +163,44 @@ update_session() {
     [ -n "$p" ] && kill "$p" 2>/dev/null || true
   done
   stop_program
-  kill "$server"
-  wait "$server" 2>/dev/null || true
+  stop_site
   sleep 1 # the instance started anew stores its settings as it ends
+}
+# Requests: products added with Insert, the request window, its printed PDF (as PNG), the
+# request sent to a local supplier site, the history and a repeated request.
+request_session() {
+  site=$work/orders-site
+  mkdir -p "$site"
+  start_site "$site"
+  XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
+  xdotool windowsize "$window" 1180 820
+  sleep 1.5
+  # The first products of the list; the third twice.
+  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool key Home Insert Down Insert Down Insert Insert Down Down Insert; sleep 0.8
+  shoot 20-product-list-requested
+  xdotool key F9; sleep 1.5
+  shoot 21-request-window
+  xdotool key ctrl+p; sleep 2
+  pdf=$(ls -t "${TMPDIR:-/tmp}"/request-*.pdf 2>/dev/null | head -1 || true)
+  if [ -n "$pdf" ]; then
+    pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$pdf" "$out/22-request-pdf"
+    echo "$out/22-request-pdf.png"
+  else
+    echo "no request PDF was printed" >&2
+  fi
+  xdotool key ctrl+Return; sleep 2
+  shoot 23-request-sent
+  xdotool key Return; sleep 0.5
+  xdotool key Escape; sleep 0.5
+  xdotool key ctrl+F9; sleep 1.5
+  shoot 24-request-history
+  xdotool key ctrl+r; sleep 1
+  shoot 25-request-repeated
+  xdotool key Escape; sleep 0.3
+  stop_program
+  stop_site
+  "$build/tools/supplier/vendra-supplier" requests "$site/orders"
 }
 # The installed program's first start: no configuration, no database yet.
 first_run() {
@@ -186,6 +236,7 @@ PY
 
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
   session
+  request_session
   first_run
   # The export is driven through fixed screen positions: when it did not happen, the other
   # shots still stand.
