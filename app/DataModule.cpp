@@ -15,6 +15,7 @@
 #include "app/TextLines.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
+#include "db/ProductChanges.h"
 #include "db/UserMessages.h"
 
 #include <QFileInfo>
@@ -69,7 +70,13 @@ void TDM::setUpDatasets() {
     qryProducts.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
     qryProducts.setEditFormat("PRICE_RETAIL", "0.00");
     qryProducts.setDisplayFormat("IN_PACK", "#,###0.##");
-    qryProducts.setCalcFieldsHandler([this](db::Dataset& d) { qryProductsCalcFields(d); });
+    // What the last catalogue package changed: the marks and the price change of the list.
+    qryProducts.addCalculatedField("CHANGE_KIND");
+    qryProducts.addCalculatedField("CHANGE_PERCENT", "#,##0.00");
+    qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {
+        qryProductsCalcFields(d);
+        db::calculateProductChange(d, PriceDate);
+    });
 
     const QString details = "NAME, ADDRESS, PHONE, FAX, BANK, TAX_NUMBER, TAX_NDS_NUMBER";
     auto assignments = [](const QString& columns) {
