@@ -15,6 +15,7 @@
 #include "app/TextLines.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
+#include "db/ProductChanges.h"
 #include "db/UserMessages.h"
 
 #include <QFileInfo>
@@ -70,8 +71,12 @@ void TDM::setUpDatasets() {
     qryProducts.setEditFormat("PRICE_RETAIL", "0.00");
     qryProducts.setDisplayFormat("IN_PACK", "#,###0.##");
     qryProducts.addCalculatedField("REQUESTED", "#,###0.##");
+    // What the last catalogue package changed: the marks and the price change of the list.
+    qryProducts.addCalculatedField("CHANGE_KIND");
+    qryProducts.addCalculatedField("CHANGE_PERCENT", "#,##0.00");
     qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {
         qryProductsCalcFields(d);
+        db::calculateProductChange(d, PriceDate);
         d.setValue(QStringLiteral("REQUESTED"),
                    requestedQuantity_
                        ? requestedQuantity_(d.value(QStringLiteral("ID_PRODUCT")).toInt())

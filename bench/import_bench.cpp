@@ -6,6 +6,14 @@
 // its peak memory is its own. Both sides run on databases with forced writes, as the program
 // makes them and the customer has them; the import runs once more on a database without, to
 // show what the synchronous writes cost.
+//
+// A customer's every update replaces a full catalogue: the replacing sides import a second
+// package of the same size (prices changed, products new and left out) into a catalogue that
+// holds the first, once as the program does it, keeping each product's history, and once with
+// the product procedure of before the history. Each side reports the bytes its process wrote
+// to the disk per record (write_bytes of /proc/self/io).
+//
+//     import_bench [--products N] [--rounds R] [--sides all|import|replace] [--cache-pages N]
 
 #include "BenchSupport.h"
 #include "app/BuildSettings.h"
@@ -14,6 +22,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/FbClient.h"
+#include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/Win1251.h"
@@ -25,6 +34,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,9 +51,57 @@ namespace {
 
 constexpr int Units = 10;
 constexpr int Groups = 200;
-constexpr int Products = 100'000;
-constexpr int Parts = 200'000;
-constexpr int Rounds = 5;
+int Products = 100'000;
+// Page buffers set in the header of each side's database (0: the engine's default cache).
+int CachePages = 0;
+int Parts() {
+    return 2 * Products;
+}
+int Records() {
+    return Units + Groups + Products + Parts();
+}
+
+// The product procedure as it was before the catalogue kept each product's history, and a
+// withdrawal step that does nothing: the replacing side without history.
+const char* const ProductsWithoutHistory = R"(
+CREATE OR ALTER PROCEDURE SP_IMPORT_PRODUCT_1 (
+    ST VARCHAR(20), ID_PRODUCT VARCHAR(30), PRODUCTNAME VARCHAR(30), SHORTCODE VARCHAR(25),
+    FULLNAME VARCHAR(40), DESCRIPTION VARCHAR(90), ID_GROUP VARCHAR(30), ID_UNIT VARCHAR(30),
+    PRICE_RETAIL VARCHAR(30), FLAG VARCHAR(30), IN_PACK VARCHAR(30), RAZMER VARCHAR(50),
+    ID_ANALOG VARCHAR(30))
+AS
+DECLARE ID INTEGER;
+DECLARE CODE VARCHAR(30);
+BEGIN
+    ID = IMPORT_KEY(ID_PRODUCT, 'ID_PRODUCT');
+    IF (IS_DELETE_STATUS(ST)) THEN
+    BEGIN
+        DELETE FROM PRODUCTS WHERE ID_PRODUCT = :ID;
+        EXIT;
+    END
+    CODE = IMPORT_TEXT(PRODUCTNAME);
+    IF (CODE IS NULL) THEN
+        EXCEPTION E_IMPORT_RECORD 'Product ' || ID || ' has no code';
+    UPDATE OR INSERT INTO PRODUCTS (ID_PRODUCT, NAME, SHORTCODE, FULLNAME, DESCRIPTION, ID_GROUP,
+                                    ID_UNIT, PRICE_RETAIL, FLAG_ACTION, IN_PACK, RAZMER, ID_ANALOG)
+    VALUES (:ID, :CODE, IMPORT_TEXT(:SHORTCODE), IMPORT_TEXT(:FULLNAME), IMPORT_TEXT(:DESCRIPTION),
+            IMPORT_INT(:ID_GROUP), IMPORT_INT(:ID_UNIT), COALESCE(IMPORT_FIXED(:PRICE_RETAIL), 0),
+            COALESCE(IMPORT_INT(:FLAG), 0), IMPORT_FIXED(:IN_PACK), IMPORT_TEXT(:RAZMER),
+            IMPORT_INT(:ID_ANALOG))
+    MATCHING (ID_PRODUCT);
+END)";
+const char* const NoWithdrawal = "CREATE OR ALTER PROCEDURE SP_MARK_WITHDRAWN_1 AS BEGIN END";
+
+// Bytes this process has caused to be written to the disk so far.
+qint64 bytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("write_bytes:"))
+            return line.mid(12).trimmed().toLongLong();
+    return 0;
+}
 
 // One file: either its lines as the package holds them, or the values that the import binds
 // for each line, in the procedure's parameter order.
@@ -64,7 +122,9 @@ void addRecord(PackageFile& file, const QStringList& fields) {
         values.emplace_back(fields[column.field]);
 }
 
-std::vector<PackageFile> makeCatalogue(bool asValues) {
+// The first catalogue, or (second) the next one of the same size: every tenth price up by a
+// tenth, every tenth after it down, every fiftieth product left out and as many new ones.
+std::vector<PackageFile> makeCatalogue(bool asValues, bool second = false) {
     std::vector<PackageFile> files;
     for (const update::ImportLayout* layout : {&update::UnitsLayout, &update::GroupsLayout,
                                                &update::ProductsLayout, &update::PartsLayout})
@@ -75,19 +135,27 @@ std::vector<PackageFile> makeCatalogue(bool asValues) {
         addRecord(files[1], {"", QString::number(1000 + g),
                              g <= 20 ? "-1" : QString::number(1000 + (g % 20) + 1),
                              QString::fromUtf8("Группа запчастей %1").arg(g)});
-    for (int p = 1; p <= Products; ++p)
+    const int left = second ? Products / 50 : 0;
+    for (int p = 1; p <= Products + left; ++p) {
+        if (second && p % 50 == 2)
+            continue;
+        const qint64 units = (p % 900 + 1) * 10000LL + p % 10000;
+        const qint64 price = !second || p % 10 > 1 ? units
+                             : p % 10 == 0         ? units * 11 / 10
+                                                   : units * 9 / 10;
         addRecord(files[2],
                   {"", QString::number(p), QString::number(1001 + p % Groups),
-                   QStringLiteral("ART-%1").arg(p, 6, 10, QChar('0')),
-                   QStringLiteral("SC%1").arg(p * 7, 7, 10, QChar('0')),
+                   QStringLiteral("ART-%1").arg(p, 7, 10, QChar('0')),
+                   QStringLiteral("SC%1").arg(p * 7LL, 8, 10, QChar('0')),
                    QString::fromUtf8("Деталь двигателя %1").arg(p),
                    QString::fromUtf8("Описание детали номер %1 для ремонта двигателя").arg(p),
                    QString::number(1 + p % Units),
-                   QStringLiteral("%1.%2").arg(p % 900 + 1).arg(p % 10000, 4, 10, QChar('0')),
+                   QStringLiteral("%1.%2").arg(price / 10000).arg(price % 10000, 4, 10, QChar('0')),
                    p % 50 == 0 ? "1" : "0", QString::number(1 + p % 12),
                    QString::fromUtf8("%1 мм").arg(10 + p % 90),
                    p % 7 == 0 ? QString::number(p / 7) : QString()});
-    for (int k = 0; k < Parts; ++k)
+    }
+    for (int k = 0; k < Parts(); ++k)
         addRecord(files[3], {"", QString::number(1 + k % Products),
                              QString::number(1 + (k * 7919LL + k / Products) % Products)});
     return files;
@@ -97,14 +165,13 @@ QByteArray packageText(const QStringList& lines) {
     return db::toWin1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-void writePackage(const std::vector<PackageFile>& files, const QString& path) {
+void writePackage(const std::vector<PackageFile>& files, const QString& path, const QDate& date) {
     std::vector<update::PackageMember> members;
     for (const PackageFile& file : files)
         members.push_back(
             {QString(file.layout->file).replace(u'/', u'\\'), packageText(file.lines)});
     members.push_back({"DATA\\actions", packageText({"1|0"})});
-    members.push_back(
-        {"DATA\\info", packageText({QDate::currentDate().toString("dd.MM.yyyy"), "4"})});
+    members.push_back({"DATA\\info", packageText({date.toString("dd.MM.yyyy"), "4"})});
     members.push_back({"DATA\\setup", packageText({"BLACKLIST|NOBODY|1|-"})});
     update::WritePackage(path, build::CataloguePackagePassword, members);
 }
@@ -129,6 +196,7 @@ long peakKiB() {
 struct Times {
     double wall = 0;
     double cpu = 0;
+    double written = 0; // bytes
 };
 
 double cpuSeconds() {
@@ -142,12 +210,13 @@ class Stopwatch {
 public:
     Times elapsed() const {
         return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
-                cpuSeconds() - cpu_};
+                cpuSeconds() - cpu_, static_cast<double>(bytesWritten() - written_)};
     }
 
 private:
     std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
     double cpu_ = cpuSeconds();
+    qint64 written_ = bytesWritten();
 };
 
 // A program folder with a fresh catalogue database where the program looks for it.
@@ -156,23 +225,75 @@ struct Installation {
         : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
         QDir(dir.path()).mkpath("DB");
         db::createCatalogueDatabase(program.defaultDatabase(), forcedWrites);
+        if (CachePages > 0 &&
+            QProcess::execute("gfix", {"-buffers", QString::number(CachePages), "-user", "SYSDBA",
+                                       program.defaultDatabase()}) != 0)
+            throw std::runtime_error("gfix -buffers failed");
     }
     QTemporaryDir dir;
     app::ProgramFiles program;
 };
 
-Times runImport(const QString& package, bool forcedWrites) {
+// The engine's page counts of this attachment so far (each read in a transaction of its own,
+// which sees the monitoring tables anew).
+struct PageCounts {
+    long long reads = 0;
+    long long writes = 0;
+    long long fetches = 0;
+};
+
+PageCounts pageCounts(db::CatalogueDb& database) {
+    PageCounts counts;
+    database.write([&](db::WriteWork& work) {
+        db::Statement statement(
+            work.transaction(),
+            "select s.mon$page_reads, s.mon$page_writes, s.mon$page_fetches from mon$io_stats s "
+            "join mon$attachments a on a.mon$stat_id = s.mon$stat_id "
+            "where a.mon$attachment_id = current_connection");
+        statement.execute();
+        if (statement.fetch())
+            counts = {statement.value(0).toInt64(), statement.value(1).toInt64(),
+                      statement.value(2).toInt64()};
+        statement.close();
+    });
+    return counts;
+}
+
+void importPackage(update::PackageImporter& importer, const QString& package) {
+    if (importer.ImportCataloguePackage(package) != update::PackageResult::Imported)
+        throw std::runtime_error("the benchmark package was refused");
+}
+
+// The import of `package`; with `first`, into a catalogue that holds that one (its import is
+// not timed), keeping the history or not.
+Times runImport(const QString& package, bool forcedWrites, const QString& first = {},
+                bool history = true) {
     Installation installation(forcedWrites);
     app::TDM dm(installation.program, {});
     dm.DataBankCreate();
+    if (!history) {
+        dm.database().write([](db::WriteWork& work) {
+            db::ScriptRunner::run(QStringLiteral("SET TERM ^ ;\n%1^\n%2^\nSET TERM ; ^\n")
+                                      .arg(QString::fromLatin1(ProductsWithoutHistory),
+                                           QString::fromLatin1(NoWithdrawal)),
+                                  work);
+        });
+    }
     const QString temp = installation.dir.filePath("tmp");
     update::MakePrivateFolder(temp);
     NoProgress progress;
     update::PackageImporter importer(update::catalogueDataOf(dm), progress, temp + u'/');
+    if (!first.isEmpty())
+        importPackage(importer, first);
+    const PageCounts before = pageCounts(dm.database());
     const Stopwatch stopwatch;
-    if (importer.ImportCataloguePackage(package) != update::PackageResult::Imported)
-        throw std::runtime_error("the benchmark package was refused");
-    return stopwatch.elapsed();
+    importPackage(importer, package);
+    const Times times = stopwatch.elapsed();
+    const PageCounts after = pageCounts(dm.database());
+    std::fprintf(
+        stderr, "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches\n",
+        after.reads - before.reads, after.writes - before.writes, after.fetches - before.fetches);
+    return times;
 }
 
 Times runBaseline(const std::vector<PackageFile>& files) {
@@ -208,14 +329,20 @@ RunResult runChild(const QStringList& args) {
         child.exitCode() != 0)
         throw std::runtime_error("a benchmark run failed: " + args.join(' ').toStdString());
     const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
-    return {{figures.value(0).toDouble(), figures.value(1).toDouble()}, figures.value(2).toLong()};
+    return {{figures.value(0).toDouble(), figures.value(1).toDouble(), figures.value(3).toDouble()},
+            figures.value(2).toLong()};
 }
 
+// --import PACKAGE --forced-writes|--no-forced-writes
+// --replace FIRST SECOND --history|--no-history
+// --baseline
 int childMain(const QStringList& args) {
-    const Times times = args[0] == "--import"
-                            ? runImport(args.value(1), args.value(2) == "--forced-writes")
-                            : runBaseline(makeCatalogue(true));
-    std::printf("%.6f %.6f %ld", times.wall, times.cpu, peakKiB());
+    const Times times =
+        args[0] == "--import" ? runImport(args.value(1), args.value(2) == "--forced-writes")
+        : args[0] == "--replace"
+            ? runImport(args.value(2), true, args.value(1), args.value(3) == "--history")
+            : runBaseline(makeCatalogue(true));
+    std::printf("%.6f %.6f %ld %.0f", times.wall, times.cpu, peakKiB(), times.written);
     return 0;
 }
 
@@ -230,15 +357,18 @@ double medianOf(const std::vector<RunResult>& runs, double Times::*figure,
 }
 
 void printLine(const char* what, const std::vector<RunResult>& runs) {
-    constexpr int total = Units + Groups + Products + Parts;
+    if (runs.empty())
+        return;
+    const double total = Records();
     const double wall = medianOf(runs, &Times::wall);
     const double cpu = medianOf(runs, &Times::cpu);
+    const double written = medianOf(runs, &Times::written);
     long peak = 0;
     for (const RunResult& run : runs)
         peak = std::max(peak, run.peakKiB);
-    std::printf("%-46s wall %6.2f s (%6.0f records/s)  cpu %6.2f s (%6.0f records/s)  peak %ld "
-                "KiB\n  runs (wall/cpu):",
-                what, wall, total / wall, cpu, total / cpu, peak);
+    std::printf("%-46s wall %7.2f s (%6.0f records/s)  cpu %7.2f s (%5.2f us/record)  written "
+                "%.0f bytes/record  peak %ld KiB\n  runs (wall/cpu):",
+                what, wall, total / wall, cpu, cpu / total * 1e6, written / total, peak);
     for (const RunResult& run : runs)
         std::printf(" %.2f/%.2f", run.times.wall, run.times.cpu);
     std::printf("\n");
@@ -246,6 +376,8 @@ void printLine(const char* what, const std::vector<RunResult>& runs) {
 
 void printRatio(const char* what, const std::vector<RunResult>& runs,
                 const std::vector<RunResult>& base, const char* target) {
+    if (runs.empty() || base.empty())
+        return;
     std::printf("%-46s wall %.3f, cpu %.3f (target %s)\n", what,
                 medianOf(runs, &Times::wall, &base), medianOf(runs, &Times::cpu, &base), target);
 }
@@ -256,28 +388,63 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     db::FbClientScope client;
     const QStringList args = app.arguments().mid(1);
-    if (!args.isEmpty())
+    int rounds = 5;
+    QString sides = "all";
+    const bool child = !args.isEmpty() &&
+                       (args[0] == "--import" || args[0] == "--replace" || args[0] == "--baseline");
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--products")
+            Products = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--rounds")
+            rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--sides")
+            sides = args[i + 1];
+        else if (args[i] == "--cache-pages")
+            CachePages = args[i + 1].toInt();
+    }
+    if (child)
         return childMain(args);
 
     QTemporaryDir work;
     const QString package = work.filePath("u-0");
-    writePackage(makeCatalogue(false), package);
-    std::printf("Catalogue package: %d units, %d groups, %d products, %d parts (%lld bytes)\n",
-                Units, Groups, Products, Parts, static_cast<long long>(QFileInfo(package).size()));
+    const QString next = work.filePath("u-1");
+    const QDate today = QDate::currentDate();
+    writePackage(makeCatalogue(false), package, today.addDays(-7));
+    writePackage(makeCatalogue(false, true), next, today);
+    std::printf("Catalogue packages: %d units, %d groups, %d products, %d parts (%lld and %lld "
+                "bytes)\n",
+                Units, Groups, Products, Parts(), static_cast<long long>(QFileInfo(package).size()),
+                static_cast<long long>(QFileInfo(next).size()));
     std::fflush(stdout);
 
-    std::vector<RunResult> imports, baselines, unforcedImports;
-    for (int round = 0; round < Rounds; ++round) {
-        imports.push_back(runChild({"--import", package, "--forced-writes"}));
-        baselines.push_back(runChild({"--baseline"}));
-        unforcedImports.push_back(runChild({"--import", package, "--no-forced-writes"}));
+    const QStringList productsOption{"--products", QString::number(Products), "--cache-pages",
+                                     QString::number(CachePages)};
+    std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces;
+    for (int round = 0; round < rounds; ++round) {
+        if (sides != "replace")
+            imports.push_back(
+                runChild(QStringList{"--import", package, "--forced-writes"} + productsOption));
+        if (sides == "all") {
+            baselines.push_back(runChild(QStringList{"--baseline"} + productsOption));
+            unforcedImports.push_back(
+                runChild(QStringList{"--import", package, "--no-forced-writes"} + productsOption));
+        }
+        if (sides == "import")
+            continue;
+        replaces.push_back(
+            runChild(QStringList{"--replace", package, next, "--history"} + productsOption));
+        plainReplaces.push_back(
+            runChild(QStringList{"--replace", package, next, "--no-history"} + productsOption));
     }
     std::printf("Medians of %d interleaved rounds; ratios are medians of each round's ratio\n",
-                Rounds);
+                rounds);
     printLine("baseline: statement API, forced writes", baselines);
     printLine("import: PackageImporter, forced writes", imports);
     printLine("import: PackageImporter, no forced writes", unforcedImports);
+    printLine("replace: second package, with history", replaces);
+    printLine("replace: second package, without history", plainReplaces);
     printRatio("time ratio baseline/import (forced writes):", baselines, imports, ">= 0.85");
     printRatio("time ratio import forced/unforced writes:", imports, unforcedImports, "<= 1.30");
+    printRatio("time ratio replace with/without history:", replaces, plainReplaces, "<= 1.10");
     return 0;
 }

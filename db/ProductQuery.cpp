@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "FbError.h"
+#include "ProductChanges.h"
 
 #include <QRegularExpression>
 
@@ -32,6 +33,8 @@ const QString& columnName(const QString& name) {
 
 QString productQuerySql(const ProductQuery& query) {
     QString sql = query.wholeCatalogue ? wholeCatalogueSelect() : catalogueSelect();
+    if (query.changedOnly)
+        sql += QStringLiteral(" and ") + productChangedSql() + u' ';
     if (query.typeAhead)
         sql += QStringLiteral(" and (upper(p.%1) starting with :SEARCH_PREFIX) ")
                    .arg(columnName(query.typeAhead->field));
@@ -62,6 +65,8 @@ void setProductQuery(Dataset& dataset, const ProductQuery& query) {
         dataset.setParam(QStringLiteral("SEARCH_KEY"), query.searchPattern);
     if (query.productId)
         dataset.setParam(QStringLiteral("ID_PRODUCT"), *query.productId);
+    if (query.changedOnly)
+        dataset.setParam(QStringLiteral("CHANGE_DATE"), query.changesOf);
 }
 
 } // namespace vendra::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -22,6 +23,9 @@ struct ProductQuery {
     QString namePrefix;    // products whose code starts with it
     QString searchPattern; // a LIKE pattern over the search column, "\" escapes
     std::optional<int> productId;
+    // Only the products that the catalogue package of changesOf changed (ProductChanges.h).
+    bool changedOnly = false;
+    QDate changesOf;
     QString orderBy; // a column of PRODUCTS; empty: no order
     int first = 0;   // at most this many rows; 0: all
 
@@ -29,7 +33,7 @@ struct ProductQuery {
 };
 
 // The statement with named parameters (:SEARCH_PREFIX, :ID_GROUP, :NAME_PREFIX, :SEARCH_KEY,
-// :ID_PRODUCT). Throws FbError for a column name that is not a plain identifier.
+// :ID_PRODUCT, :CHANGE_DATE). Throws FbError for a column name that is not a plain identifier.
 QString productQuerySql(const ProductQuery& query);
 
 // Gives the closed dataset the statement and binds its parameters.

@@ -33,6 +33,9 @@ std::vector<GridColumn> productColumns() {
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"FLAG_PICTURE", QString::fromUtf8("Картинка")},
         {"REQUESTED", QString::fromUtf8("В заявке"), 0, false, true},
+        // What the last catalogue package changed (ChangesFilter.h).
+        {"CHANGE_KIND", QString::fromUtf8("Изменение"), 70, true},
+        {"CHANGE_PERCENT", QString::fromUtf8("Изменение цены, %"), 70, true},
     };
     columns[6].widestText = columns[7].widestText = widestPrice();
     return columns;
@@ -147,7 +150,10 @@ void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
     const GridColumn& col = products_->column(column);
     if (!col.titleButton)
         return;
-    ProductsOrderBy = col.field;
+    // A calculated column sorts the loaded rows only: the server knows no such column.
+    const int field = dm_.qryProducts.fieldIndex(col.field);
+    if (field < 0 || !dm_.qryProducts.field(field).calculated)
+        ProductsOrderBy = col.field;
     products_->markSortColumn(column, keepOtherMarks);
 }
 

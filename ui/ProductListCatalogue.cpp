@@ -1,5 +1,6 @@
 #include "ProductListCatalogue.h"
 
+#include "ChangesFilter.h"
 #include "MainWindow.h"
 #include "RequestCommands.h"
 #include "WaitWindow.h"
@@ -52,8 +53,12 @@ QObject* attachProductCatalogue(TMain& window) {
     w.Timer2 = window.Timer2;
     w.wait = &wait;
     auto* catalogue = new Catalogue(w, window.dataModule(), &window);
+    auto* changes = new ChangesFilter(w, window.dataModule(), catalogue->list, catalogue);
     CatalogueHooks& hooks = window.hooks;
-    hooks.fillTree = [catalogue] { catalogue->list.fillTree(); };
+    hooks.fillTree = [catalogue, changes] {
+        catalogue->list.fillTree();
+        changes->showIfAsked();
+    };
     hooks.productsBeforeScroll = [catalogue] { catalogue->search.ProductsBeforeScroll(); };
     hooks.expandCurrentGroup = [catalogue] { catalogue->list.expandCurrentGroup(); };
     hooks.rebuildPictureIndex = [catalogue] { catalogue->details.rebuildPictureIndex(); };

@@ -1,5 +1,6 @@
 #include "UpdateWizard.h"
 
+#include "ChangesFilter.h"
 #include "MainWindow.h"
 #include "StatusPanel.h"
 #include "WindowImportProgress.h"
@@ -233,10 +234,11 @@ void TfUpdate::arriveAtGetFiles() {
                                      stockView.get());
     const update::FilesOutcome outcome = session_->GetFiles(
         checked, importer, [this](const QString& name) { lbfile->setText(name); });
-    finish(outcome, !checked.empty());
+    finish(outcome, !checked.empty(), importer.changes());
 }
 
-void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked) {
+void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
+                      const update::CatalogueChanges& changes) {
     if (outcome.cancelled || closing_)
         return;
     if (outcome.endRequested) {
@@ -255,6 +257,11 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked)
     }
     db::userMessages().show(db::MessageKind::Information,
                             text("Обновления подключены. Программа будет перезапущена!") + details);
+    // What the catalogue package changed, offered to be shown after the restart.
+    if (const QString summary = ChangesSummary(changes);
+        !summary.isEmpty() &&
+        db::userMessages().askYesNo(summary + text("\n\nПоказать их после перезапуска?")))
+        AskToShowChangesAtStart(dm_);
     dm_.database().detach();
     RestartProgram();
 }

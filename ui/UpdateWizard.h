@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/CatalogueChanges.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSession.h"
 
@@ -73,7 +74,8 @@ private:
     void PageManager1PageChanged();
     void arriveAtGetInf();
     void arriveAtGetFiles();
-    void finish(const update::FilesOutcome& outcome, bool anythingChecked);
+    void finish(const update::FilesOutcome& outcome, bool anythingChecked,
+                const update::CatalogueChanges& changes);
     void RestartProgram();
     void updateButtons();
     void moveTo(int page);

@@ -90,12 +90,13 @@ void ImportDiscount(ImportContext& context) {
         });
         status.finish(QString::fromUtf8("Импорт предложений завершен"));
     } catch (const std::exception& e) {
-        throw FileImportError(path, record + 1, e);
+        throw FileImportError(context.fileText(DiscountFile), record + 1, e);
     }
 }
 
 DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath) {
     {
+        const PackageNameScope named(context, archivePath);
         const ExtractedPackage package(archivePath, build::DiscountPackagePassword,
                                        {{DiscountFile, context.tempFolder + DiscountFile, true}});
         RequireDatabaseSpace(context.data.database.params().database, package.unpackedBytes());

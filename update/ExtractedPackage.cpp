@@ -40,7 +40,8 @@ ExtractedPackage::ExtractedPackage(const QString& archivePath, const QByteArray&
         claimed += size;
     }
     if (!members_.empty())
-        RequireFreeSpace(QFileInfo(members_.front().target).absolutePath(), claimed,
+        RequireFreeSpace(QFileInfo(members_.front().target).absolutePath(),
+                         claimed + limits.keepFreeBytes,
                          QStringLiteral("unpacking the package \"%1\"").arg(package));
 
     try {
@@ -48,9 +49,9 @@ ExtractedPackage::ExtractedPackage(const QString& archivePath, const QByteArray&
             if (!archive.contains(member.name))
                 continue;
             const qint64 left = limits.packageBytes - unpackedBytes_;
-            unpackedBytes_ +=
-                archive.extract(member.name, member.target, std::min(limits.memberBytes, left),
-                                limits.memberBytes <= left ? memberLimit : packageLimit);
+            unpackedBytes_ += archive.extract(
+                member.name, member.target, std::min(limits.memberBytes, left),
+                limits.memberBytes <= left ? memberLimit : packageLimit, limits.keepFreeBytes);
         }
     } catch (...) {
         removeTargets();

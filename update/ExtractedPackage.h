@@ -18,6 +18,9 @@ struct UnpackedMember {
 struct UnpackLimits {
     qint64 memberBytes = build::PackageMemberLimitBytes;
     qint64 packageBytes = build::PackageLimitBytes;
+    // Free space that the unpacking leaves on the disk of the targets, whatever the members
+    // claim: it stops when less would be left.
+    qint64 keepFreeBytes = qint64{64} << 20;
 };
 
 // The listed members of a package, unpacked to their targets; no other member is written.
@@ -27,9 +30,10 @@ struct UnpackLimits {
 class ExtractedPackage {
 public:
     // A missing required member, a member that claims more than a limit, or less free space
-    // than the members claim fails before anything is written. A member or package that
-    // unpacks to more than its limit, or a file that cannot be written completely, fails
-    // while unpacking; what was unpacked is then removed.
+    // than the members claim and the margin fails before anything is written. A member or
+    // package that unpacks to more than its limit, a disk whose free space falls under the
+    // margin, or a file that cannot be written completely fails while unpacking; what was
+    // unpacked is then removed.
     ExtractedPackage(const QString& archivePath, const QByteArray& password,
                      std::vector<UnpackedMember> members, UnpackLimits limits = {});
     ~ExtractedPackage();

@@ -18,6 +18,24 @@ QString fieldError(int field, const QString& value, const QString& what) {
     return QStringLiteral("field %1 \"%2\" %3").arg(QString::number(field), shown, what);
 }
 
+// An optional sign and digits, with at most one decimal point among or after them: the
+// forms that only their size can make unfit.
+bool isNumberForm(QStringView text, bool point) {
+    const QStringView digits =
+        text.startsWith(u'-') || text.startsWith(u'+') ? text.sliced(1) : text;
+    bool seenDigit = false;
+    bool seenPoint = !point;
+    for (const QChar c : digits) {
+        if (c == u'.' && !seenPoint)
+            seenPoint = true;
+        else if (isAsciiDigit(c))
+            seenDigit = true;
+        else
+            return false;
+    }
+    return seenDigit;
+}
+
 } // namespace
 
 std::optional<std::int32_t> ParseStrictInteger(QStringView text) {
@@ -51,17 +69,29 @@ QString CheckedField(const QString& value, FieldKind kind, int field) {
     if (kind == FieldKind::Integer) {
         if (const auto parsed = ParseStrictInteger(value))
             return QString::number(*parsed);
-        throw ImportError(fieldError(field, value, QStringLiteral("is not a whole number")));
-    }
-    const auto parsed = ParseStrictAmount(value);
-    if (!parsed)
-        throw ImportError(fieldError(
-            field, value, QStringLiteral("is not a number with a point before its decimals")));
-    const auto magnitude = parsed->units < 0 ? db::Fixed4::fromUnits(-parsed->units) : *parsed;
-    if (kind == FieldKind::Price && magnitude >= MaxPackagePrice)
         throw ImportError(fieldError(
             field, value,
-            QStringLiteral("is beyond the largest price, %1").arg(MaxPackagePrice.toString())));
+            isNumberForm(value, false)
+                ? QStringLiteral("is out of range: whole numbers run from -2147483648 to "
+                                 "2147483647")
+                : QStringLiteral("is not a whole number")));
+    }
+    const auto parsed = ParseStrictAmount(value);
+    if (!parsed && !isNumberForm(value, true))
+        throw ImportError(fieldError(
+            field, value, QStringLiteral("is not a number with a point before its decimals")));
+    const QString largestPrice =
+        QStringLiteral("is beyond the largest price, %1").arg(MaxPackagePrice.toString());
+    if (!parsed)
+        throw ImportError(fieldError(
+            field, value,
+            kind == FieldKind::Price
+                ? largestPrice
+                : QStringLiteral("is out of range: numbers run from -922337203685477.5807 to "
+                                 "922337203685477.5807")));
+    const auto magnitude = parsed->units < 0 ? db::Fixed4::fromUnits(-parsed->units) : *parsed;
+    if (kind == FieldKind::Price && magnitude >= MaxPackagePrice)
+        throw ImportError(fieldError(field, value, largestPrice));
     return parsed->toString();
 }
 

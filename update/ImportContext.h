@@ -36,11 +36,32 @@ struct ImportContext {
     CatalogueData data;
     ImportProgress& progress;
     QString tempFolder; // ends with "/"
+    // The date of the catalogue package being imported; the product step dates the
+    // catalogue's history with it. Invalid outside a catalogue package.
+    QDate packageDate = {};
+    // The file name of the package being imported, for messages; empty outside a package.
+    QString packageName = {};
+
+    // How a message names a file below the temporary folder: by the package and its member
+    // while a package is imported, never by the private folder it was unpacked to.
+    QString fileText(const QString& member) const;
 };
 
 // The first column of the first row of a select, through the read transaction; null when
 // there is no row.
 db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql);
+
+// Names the package in the context's messages while it lives.
+class PackageNameScope {
+public:
+    PackageNameScope(ImportContext& context, const QString& archivePath);
+    ~PackageNameScope() { context_.packageName.clear(); }
+    PackageNameScope(const PackageNameScope&) = delete;
+    PackageNameScope& operator=(const PackageNameScope&) = delete;
+
+private:
+    ImportContext& context_;
+};
 
 // Remembers the status text; put back when it was not empty, otherwise the completion text
 // of the step, once the step has finished.

@@ -55,7 +55,10 @@ const ImportLayout ProductsLayout{
      Integer(12)},
     QString::fromUtf8("Импортируем позицию: "),
     {3, 30},
-    QString::fromUtf8("Импорт позиций завершено")};
+    QString::fromUtf8("Импорт позиций завершено"),
+    {},
+    // A catalogue package lists the whole catalogue: what it left out is withdrawn.
+    "EXECUTE PROCEDURE SP_MARK_WITHDRAWN_1"};
 
 const ImportLayout PartsLayout{
     "DATA/parts",
@@ -95,6 +98,11 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
         context.progress.setProgressPosition(0);
         StatusRestore status(context.progress);
         context.data.database.write([&](db::WriteWork& work) {
+            if (context.packageDate.isValid())
+                work.execute(QStringLiteral("execute block as declare d varchar(255); begin d = "
+                                            "rdb$set_context('USER_TRANSACTION', 'PACKAGE_DATE', "
+                                            "'%1'); end")
+                                 .arg(context.packageDate.toString(Qt::ISODate)));
             db::Statement statement(work.transaction(), layout.sql);
             if (!layout.replaces.isEmpty())
                 work.execute("delete from " + layout.replaces);
@@ -109,10 +117,12 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
                 context.progress.setProgressPosition(record);
             }
             record = -1;
+            if (!layout.finish.isEmpty())
+                work.execute(layout.finish);
         });
         status.finish(layout.completion);
     } catch (const std::exception& e) {
-        throw FileImportError(path, record + 1, e);
+        throw FileImportError(context.fileText(layout.file), record + 1, e);
     }
 }
 

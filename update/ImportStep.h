@@ -26,6 +26,8 @@ struct ImportLayout {
     // The table that the file replaces as a whole, emptied in the file's transaction, so that
     // a file that fails leaves the old rows in place.
     QString replaces = {};
+    // A statement run in the file's transaction after its last record.
+    QString finish = {};
 };
 
 extern const ImportLayout UnitsLayout;
@@ -39,6 +41,8 @@ extern const ImportLayout StockLayout;
 // text, a number only after it passed the field rules (FieldRules.h). Columns are addressed through
 // the reader's name list, so a first line shorter than the layout fails on the first record. On any
 // failure nothing of the file is kept and an ImportError names the file and the record.
+// With a package date in the context, the transaction carries it for the procedures
+// (PACKAGE_DATE in the transaction's context).
 void RunImportStep(ImportContext& context, const ImportLayout& layout);
 
 } // namespace vendra::update

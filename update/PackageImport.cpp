@@ -11,6 +11,8 @@
 #include "db/Dataset.h"
 #include "db/UserMessages.h"
 
+#include <QScopeGuard>
+
 namespace vendra::update {
 namespace {
 
@@ -57,7 +59,8 @@ void PackageImporter::ImportStock() {
 bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
                                 const QDate& stored, const char* staleWarning,
                                 QDate& packageDate) const {
-    const PackageInfo info = ReadPackageInfo(context_.tempFolder + infoFile);
+    const PackageInfo info =
+        ReadPackageInfo(context_.tempFolder + infoFile, context_.fileText(infoFile));
     // No stored date (a database that never had a package) takes any package.
     if (info.version != version || (stored.isValid() && info.date < stored)) {
         db::userMessages().show(db::MessageKind::Warning, QString::fromUtf8(staleWarning));
@@ -85,6 +88,8 @@ void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date)
 
 PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath) {
     MakePrivateFolder(context_.tempFolder + QStringLiteral("DATA"));
+    changes_ = {};
+    const PackageNameScope named(context_, archivePath);
     PackageResult result = PackageResult::Refused;
     {
         const ExtractedPackage package(archivePath, build::CataloguePackagePassword,
@@ -100,11 +105,14 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
                       StaleCatalogue, date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
             RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
+            context_.packageDate = date;
+            const auto undated = qScopeGuard([this] { context_.packageDate = {}; });
             ImportUnits();
             ImportGroups();
             ImportProducts();
             ImportParts();
             writeMainInfoDate(QStringLiteral("DATE_PRICE"), date);
+            changes_ = CountCatalogueChanges(context_.data.database, date);
             result = PackageResult::Imported;
         }
     }
@@ -113,6 +121,7 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
 }
 
 PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
+    const PackageNameScope named(context_, archivePath);
     PackageResult result = PackageResult::Refused;
     {
         const ExtractedPackage package(

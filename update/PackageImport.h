@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogueChanges.h"
 #include "ImportContext.h"
 
 #include <QDate>
@@ -40,6 +41,9 @@ public:
 
     const QString& tempFolder() const { return context_.tempFolder; }
 
+    // What the last catalogue package imported by this object changed in the catalogue.
+    const CatalogueChanges& changes() const { return changes_; }
+
 private:
     // The package's date is not older than the one stored, and its version is the expected.
     bool isCurrent(const QString& infoFile, const QString& version, const QDate& stored,
@@ -49,6 +53,7 @@ private:
 
     ImportContext context_;
     StockView* stockView_;
+    CatalogueChanges changes_;
 };
 
 } // namespace vendra::update

@@ -23,8 +23,10 @@ QDate ParsePackageDate(const QString& text) {
     return {};
 }
 
-PackageInfo ReadPackageInfo(const QString& path) {
-    const QString name = QDir::toNativeSeparators(path);
+PackageInfo ReadPackageInfo(const QString& path, const QString& fileText) {
+    const QString name = fileText.isEmpty()
+                             ? QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path))
+                             : fileText;
     // Only the first two lines are read: a file of millions of line breaks must not become
     // millions of strings.
     const QByteArray bytes = app::ReadFileBytes(path);
@@ -37,13 +39,13 @@ PackageInfo ReadPackageInfo(const QString& path) {
     }
     if (lines.size() < 2)
         throw ImportError(
-            QStringLiteral("The package information file \"%1\" has %2 lines; it needs two "
+            QStringLiteral("The package information file %1 has %2 lines; it needs two "
                            "(the date and the format version).")
                 .arg(name)
                 .arg(lines.size()));
     PackageInfo info{ParsePackageDate(lines[0]), TrimField(lines[1])};
     if (!info.date.isValid())
-        throw ImportError(QStringLiteral("The date \"%1\" in the package information file \"%2\" "
+        throw ImportError(QStringLiteral("The date \"%1\" in the package information file %2 "
                                          "is not a date of the form dd.mm.yyyy.")
                               .arg(TrimField(lines[0]), name));
     return info;

@@ -2,8 +2,6 @@
 
 #include "TextFileParser.h"
 
-#include <QDir>
-
 namespace vendra::update {
 
 QString TrimField(const QString& value) {
@@ -46,12 +44,11 @@ QString PackageField(const TTextFileParser& reader, int index) {
     return TrimField(reader.ValueByIndex(index));
 }
 
-ImportError FileImportError(const QString& path, int line, const std::exception& reason) {
-    const QString file = QDir::toNativeSeparators(path);
+ImportError FileImportError(const QString& fileText, int line, const std::exception& reason) {
     return ImportError(
-        line > 0 ? QStringLiteral("Import of \"%1\" failed at line %2: %3")
-                       .arg(file, QString::number(line), ErrorText(reason))
-                 : QStringLiteral("Import of \"%1\" failed: %2").arg(file, ErrorText(reason)));
+        line > 0 ? QStringLiteral("Import of %1 failed at line %2: %3")
+                       .arg(fileText, QString::number(line), ErrorText(reason))
+                 : QStringLiteral("Import of %1 failed: %2").arg(fileText, ErrorText(reason)));
 }
 
 } // namespace vendra::update

@@ -1,5 +1,6 @@
 #include "ZipArchive.h"
 
+#include "FreeSpace.h"
 #include "ImportError.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -84,7 +86,7 @@ qint64 ZipArchive::claimedSize(const QString& member) const {
 }
 
 qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 maxBytes,
-                           const QString& tooLarge) const {
+                           const QString& tooLarge, qint64 keepFreeBytes) const {
     const zip_uint64_t index = indexOf(member);
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip_, index, 0));
     if (!in)
@@ -94,8 +96,7 @@ qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 
     QFile::remove(target);
     QFile out(target);
     auto cannotWrite = [&](const QString& reason) {
-        fail(member, QStringLiteral("cannot write \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(target), reason));
+        fail(member, QStringLiteral("cannot write it to the temporary folder: %1").arg(reason));
     };
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         cannotWrite(out.errorString());
@@ -112,6 +113,12 @@ qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 
         if (out.write(buffer, n) != n)
             cannotWrite(out.errorString());
         written += n;
+        struct statvfs disk {};
+        if (keepFreeBytes > 0 && out.flush() && ::fstatvfs(out.handle(), &disk) == 0 &&
+            static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) < keepFreeBytes)
+            fail(member, QStringLiteral("less than %1 would be left free on the disk of the "
+                                        "temporary folder")
+                             .arg(SizeText(keepFreeBytes)));
     }
     // A full disk may show only when the buffers go to the file.
     if (!out.flush())

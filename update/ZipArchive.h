@@ -28,11 +28,12 @@ public:
     // Writes the member's content to target, replacing a file of that name, and gives it the
     // member's modification time; returns the bytes written. The target is the caller's path:
     // nothing of the member's stored name (folders, "..") takes part in where it is written.
-    // More than maxBytes of content, or a file that is not written completely (a full disk),
-    // is an ImportError that names tooLarge or the system's reason; the target may then hold
-    // a part of the member.
+    // More than maxBytes of content, less than keepFreeBytes left free on the target's disk,
+    // or a file that is not written completely (a full disk), is an ImportError that names
+    // tooLarge or the reason; the target may then hold a part of the member. Messages name
+    // the package and the member, not the target.
     qint64 extract(const QString& member, const QString& target, qint64 maxBytes,
-                   const QString& tooLarge) const;
+                   const QString& tooLarge, qint64 keepFreeBytes = 0) const;
 
 private:
     unsigned long long indexOf(const QString& member) const;

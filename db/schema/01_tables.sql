@@ -25,7 +25,13 @@ CREATE TABLE UNITS (
    product before (or without) its group or unit, and a group or unit deleted by a later
    package must not take its products with it. The lists reach GROUPS and UNITS through
    outer joins, so such a product is still shown, with no unit name and no group discount.
-   SEARCHS is derived from NAME, SHORTCODE, FULLNAME and DESCRIPTION by a trigger. */
+   SEARCHS is derived from NAME, SHORTCODE, FULLNAME and DESCRIPTION by a trigger.
+   The catalogue import keeps each product's history (older databases get these columns
+   from the 3.0.9 block of upd.txt): PRICE_PREV is the stored price before the last change
+   and RATE_PREV the exchange rate of that moment, DATE_PRICE_CHANGED the date of the
+   package that changed it, DATE_APPEARED the date of the package that brought the product
+   (NULL for products older than the history), DATE_WITHDRAWN the date of the first full
+   catalogue package that no longer listed it (NULL while it is listed). */
 CREATE TABLE PRODUCTS (
     ID_PRODUCT    INTEGER NOT NULL,
     NAME          VARCHAR(30) NOT NULL,
@@ -42,6 +48,11 @@ CREATE TABLE PRODUCTS (
     RAZMER        VARCHAR(50),
     FLAG_PICTURE  D_FLAG,
     SEARCHS       VARCHAR(250),
+    PRICE_PREV          D_FIXED,
+    RATE_PREV           D_FIXED,
+    DATE_PRICE_CHANGED  DATE,
+    DATE_APPEARED       DATE,
+    DATE_WITHDRAWN      DATE,
     CONSTRAINT PK_PRODUCTS PRIMARY KEY (ID_PRODUCT)
 );
 

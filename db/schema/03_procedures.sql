@@ -13,6 +13,9 @@
      ID_PARENT becomes -1 (top level), a stock QTY becomes 0; the links ID_GROUP, ID_UNIT,
      ID_ANALOG and IN_PACK become NULL.
    - A text that is not a number fails with Firebird's conversion error.
+   - A product keeps its history: a new product gets the package's date as DATE_APPEARED;
+     a changed price moves the old one (and the rate of that moment) to PRICE_PREV and
+     RATE_PREV and dates the change; a listed product is no longer withdrawn.
 
    Analogs: products are analogs of each other when they carry the same non-null ID_ANALOG.
 
@@ -58,6 +61,15 @@ CREATE FUNCTION IS_DELETE_STATUS (ST VARCHAR(20)) RETURNS BOOLEAN
 AS
 BEGIN
     RETURN COALESCE(UPPER(TRIM(ST)) = 'D', FALSE);
+END^
+
+/* The date of the catalogue package being imported, as the import puts it into its
+   transaction's context ("PACKAGE_DATE", yyyy-mm-dd); today outside an import. */
+CREATE FUNCTION PACKAGE_DATE RETURNS DATE
+AS
+BEGIN
+    RETURN CAST(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'PACKAGE_DATE'), CURRENT_DATE)
+                AS DATE);
 END^
 
 CREATE FUNCTION SEARCH_KEY_PART (S VARCHAR(90)) RETURNS VARCHAR(90)
@@ -181,6 +193,8 @@ CREATE PROCEDURE SP_IMPORT_PRODUCT_1 (
 AS
 DECLARE ID INTEGER;
 DECLARE CODE VARCHAR(30);
+DECLARE PRICE NUMERIC(18,4);
+DECLARE PACKAGE_DAY DATE;
 BEGIN
     ID = IMPORT_KEY(ID_PRODUCT, 'ID_PRODUCT');
     IF (IS_DELETE_STATUS(ST)) THEN
@@ -191,13 +205,38 @@ BEGIN
     CODE = IMPORT_TEXT(PRODUCTNAME);
     IF (CODE IS NULL) THEN
         EXCEPTION E_IMPORT_RECORD 'Product ' || ID || ' has no code';
-    UPDATE OR INSERT INTO PRODUCTS (ID_PRODUCT, NAME, SHORTCODE, FULLNAME, DESCRIPTION, ID_GROUP,
-                                    ID_UNIT, PRICE_RETAIL, FLAG_ACTION, IN_PACK, RAZMER, ID_ANALOG)
-    VALUES (:ID, :CODE, IMPORT_TEXT(:SHORTCODE), IMPORT_TEXT(:FULLNAME), IMPORT_TEXT(:DESCRIPTION),
-            IMPORT_INT(:ID_GROUP), IMPORT_INT(:ID_UNIT), COALESCE(IMPORT_FIXED(:PRICE_RETAIL), 0),
-            COALESCE(IMPORT_INT(:FLAG), 0), IMPORT_FIXED(:IN_PACK), IMPORT_TEXT(:RAZMER),
-            IMPORT_INT(:ID_ANALOG))
-    MATCHING (ID_PRODUCT);
+    PRICE = COALESCE(IMPORT_FIXED(:PRICE_RETAIL), 0);
+    PACKAGE_DAY = PACKAGE_DATE();
+    /* The SET expressions read the row as it was before this statement. */
+    UPDATE PRODUCTS SET NAME = :CODE, SHORTCODE = IMPORT_TEXT(:SHORTCODE),
+        FULLNAME = IMPORT_TEXT(:FULLNAME), DESCRIPTION = IMPORT_TEXT(:DESCRIPTION),
+        ID_GROUP = IMPORT_INT(:ID_GROUP), ID_UNIT = IMPORT_INT(:ID_UNIT), PRICE_RETAIL = :PRICE,
+        FLAG_ACTION = COALESCE(IMPORT_INT(:FLAG), 0), IN_PACK = IMPORT_FIXED(:IN_PACK),
+        RAZMER = IMPORT_TEXT(:RAZMER), ID_ANALOG = IMPORT_INT(:ID_ANALOG),
+        PRICE_PREV = IIF(PRICE_RETAIL = :PRICE, PRICE_PREV, PRICE_RETAIL),
+        RATE_PREV = IIF(PRICE_RETAIL = :PRICE, RATE_PREV, (SELECT RATE FROM MAIN_INFO)),
+        DATE_PRICE_CHANGED = IIF(PRICE_RETAIL = :PRICE, DATE_PRICE_CHANGED, :PACKAGE_DAY),
+        DATE_WITHDRAWN = NULL
+    WHERE ID_PRODUCT = :ID;
+    IF (ROW_COUNT = 0) THEN
+        INSERT INTO PRODUCTS (ID_PRODUCT, NAME, SHORTCODE, FULLNAME, DESCRIPTION, ID_GROUP, ID_UNIT,
+                              PRICE_RETAIL, FLAG_ACTION, IN_PACK, RAZMER, ID_ANALOG, DATE_APPEARED)
+        VALUES (:ID, :CODE, IMPORT_TEXT(:SHORTCODE), IMPORT_TEXT(:FULLNAME),
+                IMPORT_TEXT(:DESCRIPTION), IMPORT_INT(:ID_GROUP), IMPORT_INT(:ID_UNIT), :PRICE,
+                COALESCE(IMPORT_INT(:FLAG), 0), IMPORT_FIXED(:IN_PACK), IMPORT_TEXT(:RAZMER),
+                IMPORT_INT(:ID_ANALOG), :PACKAGE_DAY);
+END^
+
+/* After the products of a full catalogue package, in the same transaction: every product
+   that the package did not list (its row was not written by this transaction) is marked
+   withdrawn with the package's date, once; it stays in the catalogue and in requests. */
+CREATE PROCEDURE SP_MARK_WITHDRAWN_1
+AS
+DECLARE PACKAGE_DAY DATE;
+BEGIN
+    PACKAGE_DAY = PACKAGE_DATE();
+    UPDATE PRODUCTS SET DATE_WITHDRAWN = :PACKAGE_DAY
+    WHERE DATE_WITHDRAWN IS NULL AND RDB$RECORD_VERSION <> CURRENT_TRANSACTION;
 END^
 
 CREATE PROCEDURE SP_IMPORT_ANALOG_1 (ST VARCHAR(20), ID_PRODUCT VARCHAR(30), ID_PRODUCT2 VARCHAR(30))

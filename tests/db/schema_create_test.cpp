@@ -112,7 +112,7 @@ TEST_F(CreatedDatabaseTest, HoldsEveryObject) {
     EXPECT_EQ(scalar("select list(trim(rdb$procedure_name), ',') from (select rdb$procedure_name "
                      "from rdb$procedures order by 1)"),
               "SCAN_TREE1,SP_GET_ANALOGS,SP_GET_PRODUCT_PARTS,SP_IMPORT_ANALOG_1,SP_IMPORT_GROUP_1,"
-              "SP_IMPORT_NALQUAN_1,SP_IMPORT_PRODUCT_1,SP_IMPORT_UNIT_1");
+              "SP_IMPORT_NALQUAN_1,SP_IMPORT_PRODUCT_1,SP_IMPORT_UNIT_1,SP_MARK_WITHDRAWN_1");
     EXPECT_EQ(scalar("select count(*) from rdb$functions where rdb$module_name = 'vendrafn'"), "9");
     EXPECT_EQ(scalar("select rdb$character_set_name from rdb$database"), "WIN1251");
 }

@@ -12,9 +12,11 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 using namespace vendra::db;
 using vendra::test::CatalogueDatabase;
@@ -155,11 +157,28 @@ protected:
     ScopedCurrentFolder currentFolder{database.folder()};
 };
 
-// The script shipped with the program: a customer's 3.0.7 database gains the indexes that
-// a database made from today's schema already has, and both end at 3.0.8.
-TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameIndexes) {
+// The newest block of the script shipped with the program, as "a.b.c".
+QString newestShippedVersion() {
+    static const QRegularExpression block(QStringLiteral("^%VERSION-ID (\\d+) (\\d+) (\\d+) "));
+    std::tuple<int, int, int> newest{0, 0, 0};
+    for (const QString& line : readLines(VENDRA_UPGRADE_SCRIPT))
+        if (const auto m = block.match(line); m.hasMatch())
+            newest = std::max(
+                newest, {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
+    return QStringLiteral("%1.%2.%3")
+        .arg(std::get<0>(newest))
+        .arg(std::get<1>(newest))
+        .arg(std::get<2>(newest));
+}
+
+// The script shipped with the program: a customer's 3.0.7 database gains the indexes and the
+// product history that a database made from today's schema already has, and both end at the
+// newest version.
+TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameSchema) {
     const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE", "IX_PRODUCTS_FULLNAME",
                                   "IX_PRODUCTS_DESCRIPTION", "IX_PRODUCTS_RAZMER"};
+    const QStringList historyColumns{"PRICE_PREV", "RATE_PREV", "DATE_PRICE_CHANGED",
+                                     "DATE_APPEARED", "DATE_WITHDRAWN"};
     auto indexCount = [&] {
         return firstValue(QStringLiteral("select count(*) from rdb$indices where "
                                          "rdb$relation_name = 'PRODUCTS' and "
@@ -167,26 +186,55 @@ TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameIndexes) {
                               .arg(sortIndexes.join("', '")))
             ->toInt();
     };
+    auto historyCount = [&] {
+        return static_cast<qsizetype>(
+            std::count_if(historyColumns.begin(), historyColumns.end(),
+                          [&](const QString& column) { return hasColumn("PRODUCTS", column); }));
+    };
     ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    int product = 0;
     for (const bool older : {true, false}) {
         SCOPED_TRACE(older ? "a database of 3.0.7" : "a database of today's schema");
         ASSERT_EQ(indexCount(), sortIndexes.size());
+        ASSERT_EQ(historyCount(), historyColumns.size());
         if (older) {
             for (const QString& index : sortIndexes)
                 database.database.execute("drop index " + index);
+            database.database.execute("create or alter procedure sp_import_product_1 as begin end");
+            database.database.execute("drop procedure sp_mark_withdrawn_1");
+            database.database.execute("drop function package_date");
+            for (const QString& column : historyColumns)
+                database.database.execute("alter table products drop " + column);
             ASSERT_EQ(indexCount(), 0);
+            ASSERT_EQ(historyCount(), 0);
         } else {
             database.database.execute("update updater$program_version set vbuild = 7");
         }
         database.database.attach(database.params());
-        EXPECT_EQ(UpgradeStep(environment), 1);
-        EXPECT_EQ(version(), "3.0.8");
-        EXPECT_EQ(indexCount(), sortIndexes.size());
         int steps = 0;
-        while (UpgradeStep(environment) == 1 && ++steps < 20) {
+        int result = 0;
+        while ((result = UpgradeStep(environment)) == 1 && ++steps < 20) {
         }
-        EXPECT_EQ(UpgradeStep(environment), 0);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(version(), newestShippedVersion());
+        EXPECT_EQ(indexCount(), sortIndexes.size());
+        EXPECT_EQ(historyCount(), historyColumns.size());
         EXPECT_TRUE(messages.shown.empty());
+        // The import procedures keep the history in either database: within one import's
+        // transaction, a product just listed is new and not withdrawn.
+        ++product;
+        database.database.write([&](WriteWork& work) {
+            work.execute(QStringLiteral("execute procedure sp_import_product_1 ('', '%1', 'P%1', "
+                                        "'', '', '', '', '', '5', '', '', '', '')")
+                             .arg(product));
+            work.execute("execute procedure sp_mark_withdrawn_1");
+        });
+        EXPECT_EQ(firstValue(QStringLiteral("select count(*) from products where id_product = %1 "
+                                            "and date_appeared = current_date and "
+                                            "date_withdrawn is null")
+                                 .arg(product))
+                      ->toInt(),
+                  1);
     }
 }
 

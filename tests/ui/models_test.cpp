@@ -46,7 +46,7 @@ TEST_F(DatasetModel, ShowsDisplayTextsTitlesAndSortMarkers) {
     selectGroup(1);
     auto& model = catalogue->list.products();
     ASSERT_EQ(model.rowCount(), 2);
-    ASSERT_EQ(model.columnCount(), 11);
+    ASSERT_EQ(model.columnCount(), 13);
     const int price = model.columnOfField("price_retail_grn");
     EXPECT_EQ(model.headerData(price, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Цена со скидкой");

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdlib>
@@ -255,6 +256,24 @@ TEST_F(ExtractionLimits, AFileThatCannotBeWrittenCompletelyIsAnError) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(QDir(out_).entryList(QDir::Files).isEmpty());
+}
+
+// A bomb whose header claims a few bytes passes the check of what the headers claim; the
+// unpacking stops once the disk's free space falls under the margin, here set a few MiB
+// under what is free now, and leaves nothing behind.
+TEST_F(ExtractionLimits, UnpackingStopsAtTheFreeSpaceMarginWhateverTheHeadersClaim) {
+    const QString bomb = archive({{"a", zeros(320'000)}}); // 32.6 MB
+    claimSize(bomb, 1000);
+    update::UnpackLimits limits;
+    limits.keepFreeBytes = QStorageInfo(out_).bytesAvailable() - (qint64{8} << 20);
+    ASSERT_GT(limits.keepFreeBytes, 0);
+    expectRefused(bomb, limits, "(member a): less than ");
+    // A margin beyond what is free refuses the package before anything is written.
+    limits.keepFreeBytes = QStorageInfo(out_).bytesAvailable() + (qint64{1} << 30);
+    expectRefused(bomb, limits, "Not enough free space for unpacking the package");
+    // The default margin leaves this disk's package alone.
+    unpack(archive({{"a", zeros(900)}}), {});
+    EXPECT_EQ(unpacked_, 900 * 102);
 }
 
 TEST(FreeSpace, TooLittleFreeSpaceIsAnErrorNamingTheFolderAndTheSizes) {

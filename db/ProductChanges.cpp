@@ -1,0 +1,62 @@
+#include "ProductChanges.h"
+
+#include "Dataset.h"
+
+#include <cmath>
+
+namespace vendra::db {
+namespace {
+
+bool on(const DbValue& date, const QDate& packageDate) {
+    return !date.isNull() && date.toDate() == packageDate;
+}
+
+bool priceChangedOn(const ProductHistory& row, const QDate& packageDate) {
+    return on(row.priceChanged, packageDate) && !row.previous.isNull() && !row.price.isNull() &&
+           row.previous.toFixed() != row.price.toFixed();
+}
+
+} // namespace
+
+ProductChange productChange(const ProductHistory& row, const QDate& packageDate) {
+    if (on(row.withdrawn, packageDate))
+        return ProductChange::Withdrawn;
+    if (on(row.appeared, packageDate))
+        return ProductChange::New;
+    if (!priceChangedOn(row, packageDate))
+        return ProductChange::None;
+    return row.price.toFixed() > row.previous.toFixed() ? ProductChange::PriceUp
+                                                        : ProductChange::PriceDown;
+}
+
+std::optional<Fixed4> priceChangePercent(const ProductHistory& row, const QDate& packageDate) {
+    if (!priceChangedOn(row, packageDate) || row.previous.toFixed().units == 0)
+        return std::nullopt;
+    const long double previous = row.previous.toFixed().units;
+    const long double change = row.price.toFixed().units - previous;
+    // Hundredths of a percent, as units of four decimal places.
+    const long double hundredths = std::nearbyint(change * 10000.0L / previous);
+    return Fixed4::fromUnits(static_cast<std::int64_t>(hundredths) * 100);
+}
+
+QString productChangedSql() {
+    return QStringLiteral("(p.date_withdrawn = :CHANGE_DATE or p.date_appeared = :CHANGE_DATE"
+                          " or p.date_price_changed = :CHANGE_DATE)");
+}
+
+void calculateProductChange(Dataset& dataset, const QDate& packageDate) {
+    const ProductHistory row{dataset.value(QStringLiteral("DATE_WITHDRAWN")),
+                             dataset.value(QStringLiteral("DATE_APPEARED")),
+                             dataset.value(QStringLiteral("DATE_PRICE_CHANGED")),
+                             dataset.value(QStringLiteral("PRICE_RETAIL")),
+                             dataset.value(QStringLiteral("PRICE_PREV"))};
+    const ProductChange change =
+        packageDate.isValid() ? productChange(row, packageDate) : ProductChange::None;
+    dataset.setValue(QStringLiteral("CHANGE_KIND"),
+                     change == ProductChange::None ? DbValue() : DbValue(std::int64_t(change)));
+    const auto percent =
+        packageDate.isValid() ? priceChangePercent(row, packageDate) : std::optional<Fixed4>();
+    dataset.setValue(QStringLiteral("CHANGE_PERCENT"), percent ? DbValue(*percent) : DbValue());
+}
+
+} // namespace vendra::db

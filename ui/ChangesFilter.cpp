@@ -1,0 +1,108 @@
+#include "ChangesFilter.h"
+
+#include "WindowSettings.h"
+#include "app/DataModule.h"
+#include "db/ProductChanges.h"
+#include "db/UserMessages.h"
+#include "update/CatalogueChanges.h"
+
+#include <QBoxLayout>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace vendra::ui {
+namespace {
+
+const QString ShowChangesKey = QStringLiteral("ShowChangesAtStart");
+
+} // namespace
+
+QString ChangeMarkText(int change) {
+    switch (static_cast<db::ProductChange>(change)) {
+    case db::ProductChange::New:
+        return QString::fromUtf8("новинка");
+    case db::ProductChange::PriceUp:
+        return QString::fromUtf8("▲ дороже");
+    case db::ProductChange::PriceDown:
+        return QString::fromUtf8("▼ дешевле");
+    case db::ProductChange::Withdrawn:
+        return QString::fromUtf8("снят");
+    case db::ProductChange::None:
+        break;
+    }
+    return {};
+}
+
+QString ChangesSummary(const update::CatalogueChanges& changes) {
+    if (changes.total() == 0)
+        return {};
+    return QString::fromUtf8("Изменения каталога: новых позиций %1, подорожало %2, "
+                             "подешевело %3, снято %4.")
+        .arg(changes.added)
+        .arg(changes.rose)
+        .arg(changes.fell)
+        .arg(changes.withdrawn);
+}
+
+void AskToShowChangesAtStart(const app::TDM& dm) {
+    programSettings(dm)->setValue(ShowChangesKey, true);
+}
+
+ChangesFilter::ChangesFilter(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
+                             QObject* parent)
+    : QObject(parent), w_(widgets), dm_(dm), list_(list) {
+    btChanges_ = new QToolButton;
+    btChanges_->setObjectName("btChanges");
+    btChanges_->setText(QString::fromUtf8("Изменения"));
+    btChanges_->setToolTip(
+        QString::fromUtf8("Новые, подорожавшие, подешевевшие и снятые позиции последнего "
+                          "обновления каталога"));
+    btChanges_->setCheckable(true);
+    btChanges_->setAutoRaise(true);
+    btChanges_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (auto* layout = qobject_cast<QBoxLayout*>(w_.DBTree1->parentWidget()->layout()))
+        layout->insertWidget(0, btChanges_);
+    connect(btChanges_, &QToolButton::toggled, this, &ChangesFilter::showChanges);
+    // Picking a group shows that group again.
+    connect(w_.DBTree1->selectionModel(), &QItemSelectionModel::currentChanged, btChanges_, [this] {
+        const QSignalBlocker blocker(btChanges_);
+        btChanges_->setChecked(false);
+    });
+    list_.products().setTextHandler(
+        QStringLiteral("CHANGE_KIND"), [](const db::DbValue& value) -> std::optional<QString> {
+            return value.isNull() ? QString() : ChangeMarkText(value.toInt());
+        });
+}
+
+void ChangesFilter::showChanges(bool on) {
+    if (!on) {
+        list_.DBTree1Change(w_.DBTree1, w_.DBTree1->currentIndex());
+        return;
+    }
+    if (!dm_.PriceDate.isValid()) {
+        const QSignalBlocker blocker(btChanges_);
+        btChanges_->setChecked(false);
+        db::userMessages().show(db::MessageKind::Information,
+                                QString::fromUtf8("Каталог ещё не обновлялся."));
+        return;
+    }
+    list_.SearchCondition.reset();
+    db::ProductQuery query;
+    query.changesOf = dm_.PriceDate;
+    query.changedOnly = true;
+    query.orderBy = list_.ProductsOrderBy;
+    dm_.OpenProducts(query);
+    w_.Timer1->start();
+}
+
+void ChangesFilter::showIfAsked() {
+    const auto settings = programSettings(dm_);
+    if (!settings->value(ShowChangesKey).toBool())
+        return;
+    settings->remove(ShowChangesKey);
+    btChanges_->setChecked(true);
+}
+
+} // namespace vendra::ui
