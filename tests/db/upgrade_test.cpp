@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 using namespace vendra::db;
 using vendra::test::CatalogueDatabase;
@@ -156,10 +157,29 @@ protected:
 };
 
 // The script shipped with the program: a customer's 3.0.7 database gains the indexes that
-// a database made from today's schema already has, and both end at 3.0.8.
+// a database made from today's schema already has, and both end at the script's last
+// version, one block per step.
 TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameIndexes) {
-    const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE", "IX_PRODUCTS_FULLNAME",
-                                  "IX_PRODUCTS_DESCRIPTION", "IX_PRODUCTS_RAZMER"};
+    const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE",      "IX_PRODUCTS_FULLNAME",
+                                  "IX_PRODUCTS_DESCRIPTION",    "IX_PRODUCTS_RAZMER",
+                                  "IX_PRODUCTS_NAME_ORDER",     "IX_PRODUCTS_SHORTCODE_ORDER",
+                                  "IX_PRODUCTS_FULLNAME_ORDER", "IX_PRODUCTS_DESCRIPTION_ORDER",
+                                  "IX_PRODUCTS_RAZMER_ORDER"};
+    // The blocks newer than 3.0.7 and the last version, as the shipped script lists them.
+    QFile shipped(VENDRA_UPGRADE_SCRIPT);
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    int newerBlocks = 0;
+    QString lastVersion;
+    const QRegularExpression blockLine(QStringLiteral("^%VERSION-ID (\\d+) (\\d+) (\\d+)"),
+                                       QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch& m :
+         blockLine.globalMatch(QString::fromUtf8(shipped.readAll()))) {
+        lastVersion = m.captured(1) + '.' + m.captured(2) + '.' + m.captured(3);
+        if (std::make_tuple(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) >
+            std::make_tuple(3, 0, 7))
+            ++newerBlocks;
+    }
+    ASSERT_GT(newerBlocks, 0);
     auto indexCount = [&] {
         return firstValue(QStringLiteral("select count(*) from rdb$indices where "
                                          "rdb$relation_name = 'PRODUCTS' and "
@@ -179,8 +199,9 @@ TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameIndexes) {
             database.database.execute("update updater$program_version set vbuild = 7");
         }
         database.database.attach(database.params());
-        EXPECT_EQ(UpgradeStep(environment), 1);
-        EXPECT_EQ(version(), "3.0.8");
+        for (int step = 0; step < newerBlocks; ++step)
+            EXPECT_EQ(UpgradeStep(environment), 1) << step;
+        EXPECT_EQ(version(), lastVersion);
         EXPECT_EQ(indexCount(), sortIndexes.size());
         EXPECT_EQ(UpgradeStep(environment), 0);
         EXPECT_TRUE(messages.shown.empty());
