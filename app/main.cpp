@@ -8,6 +8,7 @@
 #include "ui/GuardedApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
+#include "ui/RussianDialogs.h"
 #include "ui/WidgetMessages.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ void offerFirstUpdate(ui::TMain& window) {
 
 int main(int argc, char* argv[]) {
     ui::GuardedApplication application(argc, argv);
+    ui::installRussianQtTexts(application);
     const ui::FontDatabaseWarmUp fonts;
     // Declared before the data module so that it ends after it: the embedded engine must be
     // shut down after the data module has closed its connection, or the process does not end.

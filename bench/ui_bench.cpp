@@ -46,10 +46,15 @@ int main(int argc, char** argv) {
         [&] { fetchEveryValue(dm.database().readTransaction(), products.selectSql()); });
     std::printf("  rows %d\n", products.recordCount());
 
+    // The plain fetch binds the group as the list does.
+    db::ProductQuery groupQuery;
+    groupQuery.groupId = 7;
+    groupQuery.orderBy = list.ProductsOrderBy;
+    const QString groupSql = db::productQuerySql(groupQuery);
     w.DBTree1.setCurrentIndex(group);
     compare(
         "one group, 2,000 rows with prices", [&] { show(group); },
-        [&] { fetchEveryValue(dm.database().readTransaction(), products.selectSql()); });
+        [&] { fetchEveryValue(dm.database().readTransaction(), groupSql, "ID_GROUP", "7"); });
     std::printf("  rows %d\n", products.recordCount());
 
     w.DBTree1.setCurrentIndex(top);

@@ -5,6 +5,7 @@
 #include "ProductChanges.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace vendra::db {
 
@@ -29,6 +30,14 @@ const QString& columnName(const QString& name) {
     return name;
 }
 
+// The text columns of the list are ordered as a Russian reader expects: Ё beside Е,
+// capitals beside small letters; each has an index in that order.
+QString orderCollation(const QString& column) {
+    static const QStringList ordered{"NAME", "SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER"};
+    return ordered.contains(column, Qt::CaseInsensitive) ? QStringLiteral(" collate pxw_cyrl")
+                                                         : QString();
+}
+
 } // namespace
 
 QString productQuerySql(const ProductQuery& query) {
@@ -47,7 +56,8 @@ QString productQuerySql(const ProductQuery& query) {
     if (query.productId)
         sql += QStringLiteral(" and p.id_product = :ID_PRODUCT ");
     if (!query.orderBy.isEmpty())
-        sql += QStringLiteral(" order by p.") + columnName(query.orderBy);
+        sql += QStringLiteral(" order by p.") + columnName(query.orderBy) +
+               orderCollation(query.orderBy);
     if (query.first > 0)
         sql.insert(6, QStringLiteral(" first %1 ").arg(query.first));
     return sql;

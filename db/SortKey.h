@@ -8,11 +8,9 @@
 
 namespace vendra::db {
 
-// A value as the sort of loaded rows compares it, in the order that the catalogue
-// database's ORDER BY gives: null first, numbers and dates by value, texts by their
-// Windows-1251 bytes (the default WIN1251 collation: digits, Latin capitals, Latin small
-// letters, then Ё and ё, the Cyrillic capitals, the Cyrillic small letters; trailing blanks
-// ignored).
+// A value as the sort of loaded rows compares it, in the order that the product lists'
+// ORDER BY gives: null first, numbers and dates by value, texts as compareRussian orders
+// their Windows-1251 bytes.
 struct SortKey {
     enum class Kind : std::uint8_t { Null, Number, Real, Text };
     Kind kind = Kind::Null;
@@ -25,6 +23,12 @@ SortKey sortKeyOf(const DbValue& value);
 
 // Texts compared as the WIN1251 collation does: byte by byte, blanks at the end ignored.
 int compareWin1251(std::string_view a, std::string_view b);
+
+// Texts compared as the PXW_CYRL collation orders them, the order of the product lists:
+// first by letters alone (a small letter as its capital, Ё as Е; digits and signs before
+// the Latin letters, those before the Cyrillic ones), then Е before Ё, then a small letter
+// before its capital; blanks at the end ignored.
+int compareRussian(std::string_view a, std::string_view b);
 
 // Negative, zero or positive as a sorts before, with or after b.
 int compareSortKeys(const SortKey& a, const SortKey& b);

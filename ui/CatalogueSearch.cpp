@@ -49,7 +49,9 @@ QString CatalogueSearch::MakeSearchKey(const QString& text) {
 }
 
 QString CatalogueSearch::searchPattern(const QString& typed) {
+    // The catalogue's search key reads Ё as Е, and so does the typed text.
     QString key = QLocale::system().toUpper(MakeSearchKey(typed));
+    key.replace(QChar(0x0401), QChar(0x0415));
     key.replace(QLatin1Char('%'), QLatin1String("\\%"));
     return QLatin1Char('%') + key + QLatin1Char('%');
 }
@@ -120,8 +122,11 @@ void CatalogueSearch::grProductKeyPress(QChar key) {
         edit->setText(QApplication::clipboard()->text());
     else
         edit->setText(edit->text() + key);
+    // Over the lower left corner of the rows, not over the column titles.
     const QHeaderView* header = w_.grProduct->horizontalHeader();
-    edit->resize(header->sectionSize(header->logicalIndex(0)), edit->height());
+    const QRect rows = w_.grProduct->viewport()->geometry();
+    edit->setGeometry(rows.left() + 1, rows.bottom() - edit->height(),
+                      header->sectionSize(header->logicalIndex(0)), edit->height());
     edit->show();
     w_.Timer1->start();
     w_.Timer2->start();

@@ -1,14 +1,17 @@
 #include "DatasetTableModel.h"
 
 #include "DesignScale.h"
+#include "GridHabits.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 namespace vendra::ui {
 
@@ -24,10 +27,28 @@ QVariant boldFont(bool bold) {
 }
 
 // On the current row the grid keeps a cell's own colours (a promoted row stays red, a
-// warned code stays silver) instead of the selection's.
+// warned code stays silver) instead of the selection's; the selection then marks the row
+// with a pale tint of its colour, so that the row's own text colour stays readable. A cell
+// whose text is cut shows the whole text as its tooltip.
 class CurrentRowColoursDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        const QString text = shown.text;
+        const int room =
+            option.rect.width() -
+            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        if (text.isEmpty() || QFontMetrics(shown.font).horizontalAdvance(text) <= room)
+            return QStyledItemDelegate::helpEvent(event, view, option, index); // the grid's own
+        QToolTip::showText(event->globalPos(), text, view, option.rect);
+        return true;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -35,19 +56,31 @@ protected:
         if (!(option->state & QStyle::State_Selected))
             return;
         const QVariant font = index.data(Qt::ForegroundRole);
-        if (font.isValid())
-            option->palette.setColor(QPalette::HighlightedText, font.value<QColor>());
         const QVariant back = index.data(CurrentRowBackgroundRole);
         if (back.isValid()) {
             option->palette.setColor(QPalette::Highlight, back.value<QColor>());
             option->palette.setColor(QPalette::HighlightedText,
                                      font.isValid() ? font.value<QColor>() : QColor(Qt::black));
+        } else if (font.isValid()) {
+            const QColor highlight = option->palette.color(QPalette::Highlight);
+            const QColor base = option->palette.color(QPalette::Base);
+            option->palette.setColor(QPalette::Highlight,
+                                     QColor((highlight.red() + 3 * base.red()) / 4,
+                                            (highlight.green() + 3 * base.green()) / 4,
+                                            (highlight.blue() + 3 * base.blue()) / 4));
+            option->palette.setColor(QPalette::HighlightedText, font.value<QColor>());
         }
     }
 
 public:
     static constexpr int CurrentRowBackgroundRole = Qt::UserRole + 1;
 };
+
+bool isNumber(db::FieldKind kind) {
+    using db::FieldKind;
+    return kind == FieldKind::Integer || kind == FieldKind::Decimal || kind == FieldKind::Float ||
+           kind == FieldKind::Currency;
+}
 
 QString markerText(bool ascending) {
     return ascending ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2");
@@ -118,7 +151,17 @@ int DatasetTableModel::titleWidth(int column, const QString& title) const {
     const QString shown =
         col.titleButton ? title + QLatin1Char(' ') + markerText(true) + QLatin1Char('9') : title;
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return QFontMetrics(font).horizontalAdvance(shown) + 2 * margin + 2;
+    const QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(shown);
+    // A header that wraps its titles shows a long one on two lines, broken at the blank
+    // that leaves the shorter longest line.
+    if (header->defaultAlignment() & Qt::TextWordWrap) {
+        for (qsizetype at = shown.indexOf(QLatin1Char(' ')); at > 0;
+             at = shown.indexOf(QLatin1Char(' '), at + 1))
+            width = std::min(width, std::max(metrics.horizontalAdvance(shown.left(at)),
+                                             metrics.horizontalAdvance(shown.mid(at + 1))));
+    }
+    return width + 2 * margin + 2;
 }
 
 int DatasetTableModel::fittingWidth(int column) const {
@@ -171,6 +214,13 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::FontRole:
         return boldFont(col.bold);
+    case Qt::TextAlignmentRole: {
+        // Money and quantities line up on the right.
+        const int f = fieldIndexOfColumn(column);
+        if (f >= 0 && isNumber(dataset_.field(f).kind))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
     case Qt::BackgroundRole: {
         const QColor c = cellParams(row, column).background;
         return c.isValid() ? QVariant(c) : QVariant();
@@ -220,6 +270,8 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
     switch (role) {
     case Qt::DisplayRole:
         return headerText(section);
+    case PlainTitleRole:
+        return col.title;
     case Qt::ToolTipRole:
         return col.titleHint.isEmpty() ? QVariant() : QVariant(col.titleHint);
     case Qt::BackgroundRole:
@@ -280,12 +332,29 @@ void DatasetTableModel::attach(QTableView& view) {
     view.setModel(this);
     view.setItemDelegate(new CurrentRowColoursDelegate(&view));
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
-    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl extend the selection for a copy; the current row stays the record.
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view.horizontalHeader()->setSectionsMovable(true);
-    view.horizontalHeader()->setHighlightSections(false);
+    view.setWordWrap(false);
+    QHeaderView* header = view.horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
     for (int c = 0; c < columnCount(); ++c)
         view.setColumnWidth(c, fittingWidth(c));
+    for (int i = 0; i < leadingFields_.size(); ++i) {
+        const int c = columnOfField(leadingFields_[i]);
+        if (c >= 0)
+            header->moveSection(header->visualIndex(c), i);
+    }
+    for (int c = 0; c < columnCount(); ++c)
+        if (columns_[c].stretch)
+            new StretchingColumn(view, c,
+                                 columns_[c].shrinkTo > 0
+                                     ? std::max(scaled(columns_[c].shrinkTo, view.font()),
+                                                titleWidth(c, columns_[c].title))
+                                     : 0);
+    addColumnChooser(view);
+    addRowCopy(view);
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || !current.isValid() || current.row() == dataset_.recNo())

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -32,6 +33,10 @@ struct GridColumn {
     QColor background; // cells and title; invalid: the grid's own
     QString titleHint;
     QString widestText; // a value the column shows whole at its first width
+    // The column takes the grid's free width; when it alone keeps other columns out of view
+    // it gives way down to `shrinkTo` design pixels (0: never below its own width).
+    bool stretch = false;
+    int shrinkTo = 0;
 };
 
 // What a grid asks for each cell before drawing it (GetCellParams).
@@ -88,6 +93,9 @@ public:
     // The rows' values changed in place (prices recomputed): the view repaints them.
     void rowsChanged();
 
+    // The columns that a grid without a stored layout shows first, in this order.
+    void setLeadingFields(QStringList fields) { leadingFields_ = std::move(fields); }
+
     // Shows the model in the view, with the column widths, and keeps the view's current
     // row and the dataset's current record in step. The designed widths are scaled to the
     // view's font; every column is wide enough for its title (with room for a sort marker)
@@ -108,6 +116,7 @@ private:
     std::vector<std::pair<QString, TextHandler>> textHandlers_;
     std::vector<SortMark> marks_;
     std::function<std::vector<SortMark>()> openedOrder_;
+    QStringList leadingFields_;
     QPointer<QTableView> view_;
     bool syncing_ = false;
 };

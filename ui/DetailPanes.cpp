@@ -66,23 +66,22 @@ DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductL
     connect(w_.Timer1, &QTimer::timeout, this, &DetailPanes::Timer1Timer);
     connect(&list_, &ProductList::currentRowReread, this, &DetailPanes::Timer1Timer);
 
-    cards_ = new DatasetTableModel(
-        qryProduct_Cards,
-        {{"STORENAME", QString::fromUtf8("Склад"), 82}, {"REST", QString::fromUtf8("К-во")}}, this);
+    std::vector<GridColumn> cardColumns{{"STORENAME", QString::fromUtf8("Склад"), 82},
+                                        {"REST", QString::fromUtf8("К-во")}};
+    // The store's name gives way before the quantity does.
+    cardColumns[0].stretch = true;
+    cardColumns[0].shrinkTo = 30;
+    cards_ = new DatasetTableModel(qryProduct_Cards, std::move(cardColumns), this);
     auto restText = [this](const db::DbValue& v) { return qryProduct_CardsRESTGetText(v); };
     cards_->setTextHandler("REST", restText);
     cards_->attach(*w_.grProduct_Cards);
     // A product is stocked in a few stores: the quantity column takes the room of its short
-    // texts, the name column grows into the rest of the pane, up to the longest name shown,
-    // so that the stores can be told apart.
+    // texts, the name column the rest of the pane.
     connect(&qryProduct_Cards, &db::Dataset::afterOpen, this, [this] {
         QTableView* grid = w_.grProduct_Cards;
         const QAbstractItemView* view = grid;
         grid->setColumnWidth(
             1, std::max(view->sizeHintForColumn(1), grid->horizontalHeader()->sectionSizeHint(1)));
-        const int room = grid->viewport()->width() - grid->columnWidth(1);
-        grid->setColumnWidth(
-            0, std::max(grid->columnWidth(0), std::min(room, view->sizeHintForColumn(0))));
     });
     setListBackground(*w_.grProduct_Cards);
     analogs_ = makeLowerGrid(qryAnalogs, QString::fromUtf8("Код аналога"), *w_.DBGridEh1);
@@ -147,7 +146,11 @@ DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QStrin
         {"REST", QString::fromUtf8("К-во")},
     };
     columns[5].widestText = columns[6].widestText = widestPrice();
+    columns[2].stretch = true;
+    columns[2].shrinkTo = 60;
     auto* model = new DatasetTableModel(dataset, std::move(columns), this);
+    model->setLeadingFields(
+        {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     model->setTextHandler("REST",
                           [this](const db::DbValue& v) { return qryProduct_CardsRESTGetText(v); });
     model->setCellParamsHandler([this, &dataset](int row, const QString& field, CellParams& p) {

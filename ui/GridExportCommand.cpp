@@ -1,6 +1,7 @@
 #include "GridExportCommand.h"
 
 #include "DatasetTableModel.h"
+#include "RussianDialogs.h"
 #include "app/DataModule.h"
 #include "app/DecimalSeparator.h"
 #include "db/UserMessages.h"
@@ -46,6 +47,7 @@ QString chooseFile(QTableView* grid) {
     dialog.setObjectName("dlgExportSave");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    useDayMonthYearDates(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -3,12 +3,13 @@
 #include "AboutBox.h"
 #include "DesignScale.h"
 #include "GridExportCommand.h"
+#include "PackageCommands.h"
 #include "ReferenceDialog.h"
 #include "ShowActionsWindow.h"
-#include "PackageCommands.h"
 #include "SqlValue.h"
 #include "StatusPanel.h"
 #include "UpdateWizard.h"
+#include "WindowSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/DisplayFormat.h"
 
@@ -16,13 +17,16 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <tuple>
 
 namespace vendra::ui {
 
@@ -69,8 +73,13 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     : QMainWindow(parent), dm_(dm) {
     setObjectName("Main");
     setWindowTitle(text("Вендра-прайс"));
-    // The designed size on the window's font, but never more than the screen offers.
-    resize(scaled(QSize(918, 731), font()).boundedTo(screen()->availableSize()));
+    // At the first start: the designed size on the window's font, grown to most of a large
+    // screen, but never more than the screen offers; centred.
+    const QRect available = screen()->availableGeometry();
+    resize(scaled(QSize(918, 731), font())
+               .expandedTo(available.size() * 0.85)
+               .boundedTo(available.size()));
+    move(available.center() - rect().center());
     buildMenus();
     buildToolbars();
     buildCentre();
@@ -91,6 +100,10 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(miHelp, &QAction::triggered, this, &TMain::miHelpClick);
     connect(N3, &QAction::triggered, this, &TMain::N3Click);
     connect(N44, &QMenu::aboutToShow, this, &TMain::MainMenu1Change);
+    connect(miFind, &QAction::triggered, this, [this] {
+        edSearch->setFocus(Qt::ShortcutFocusReason);
+        edSearch->selectAll();
+    });
     connect(StatusBar1Panels[1], &StatusPanel::clicked, this, &TMain::StatusBar1Panels1Click);
     connect(StatusBar1Panels[2], &StatusPanel::clicked, this, &TMain::StatusBar1Panels1Click);
     connect(StatusBar1Panels[3], &StatusPanel::clicked, this, &TMain::StatusBar1Panels3Click);
@@ -100,6 +113,8 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
+    connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showProductCount);
+    connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showProductCount);
     connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
     connect(&dm_.qryMainInfo, &db::Dataset::afterPost, this, &TMain::ratePosted);
     addExportCommand(grProduct, "miExportProducts", dm_);
@@ -121,8 +136,12 @@ void TMain::FormCreate() {
     StatusBar1Panels[4]->setText(text("Версия ") + QString::fromUtf8(app::ProgramVersion) +
                                  text(", база ") + GetDatabaseVersion(dm_.qryTempDataSet) +
                                  text(" (по заказу Вендра)"));
+    // A narrow window cuts the line; its tooltip gives it whole.
+    StatusBar1Panels[4]->setToolTip(StatusBar1Panels[4]->text());
+    restoreLastPosition(false);
     if (hooks.fillTree)
         hooks.fillTree();
+    restoreLastPosition(true);
     if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
         StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
     if (!Panel4->isHidden() && dateSet(dm_.StockDate))
@@ -173,11 +192,15 @@ void TMain::showEvent(QShowEvent* event) {
         if (miShowDiscount->isChecked() != pricedWithDiscounts && hooks.discountSwitched)
             hooks.discountSwitched();
         FormShow();
+        // A restored placement is checked again once the window's frame is known.
+        if (placementRestored_)
+            QTimer::singleShot(0, this, [this] { keepOnScreen(this); });
     }
     QMainWindow::showEvent(event);
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+    saveLastPosition();
     saveLayout();
     FormStorSavePlacement();
     QMainWindow::closeEvent(event);
@@ -201,6 +224,43 @@ void TMain::showRate() {
     const int field = info.isOpen() ? info.fieldIndex("RATE") : -1;
     DBEdit1->setText(field >= 0 && info.recNo() >= 0 ? info.displayText(info.recNo(), field)
                                                      : QString());
+}
+
+void TMain::showProductCount() {
+    const db::Dataset& list = dm_.qryProducts;
+    const db::ProductQuery& shown = dm_.productsQuery();
+    QString text;
+    if (list.isOpen()) {
+        const QString count = QLocale(QLocale::Russian).toString(list.recordCount());
+        if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
+            text = QString::fromUtf8("Найдено: ") + count;
+        else if (shown.groupId)
+            text = QString::fromUtf8("Товаров: ") + count;
+    }
+    StatusBar1Count->setText(text);
+}
+
+namespace {
+const char* const LastGroup = "TMain/LastGroup";
+const char* const LastProduct = "TMain/LastProduct";
+} // namespace
+
+void TMain::restoreLastPosition(bool product) {
+    const auto settings = programSettings(dm_);
+    db::Dataset& rows = product ? dm_.qryProducts : dm_.qryGroups;
+    const QVariant id = settings->value(product ? LastProduct : LastGroup);
+    if (id.isValid() && rows.isOpen() && !rows.isEmpty())
+        rows.locate(product ? QStringLiteral("ID_PRODUCT") : QStringLiteral("ID_GROUP"),
+                    id.toInt());
+}
+
+void TMain::saveLastPosition() {
+    const auto settings = programSettings(dm_);
+    for (auto [dataset, key, field] : {std::tuple{&dm_.qryGroups, LastGroup, "ID_GROUP"},
+                                       std::tuple{&dm_.qryProducts, LastProduct, "ID_PRODUCT"}}) {
+        if (dataset->isOpen() && dataset->recNo() >= 0)
+            settings->setValue(key, dataset->value(QString::fromLatin1(field)).toInt());
+    }
 }
 
 void TMain::ShowCustomerCode() {

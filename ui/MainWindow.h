@@ -138,6 +138,10 @@ public:
 
     // Status bar StatusBar1 (statusBar()) and its five panels, numbered from 0.
     std::array<StatusPanel*, 5> StatusBar1Panels{};
+    // At the right of the status bar: how many products the list shows, or a search found.
+    QLabel* StatusBar1Count = nullptr;
+    // Ctrl+F: to the whole-catalogue search box.
+    QAction* miFind = nullptr;
 
     // One-shot timers of the window: Timer1 (300 ms) reopens the detail panes, Timer2
     // (700 ms) runs the type-ahead search. Their handlers belong to the catalogue behaviour.
@@ -184,11 +188,16 @@ private:
     void showCurrentProduct();
     void showRate();
     void ratePosted();
+    void showProductCount();
+    // The group and the product current when the window last closed.
+    void restoreLastPosition(bool product);
+    void saveLastPosition();
 
     app::TDM& dm_;
     // Goes before the window's controls: its event filters watch them.
     QPointer<QObject> catalogue_;
     bool shown_ = false;
+    bool placementRestored_ = false;
 };
 
 } // namespace vendra::ui

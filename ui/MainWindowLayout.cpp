@@ -145,6 +145,10 @@ void TMain::buildMenus() {
                               "miInstallDiscount");
     miUpdate =
         named(N44->addAction(QString::fromUtf8("Проверить наличие обновлений...")), "miUpdate");
+    miFind = named(new QAction(QString::fromUtf8("Поиск по всей базе"), this), "miFind");
+    miFind->setShortcut(QKeySequence::Find);
+    miFind->setShortcutContext(Qt::WindowShortcut);
+    addAction(miFind);
     miHelp = named(bar->addAction(QString::fromUtf8("Помощь")), "miHelp");
     N3 = named(bar->addAction(QString::fromUtf8("&О программе")), "N3");
 }
@@ -296,6 +300,10 @@ void TMain::buildStatusBar() {
     blue.setColor(QPalette::WindowText, Qt::blue);
     StatusBar1Panels[3]->setPalette(blue);
     StatusBar1Panels[4]->setText(QString::fromUtf8("Версия"));
+    StatusBar1Count = named(new QLabel, "StatusBar1Count");
+    StatusBar1Count->setFont(bold);
+    StatusBar1Count->setContentsMargins(4, 0, 4, 0);
+    bar->addPermanentWidget(StatusBar1Count);
 }
 
 } // namespace vendra::ui

@@ -112,7 +112,7 @@ void TMain::restoreLayout() {
         panel->installEventFilter(memory);
     const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
-    restoreWindowPlacement(settings, "TMain", this);
+    placementRestored_ = restoreWindowPlacement(settings, "TMain", this);
     settings.beginGroup("TMain");
     const QByteArray state = settings.value("State").toByteArray();
     if (!state.isEmpty())

@@ -1,6 +1,7 @@
 #include "PackageCommands.h"
 
 #include "MainWindow.h"
+#include "RussianDialogs.h"
 #include "StatusPanel.h"
 #include "WaitWindow.h"
 #include "WindowImportProgress.h"
@@ -14,7 +15,13 @@ namespace vendra::ui {
 namespace {
 
 QString chooseWithDialog(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setObjectName("dlgZipOpen");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    useDayMonthYearDates(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 // The wait window is shown while the file is applied and destroyed afterwards, also after a

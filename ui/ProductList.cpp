@@ -1,6 +1,7 @@
 #include "ProductList.h"
 
 #include "DesignScale.h"
+#include "GridHabits.h"
 #include "db/UserMessages.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@ std::vector<GridColumn> productColumns() {
         {"CHANGE_PERCENT", QString::fromUtf8("Изменение цены, %"), 70, true},
     };
     columns[6].widestText = columns[7].widestText = widestPrice();
+    columns[2].stretch = true;
     return columns;
 }
 
@@ -62,6 +64,13 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
                     dm_.qryGroups.locate(QStringLiteral("ID_GROUP"), *id);
                 DBTree1Change(w_.DBTree1, current);
             });
+    // A click on the selected group shows its whole list again, also after the list was
+    // narrowed to one product or to a search.
+    connect(w_.DBTree1, &QAbstractItemView::clicked, this, [this](const QModelIndex& node) {
+        if (node == w_.DBTree1->currentIndex() && node == QModelIndex(LastGroupNode) &&
+            !shownWholeGroup())
+            DBTree1Change(w_.DBTree1, node);
+    });
 
     miExpandTree_ = new QAction(QString::fromUtf8("&Раскрыть все ветви"), w_.DBTree1);
     miExpandTree_->setObjectName("miExpandTree");
@@ -80,8 +89,11 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
             return {};
         return {{orderBy.toUpper(), true}};
     });
+    // The code, the name and the prices come first, so that a narrow window shows them.
+    products_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     products_->attach(*w_.grProduct);
     w_.grProduct->setSortingEnabled(false);
+    addEmptyHint(*w_.grProduct, [this] { return emptyListHint(); });
     connect(
         w_.grProduct->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
             grProductTitleBtnClick(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
@@ -144,6 +156,23 @@ void ProductList::DBTree1Change(QObject* sender, const QModelIndex& node) {
     BusyCursor busy;
     dm_.OpenProducts(query);
     w_.Timer1->start();
+}
+
+bool ProductList::shownWholeGroup() const {
+    const db::ProductQuery& shown = dm_.productsQuery();
+    return dm_.qryProducts.isOpen() && !shown.productId && !shown.typeAhead &&
+           shown.searchPattern.isEmpty() && shown.namePrefix.isEmpty();
+}
+
+QString ProductList::emptyListHint() const {
+    if (!dm_.qryProducts.isOpen())
+        return {};
+    const db::ProductQuery& shown = dm_.productsQuery();
+    if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
+        return QString::fromUtf8("ничего не найдено");
+    if (shown.groupId)
+        return QString::fromUtf8("В этой группе нет товаров.\nВыберите подгруппу в дереве слева.");
+    return {};
 }
 
 void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {

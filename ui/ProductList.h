@@ -60,6 +60,11 @@ protected:
 
 private:
     void applyGridBackground(bool wholeCatalogue);
+    // Whether the list shows all of the selected group (or the top of the catalogue), not a
+    // search, a type-ahead or one product.
+    bool shownWholeGroup() const;
+    // Why the list is empty, shown over the grid.
+    QString emptyListHint() const;
 
     CatalogueWidgets w_;
     app::TDM& dm_;

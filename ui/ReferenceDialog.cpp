@@ -217,7 +217,18 @@ void TSpravochka::RxSpeedButton3Click() {
 }
 
 bool TSpravochka::FormClose() {
-    if (dm_.qryMainInfo.isEditing()) {
+    const bool rateTyped = dm_.qryMainInfo.isEditing();
+    const bool detailsTyped = dm_.qryCustomer.isEditing();
+    if (!rateTyped && !detailsTyped)
+        return true;
+    // Nothing is written before the user says so; No leaves every value as it was.
+    if (!userMessages().askYesNo(u("Сохранить изменения?"))) {
+        for (db::Dataset* typed : {&dm_.qryMainInfo, &dm_.qryCustomer})
+            if (typed->isEditing())
+                cancel(*typed);
+        return true;
+    }
+    if (rateTyped) {
         if (!rateAcceptable()) {
             userMessages().show(MessageKind::Warning,
                                 u("Курс должен быть положительным числом, например 41.25.\n"
@@ -231,12 +242,7 @@ bool TSpravochka::FormClose() {
         if (!post(dm_.qryMainInfo))
             return false;
     }
-    if (dm_.qryCustomer.isEditing()) {
-        if (userMessages().askYesNo(u("Сохранить изменения?")))
-            return post(dm_.qryCustomer);
-        cancel(dm_.qryCustomer);
-    }
-    return true;
+    return !detailsTyped || post(dm_.qryCustomer);
 }
 
 void TSpravochka::done(int result) {

@@ -45,7 +45,8 @@ private:
     QPlainTextEdit* addMemo(db::Dataset& dataset, const char* field, const char* name,
                             bool editable);
     QWidget* ratePage();
-    // FormClose: false keeps the dialog open (a refused rate, a failed post).
+    // FormClose: asks once whether to save what was typed (the details and the rate); false
+    // keeps the dialog open (a refused rate, a failed post).
     bool FormClose();
     // Writes the typed texts into the dataset's row and posts it; false after a message.
     bool post(db::Dataset& dataset);

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,7 +57,7 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
                                                "u.id_unit=p.id_unit\n"
                                                "left join groups g on p.id_group=g.id_group\n"
                                                "where p.flag_action=:FLAG_ACTION\n"
-                                               "order by p.name"));
+                                               "order by p.name collate pxw_cyrl"));
     qryListActions.setFieldOrder({"ID_PRODUCT", "NAME", "SHORTCODE", "FULLNAME", "DESCRIPTION",
                                   "ID_GROUP", "ID_UNIT", "UNITNAME", "PRICE_RETAIL", "WARNING",
                                   "FLAG_ACTION", "ID_ANALOG", "DISCOUNT", "PRICE_RETAIL_GRN",
@@ -89,22 +90,27 @@ void TfShowActions::buildControls() {
         QFont font = label->font();
         font.setPointSize(8);
         label->setFont(font);
+        // The words of the line keep a blank between them; the comma follows its word.
+        if (label != RxLabel2 && label != RxLabel1)
+            header->addSpacing(QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')));
         header->addWidget(label);
     }
     header->addStretch();
 
     grShowActions = new QTableView;
     grShowActions->setObjectName("grShowActions");
-    model_ =
-        new DatasetTableModel(qryListActions,
-                              {{"NAME", u("Полный код"), 109},
-                               {"SHORTCODE", u("Ориг.код"), 72},
-                               {"FULLNAME", u("Наименование"), 137},
-                               {"DESCRIPTION", u("Описание"), 161},
-                               {"UNITNAME", u("Ед. изм."), 45},
-                               {"PRICE_RETAIL_GRN", u("Цена"), 64, false, true, tooltip},
-                               {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true, MoneyGreen}},
-                              this);
+    std::vector<GridColumn> columns{
+        {"NAME", u("Полный код"), 109},
+        {"SHORTCODE", u("Ориг.код"), 72},
+        {"FULLNAME", u("Наименование"), 137},
+        {"DESCRIPTION", u("Описание"), 161},
+        {"UNITNAME", u("Ед. изм."), 45},
+        {"PRICE_RETAIL_GRN", u("Цена"), 64, false, true, tooltip},
+        {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true, MoneyGreen}};
+    columns[2].stretch = true;
+    columns[2].shrinkTo = 60;
+    model_ = new DatasetTableModel(qryListActions, std::move(columns), this);
+    model_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     model_->attach(*grShowActions);
     QPalette palette = grShowActions->palette();
     palette.setColor(QPalette::Base, QColor(240, 251, 255));

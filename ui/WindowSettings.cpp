@@ -3,6 +3,8 @@
 #include "app/DataModule.h"
 
 #include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 
 namespace vendra::ui {
@@ -44,12 +46,45 @@ void saveWindowPlacement(QSettings& settings, const QString& group, const QWidge
     settings.endGroup();
 }
 
-void restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window) {
+bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window) {
     settings.beginGroup(group);
     const QByteArray geometry = settings.value("Placement").toByteArray();
-    if (!geometry.isEmpty())
-        window->restoreGeometry(geometry);
     settings.endGroup();
+    if (geometry.isEmpty() || !window->restoreGeometry(geometry))
+        return false;
+    keepOnScreen(window);
+    return true;
+}
+
+void keepOnScreen(QWidget* window) {
+    if (window->isMaximized() || window->isFullScreen() || !window->screen())
+        return;
+    const QRect available = window->screen()->availableGeometry();
+    // Before the window is first shown its frame is not known yet: a title bar's worth of
+    // room is kept for it.
+    const QRect frame = window->isVisible() ? window->frameGeometry() : window->geometry();
+    const int titleRoom =
+        window->isVisible()
+            ? 0
+            : window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QSize frameExtra = frame.size() - window->geometry().size() + QSize(0, titleRoom);
+    const QSize fits = (available.size() - frameExtra).boundedTo(window->size());
+    if (fits != window->size())
+        window->resize(fits.expandedTo(window->minimumSize()));
+    QRect placed = window->isVisible() ? window->frameGeometry()
+                                       : QRect(window->pos(), window->size() + frameExtra);
+    QPoint shift;
+    if (placed.right() > available.right())
+        shift.rx() = available.right() - placed.right();
+    if (placed.bottom() > available.bottom())
+        shift.ry() = available.bottom() - placed.bottom();
+    placed.translate(shift);
+    if (placed.left() < available.left())
+        shift.rx() += available.left() - placed.left();
+    if (placed.top() < available.top())
+        shift.ry() += available.top() - placed.top();
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
 }
 
 } // namespace vendra::ui

@@ -22,6 +22,11 @@ void restoreGrid(QSettings& settings, const QString& group, QTableView* grid);
 
 // A window's position, size and state, as the value "Placement" of the group.
 void saveWindowPlacement(QSettings& settings, const QString& group, const QWidget* window);
-void restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window);
+// The restored placement is kept inside the screen's available area; false when there was
+// none to restore.
+bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window);
+// Moves (and if need be shrinks) a window that is not maximised into its screen's available
+// area, frame included.
+void keepOnScreen(QWidget* window);
 
 } // namespace vendra::ui

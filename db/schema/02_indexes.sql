@@ -13,6 +13,16 @@ CREATE INDEX IX_PRODUCTS_FULLNAME ON PRODUCTS (FULLNAME);
 CREATE INDEX IX_PRODUCTS_DESCRIPTION ON PRODUCTS (DESCRIPTION);
 CREATE INDEX IX_PRODUCTS_RAZMER ON PRODUCTS (RAZMER);
 
+/* The same lists in the order a Russian reader expects (Ё beside Е, capitals beside small
+   letters): "order by p.<column> collate pxw_cyrl" reads along these.
+   Older databases get them from the 3.0.11 block of upd.txt. */
+CREATE INDEX IX_PRODUCTS_NAME_ORDER ON PRODUCTS COMPUTED BY (NAME COLLATE PXW_CYRL);
+CREATE INDEX IX_PRODUCTS_SHORTCODE_ORDER ON PRODUCTS COMPUTED BY (SHORTCODE COLLATE PXW_CYRL);
+CREATE INDEX IX_PRODUCTS_FULLNAME_ORDER ON PRODUCTS COMPUTED BY (FULLNAME COLLATE PXW_CYRL);
+CREATE INDEX IX_PRODUCTS_DESCRIPTION_ORDER ON PRODUCTS
+    COMPUTED BY (DESCRIPTION COLLATE PXW_CYRL);
+CREATE INDEX IX_PRODUCTS_RAZMER_ORDER ON PRODUCTS COMPUTED BY (RAZMER COLLATE PXW_CYRL);
+
 /* Type-ahead: "upper(<column>) starting with ?" uses these for the code, the
    manufacturer's code and the name, the columns a user searches by. The other text
    columns of the grid (description, size) are searched by a scan. */

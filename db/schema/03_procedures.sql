@@ -20,7 +20,8 @@
    Analogs: products are analogs of each other when they carry the same non-null ID_ANALOG.
 
    Search key (PRODUCTS.SEARCHS): NAME, SHORTCODE, FULLNAME and DESCRIPTION, each upper-cased
-   and stripped of the signs / \ ( ) . , : ; - _ and blanks, joined by line feeds, so that a
+   with Ё read as Е (Windows-1251 codes 168 and 197), stripped of the signs
+   / \ ( ) . , : ; - _ and blanks, joined by line feeds, so that a
    LIKE '%KEY%' never matches across two columns. A trigger keeps it current for every
    writer. It is built in PSQL rather than with the external function of the server
    library, which the server may not be allowed to load. */
@@ -75,10 +76,10 @@ END^
 CREATE FUNCTION SEARCH_KEY_PART (S VARCHAR(90)) RETURNS VARCHAR(90)
 AS
 BEGIN
-    RETURN COALESCE(UPPER(
+    RETURN COALESCE(REPLACE(UPPER(
         REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
             S, '/', ''), '\', ''), '(', ''), ')', ''), ' ', ''), '.', ''), ',', ''), ':', ''),
-            ';', ''), '-', ''), '_', '')), '');
+            ';', ''), '-', ''), '_', '')), ASCII_CHAR(168), ASCII_CHAR(197)), '');
 END^
 
 CREATE FUNCTION PRODUCT_SEARCH_KEY (

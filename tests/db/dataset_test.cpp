@@ -76,22 +76,25 @@ TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
     EXPECT_EQ(products.value("NAME").toString(), "C-3"); // the current record stays current
 }
 
-// The sort of loaded rows gives the order of the database's ORDER BY (its default WIN1251
-// collation), so a title click never reorders what the database sorted.
+// The sort of loaded rows gives the order of the lists' ORDER BY (the PXW_CYRL collation),
+// so a title click never reorders what the database sorted.
 TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
     const QStringList ordered{
         "",    // null first
         " x",  // a blank before every letter and digit
         "1-2", // digits as characters: "10" before "9"
-        "10",  "9",
-        "ABC",                        // Latin capitals before Latin small letters
-        "Zed", "abc", "Ёлка",   "ёж", // Ё and ё before all other Cyrillic letters, not with Е and е
-        "Ель", "Жук", "Яблоко",       // Cyrillic capitals before Cyrillic small letters
-        "ель", "яма",
+        "10",      "9",
+        "abc",     "ABC",     // a small letter before its capital, both before the next letter
+        "Zed",     "Абразив", // Latin before Cyrillic
+        "ель",     "Ель",     // letters first, then the case
+        "Емкость", "Ёмкость", // Ё with Е, after it when the rest is the same
+        "ёрш",     "Жук",
+        "Яблоко",  "яма",
     };
     QStringList shuffled = ordered;
     std::reverse(shuffled.begin(), shuffled.end());
     std::swap(shuffled[2], shuffled[9]);
+    std::swap(shuffled[5], shuffled[12]);
     QStringList inserts;
     for (int i = 0; i < shuffled.size(); ++i)
         inserts << QStringLiteral("insert into products (id_product, name, shortcode) values "
@@ -107,7 +110,7 @@ TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
         return list;
     };
     Dataset byDatabase("byDatabase", db.database);
-    byDatabase.setSelectSql(select + " order by shortcode");
+    byDatabase.setSelectSql(select + " order by shortcode collate pxw_cyrl");
     byDatabase.open();
     Dataset inMemory("inMemory", db.database);
     inMemory.setSelectSql(select + " order by id_product");
@@ -118,7 +121,7 @@ TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
 
     inMemory.sortRows({{inMemory.fieldIndex("SHORTCODE"), false}});
     byDatabase.close();
-    byDatabase.setSelectSql(select + " order by shortcode desc");
+    byDatabase.setSelectSql(select + " order by shortcode collate pxw_cyrl desc");
     byDatabase.open();
     QStringList descending = ordered;
     std::reverse(descending.begin(), descending.end()); // null last
@@ -128,6 +131,8 @@ TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
     // Blanks at the end do not count, as in the database's comparison of texts.
     EXPECT_EQ(compareWin1251("abc", "abc  "), 0);
     EXPECT_LT(compareWin1251("ab", "abc"), 0);
+    EXPECT_EQ(compareRussian("abc", "abc  "), 0);
+    EXPECT_LT(compareRussian("ab", "abc"), 0);
 }
 
 TEST_F(DatasetTest, DetailFollowsMasterParameters) {

@@ -168,6 +168,12 @@ TEST_F(CatalogueQueryTest, ListsUseTheirIndexes) {
         {firstRowsBy("FULLNAME"), "ORDER IX_PRODUCTS_FULLNAME"},
         {firstRowsBy("DESCRIPTION"), "ORDER IX_PRODUCTS_DESCRIPTION"},
         {firstRowsBy("RAZMER"), "ORDER IX_PRODUCTS_RAZMER"},
+        // The lists' own order, Ё beside Е.
+        {firstRowsBy("NAME collate pxw_cyrl"), "ORDER IX_PRODUCTS_NAME_ORDER"},
+        {firstRowsBy("SHORTCODE collate pxw_cyrl"), "ORDER IX_PRODUCTS_SHORTCODE_ORDER"},
+        {firstRowsBy("FULLNAME collate pxw_cyrl"), "ORDER IX_PRODUCTS_FULLNAME_ORDER"},
+        {firstRowsBy("DESCRIPTION collate pxw_cyrl"), "ORDER IX_PRODUCTS_DESCRIPTION_ORDER"},
+        {firstRowsBy("RAZMER collate pxw_cyrl"), "ORDER IX_PRODUCTS_RAZMER_ORDER"},
         {BaseProductSelect + " and (p.id_group = 2) order by p.name", "IX_PRODUCTS_GROUP"},
         {BaseProductSelect + "and p.name starting with ?", "INDEX (IX_PRODUCTS_NAME)"},
         {"select s.name as storename, pc.rest\nfrom stores s, product_cards pc\n"
@@ -204,6 +210,20 @@ TEST_F(CatalogueQueryTest, SearchKeyHoldsEachColumnWithoutSigns) {
         ids.sort();
         EXPECT_EQ(ids, c.found) << c.key;
     }
+}
+
+// A reader types Е for Ё: the key holds Е wherever the catalogue's text has Ё or ё, and the
+// text itself stays as it is.
+TEST_F(CatalogueQueryTest, SearchKeyReadsYoAsYe) {
+    callImport("SP_IMPORT_PRODUCT_1",
+               {"", "21", "ёрш-1", "", "Ёмкость 5 л", "", "", "", "", "", "", "", ""});
+    EXPECT_EQ(scalar("select searchs from products where id_product = 21"),
+              QString::fromUtf8("ЕРШ1\n\nЕМКОСТЬ5Л\n"));
+    EXPECT_EQ(scalar("select fullname from products where id_product = 21"),
+              QString::fromUtf8("Ёмкость 5 л"));
+    for (const char* key : {"ЕМКОСТЬ", "ЕРШ"})
+        EXPECT_EQ(column(SearchSelect, {"%" + QString::fromUtf8(key) + "%"}), QStringList{"21"})
+            << key;
 }
 
 TEST_F(CatalogueQueryTest, SearchKeyFollowsEveryWriter) {

@@ -175,8 +175,11 @@ QString newestShippedVersion() {
 // product history that a database made from today's schema already has, and both end at the
 // newest version.
 TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameSchema) {
-    const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE", "IX_PRODUCTS_FULLNAME",
-                                  "IX_PRODUCTS_DESCRIPTION", "IX_PRODUCTS_RAZMER"};
+    const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE",      "IX_PRODUCTS_FULLNAME",
+                                  "IX_PRODUCTS_DESCRIPTION",    "IX_PRODUCTS_RAZMER",
+                                  "IX_PRODUCTS_NAME_ORDER",     "IX_PRODUCTS_SHORTCODE_ORDER",
+                                  "IX_PRODUCTS_FULLNAME_ORDER", "IX_PRODUCTS_DESCRIPTION_ORDER",
+                                  "IX_PRODUCTS_RAZMER_ORDER"};
     const QStringList historyColumns{"PRICE_PREV", "RATE_PREV", "DATE_PRICE_CHANGED",
                                      "DATE_APPEARED", "DATE_WITHDRAWN"};
     auto indexCount = [&] {

@@ -71,18 +71,19 @@ TEST_F(ExportCommand, OffersAreWrittenToTheChosenFileAndOpened) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "keep me");
     const test::Workbook book = test::readWorkbook(path);
     ASSERT_EQ(book.rowCount(), 2);
-    const QStringList titles{u("Полный код"), u("Ориг.код"), u("Наименование"), u("Описание"),
-                             u("Ед. изм."),   u("Цена"),     u("Цена, евро")};
+    // The code, the name and the prices come first in the window, and so in the workbook.
+    const QStringList titles{u("Полный код"), u("Наименование"), u("Цена"),    u("Цена, евро"),
+                             u("Ориг.код"),   u("Описание"),     u("Ед. изм.")};
     for (int c = 0; c < titles.size(); ++c) {
         EXPECT_EQ(book.cell(0, c)["value"].toString(), titles[c]);
         EXPECT_TRUE(book.cell(0, c)["bold"].toBool());
     }
     EXPECT_EQ(book.cell(1, 0)["value"].toString(), "MOTOR1");
     EXPECT_EQ(book.cell(1, 0)["format"].toString(), "@");
-    EXPECT_EQ(book.cell(1, 4)["value"].toString(), u("шт"));
-    EXPECT_EQ(book.cell(1, 5)["type"].toString(), "n");
-    EXPECT_EQ(book.cell(1, 5)["format"].toString(), "# ##0.00");
-    EXPECT_DOUBLE_EQ(book.cell(1, 5)["value"].toDouble(),
+    EXPECT_EQ(book.cell(1, 6)["value"].toString(), u("шт"));
+    EXPECT_EQ(book.cell(1, 2)["type"].toString(), "n");
+    EXPECT_EQ(book.cell(1, 2)["format"].toString(), "# ##0.00");
+    EXPECT_DOUBLE_EQ(book.cell(1, 2)["value"].toDouble(),
                      offers.qryListActions.value("PRICE_RETAIL_GRN").toDouble());
     // Text columns are as wide as their declared length + 1, the prices 10 + 1.
     const int nameLength = stored("select rdb$field_length from rdb$relation_fields rf join "
@@ -91,14 +92,15 @@ TEST_F(ExportCommand, OffersAreWrittenToTheChosenFileAndOpened) {
                                   "rf.rdb$field_name = 'NAME'")
                                .toInt();
     EXPECT_EQ(int(book.width("A")), nameLength + 1);
-    EXPECT_EQ(int(book.width("F")), 11);
+    EXPECT_EQ(int(book.width("C")), 11);
 }
 
 TEST_F(ExportCommand, ProductGridExportsItsColumnsInTheirShownOrder) {
     const auto main = mainWindow();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    main->grProduct->horizontalHeader()->moveSection(1, 0); // the original code first
+    QHeaderView* header = main->grProduct->horizontalHeader();
+    header->moveSection(header->visualIndex(1), 0); // the original code first
     test::UrlRecorder files;
     QDesktopServices::setUrlHandler("file", &files, "open");
     const QString path = saveAs("products.xlsx");

@@ -25,13 +25,6 @@ protected:
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "vendra");
         settings.setValue("TfShowActions/cbShowActionsRestart_Checked", value);
     }
-    QStringList mainNames() const {
-        QStringList names;
-        const int f = dm->qryProducts.fieldIndex("NAME");
-        for (int r = 0; r < dm->qryProducts.recordCount(); ++r)
-            names << dm->qryProducts.value(r, f).toString();
-        return names;
-    }
 };
 
 TEST_F(Offers, ListsThePromotedPositionsWithTheirPrices) {

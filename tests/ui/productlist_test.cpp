@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -28,12 +29,13 @@ TEST_F(ProductListComposition, TopLevelShowsTheFirst40InOrderOnLightBlue) {
     EXPECT_EQ(dm->qryProducts.selectSql(),
               "select first 40  p.*,u.name as unitname, g.discount from products p left join "
               "units u on p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where "
-              "1=1  order by p.name");
+              "1=1  order by p.name collate pxw_cyrl");
     const QStringList shown = names();
     ASSERT_EQ(shown.size(), 40);
     EXPECT_EQ(shown.first(), "AB/12-3");
     EXPECT_EQ(shown[1], "ABCDEF1");
-    EXPECT_EQ(shown.last(), "K38");
+    EXPECT_EQ(shown[2], "abcxyz"); // small letters beside capitals
+    EXPECT_EQ(shown.last(), "K37");
     EXPECT_EQ(gridBackground(grProduct), QColor(240, 251, 255));
     EXPECT_TRUE(Timer1.isActive());
 }
@@ -41,7 +43,7 @@ TEST_F(ProductListComposition, TopLevelShowsTheFirst40InOrderOnLightBlue) {
 TEST_F(ProductListComposition, SubgroupShowsOnlyItsOwnProductsOnTheTooltipColour) {
     selectGroup(1);
     EXPECT_EQ(dm->qryProducts.selectSql(),
-              base() + " and  (p.id_group = :ID_GROUP)  order by p.name");
+              base() + " and  (p.id_group = :ID_GROUP)  order by p.name collate pxw_cyrl");
     EXPECT_EQ(names(), QStringList({"MOTOR1", "MOTOR2"})); // not those of its subgroup 2
     EXPECT_EQ(gridBackground(grProduct), QToolTip::palette().color(QPalette::ToolTipBase));
     EXPECT_EQ(dm->qryGroups.value("ID_GROUP").toInt(), 1);
@@ -56,8 +58,9 @@ TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuil
     grProduct.horizontalHeader()->sectionClicked(shortcode);
     EXPECT_EQ(list.ProductsOrderBy, "SHORTCODE");
     EXPECT_EQ(names(), QStringList({"ABCDEF1", "Фильтр-77", "abcxyz", "AB/12-3"}));
-    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.name")); // no new query
-    grProduct.horizontalHeader()->sectionClicked(shortcode);               // now descending
+    EXPECT_TRUE(
+        dm->qryProducts.selectSql().endsWith(" order by p.name collate pxw_cyrl")); // no new query
+    grProduct.horizontalHeader()->sectionClicked(shortcode); // now descending
     EXPECT_EQ(names(), QStringList({"AB/12-3", "abcxyz", "Фильтр-77", "ABCDEF1"}));
     EXPECT_TRUE(list.products()
                     .headerData(shortcode, Qt::Horizontal, Qt::DisplayRole)
@@ -68,7 +71,7 @@ TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuil
     EXPECT_EQ(list.products().sortMarks().size(), 2u);
     // The next rebuild asks the server for ascending order, whatever the markers show.
     selectGroup(1);
-    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.NAME"));
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.NAME collate pxw_cyrl"));
     list.grProductTitleBtnClick(list.products().columnOfField("UNITNAME"), false);
     EXPECT_EQ(list.ProductsOrderBy, "NAME"); // no title button there
 }
@@ -101,6 +104,76 @@ TEST_F(ProductListComposition, SortMarkersFollowTheRowsAfterARebuildOrASearch) {
               "Оригинальный код");
     list.GotoProductByName("MOTOR2"); // no order clause either
     EXPECT_TRUE(marks().isEmpty());
+}
+
+// A list narrowed to one product (as the special offers window leaves it) comes back whole
+// with a click on the group that is still selected, with its sort marker.
+TEST_F(ProductListComposition, ClickOnTheSelectedGroupShowsItsWholeListAgain) {
+    auto& list = catalogue->list;
+    auto clickCurrentNode = [&] {
+        QTest::mouseClick(DBTree1.viewport(), Qt::LeftButton, {},
+                          DBTree1.visualRect(DBTree1.currentIndex()).center());
+    };
+    const struct {
+        int group;
+        int rows;
+    } cases[] = {{0, 40}, {3, 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        selectGroup(c.group);
+        ASSERT_TRUE(dm->OpenProductById(201));
+        ASSERT_EQ(names(), QStringList{"MOTOR1"});
+        EXPECT_TRUE(list.products().sortMarks().empty());
+        clickCurrentNode();
+        EXPECT_EQ(names().size(), c.rows);
+        ASSERT_EQ(list.products().sortMarks().size(), 1u);
+        EXPECT_EQ(list.products().sortMarks()[0].field, "NAME");
+        dm->qryProducts.moveTo(5);
+        clickCurrentNode(); // a whole list stays as it is
+        EXPECT_EQ(dm->qryProducts.recNo(), 5);
+    }
+}
+
+// A title click and the database order put Ё beside Е and small letters beside capitals.
+TEST_F(ProductListComposition, YoSortsWithYeInTitleClicksAndInTheDatabase) {
+    const QStringList ordered{"Абразив", "ель", "Ель", "Емкость", "Ёмкость", "ёрш", "Жук"};
+    QStringList shuffled = ordered;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[1], shuffled[4]);
+    for (int i = 0; i < shuffled.size(); ++i)
+        exec(QStringLiteral("insert into products (id_product, name, fullname, id_group) values "
+                            "(%1, 'N%1', '%2', 4)")
+                 .arg(400 + i)
+                 .arg(shuffled[i]));
+    auto fullnames = [&] {
+        QStringList shown;
+        const int f = dm->qryProducts.fieldIndex("FULLNAME");
+        for (int r = 0; r < dm->qryProducts.recordCount(); ++r)
+            shown << dm->qryProducts.value(r, f).toString();
+        return shown;
+    };
+    auto& list = catalogue->list;
+    selectGroup(4);
+    const int fullname = list.products().columnOfField("FULLNAME");
+    grProduct.horizontalHeader()->sectionClicked(fullname);
+    EXPECT_EQ(fullnames(), ordered);
+    selectGroup(3);
+    selectGroup(4); // rebuilt in the database's order by the clicked column
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.FULLNAME collate pxw_cyrl"));
+    EXPECT_EQ(fullnames(), ordered);
+}
+
+// An empty grid tells why it is empty.
+TEST_F(ProductListComposition, EmptyGroupShowsAHint) {
+    auto* hint = grProduct.viewport()->findChild<QLabel*>("lbEmptyHint");
+    ASSERT_NE(hint, nullptr);
+    selectGroup(4);
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains(QString::fromUtf8("нет товаров")))
+        << hint->text().toStdString();
+    selectGroup(3);
+    EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(ProductListComposition, MouseUpShowsTheGroupPathFromTheTop) {

@@ -100,7 +100,9 @@ TEST_F(Reference, ClosingWithUnsavedDetailsAsksWhetherToSaveThem) {
     }
 }
 
-TEST_F(Reference, ARateIsStoredByAnyCloseAndThePricesFollowIt) {
+// A typed rate is written only after Yes to the question, by any close; the prices then
+// follow it. No leaves the stored rate, the toolbar and the prices as they were.
+TEST_F(Reference, ARateIsStoredOnlyAfterYesByAnyCloseAndThePricesFollowIt) {
     const auto main = mainWindow();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -110,33 +112,72 @@ TEST_F(Reference, ARateIsStoredByAnyCloseAndThePricesFollowIt) {
         {"Escape", [](TSpravochka& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
         {"window close", [](TSpravochka& d) { d.close(); }},
     };
-    int rate = 41;
-    for (const auto& [how, close] : closes) {
-        SCOPED_TRACE(how);
-        TSpravochka dialog(*dm, main.get());
-        dialog.show();
-        dialog.PageControl1->setCurrentWidget(dialog.tsDiscount);
-        typeInto(dialog.DBEdit9, QString::number(rate));
-        close(dialog);
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
-        EXPECT_EQ(dm->CurrentRate, db::Fixed4::fromInt(rate));
-        EXPECT_EQ(main->DBEdit1->text(), QString::number(rate));
-        // Every row of the open list is priced with the new rate.
-        db::Dataset& products = dm->qryProducts;
-        for (int r = 0; r < products.recordCount(); ++r) {
-            products.moveTo(r);
-            const db::ProductPrices expected = db::computeProductPrices(
-                products.value("ID_PRODUCT").toInt64(), products.value("PRICE_RETAIL").toFixed(),
-                products.value("DISCOUNT"), products.value("FLAG_ACTION"), dm->priceSettings());
-            ASSERT_EQ(products.value("PRICE_RETAIL_GRN").toFixed(), expected.local) << r;
+    db::Dataset& products = dm->qryProducts;
+    auto prices = [&] {
+        std::vector<db::Fixed4> shown;
+        for (int r = 0; r < products.recordCount(); ++r)
+            shown.push_back(products.value(r, products.fieldIndex("PRICE_RETAIL_GRN")).toFixed());
+        return shown;
+    };
+    int rate = 40;
+    for (const bool yes : {false, true}) {
+        for (const auto& [how, close] : closes) {
+            SCOPED_TRACE(std::string(how) + (yes ? ", Yes" : ", No"));
+            messages.asked.clear();
+            messages.answer = yes;
+            const std::vector<db::Fixed4> pricesBefore = prices();
+            const int typed = rate + 1;
+            TSpravochka dialog(*dm, main.get());
+            dialog.show();
+            dialog.PageControl1->setCurrentWidget(dialog.tsDiscount);
+            typeInto(dialog.DBEdit9, QString::number(typed));
+            EXPECT_EQ(main->DBEdit1->text(), QString::number(rate)); // nothing written yet
+            EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
+            close(dialog);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(messages.asked, std::vector<QString>{u("Сохранить изменения?")});
+            EXPECT_FALSE(dm->qryMainInfo.isEditing());
+            if (yes)
+                rate = typed;
+            EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
+            EXPECT_EQ(dm->CurrentRate, db::Fixed4::fromInt(rate));
+            EXPECT_EQ(dm->qryMainInfo.value("RATE").toFixed(), db::Fixed4::fromInt(rate));
+            EXPECT_EQ(main->DBEdit1->text(), QString::number(rate));
+            if (!yes) {
+                EXPECT_EQ(prices(), pricesBefore);
+            }
+            // Every row of the open list is priced with the rate in force.
+            for (int r = 0; r < products.recordCount(); ++r) {
+                products.moveTo(r);
+                const db::ProductPrices expected = db::computeProductPrices(
+                    products.value("ID_PRODUCT").toInt64(),
+                    products.value("PRICE_RETAIL").toFixed(), products.value("DISCOUNT"),
+                    products.value("FLAG_ACTION"), dm->priceSettings());
+                ASSERT_EQ(products.value("PRICE_RETAIL_GRN").toFixed(), expected.local) << r;
+            }
         }
-        ++rate;
     }
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// One question for all that was typed: No discards the details and the rate together.
+TEST_F(Reference, NoDiscardsTheDetailsAndTheRateTogether) {
+    messages.answer = false;
+    TSpravochka dialog(*dm);
+    dialog.show();
+    typeInto(dialog.DBEdit10, "New Name");
+    dialog.PageControl1->setCurrentWidget(dialog.tsDiscount);
+    typeInto(dialog.DBEdit9, "55");
+    dialog.BitBtn1->click();
+    EXPECT_EQ(messages.asked, std::vector<QString>{u("Сохранить изменения?")});
+    EXPECT_EQ(storedName(), "Old Name");
+    EXPECT_EQ(storedRate(), db::Fixed4::fromInt(40));
+    EXPECT_EQ(dm->qryCustomer.value("NAME").toString(), "Old Name");
+    EXPECT_EQ(dm->qryMainInfo.value("RATE").toFixed(), db::Fixed4::fromInt(40));
+}
+
 TEST_F(Reference, ARateThatIsNotAPositiveNumberIsRefused) {
+    messages.answer = true; // to save it
     for (const char* typed : {"abc", "0", "-5", "", "0.00001", "41,5"}) {
         SCOPED_TRACE(typed);
         messages.shown.clear();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 
 using namespace vendra;
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SearchKey,
     testing::Values(KeyCase{"(044) 123-45.67", "0441234567", "%0441234567%"},
                     KeyCase{"a/b\\c(d)e f.g,h:i;j-k_l", "abcdefghijkl", "%ABCDEFGHIJKL%"},
-                    KeyCase{"фильтр ёж", "фильтрёж", "%ФИЛЬТРЁЖ%"},
+                    KeyCase{"фильтр ёж", "фильтрёж", "%ФИЛЬТРЕЖ%"}, // Ё is read as Е
+                    KeyCase{"Ёмкость", "Ёмкость", "%ЕМКОСТЬ%"},
                     KeyCase{"50%", "50%", "%50\\%%"}, // a typed percent sign is literal
                     KeyCase{"", "", "%%"}));
 
@@ -66,6 +68,30 @@ TEST_F(WholeCatalogueSearch, EnterFindsCyrillicTextAnywhereFromASubgroup) {
     EXPECT_EQ(edSearch.text(), "ильтр"); // the box keeps its text
 }
 
+// Е and Ё find each other, whichever the catalogue or the reader wrote.
+TEST_F(WholeCatalogueSearch, YeAndYoFindEachOther) {
+    exec("insert into products (id_product, name, fullname, id_group) values "
+         "(301, 'E-1', 'Ёмкость 5 л', 3)");
+    exec("insert into products (id_product, name, fullname, id_group) values "
+         "(302, 'E-2', 'ёрш малый', 3)");
+    exec("insert into products (id_product, name, fullname, id_group) values "
+         "(303, 'E-3', 'Емкость 9 л', 3)");
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {{"емкость", {"E-1", "E-3"}},
+                 {"ЁМКОСТЬ", {"E-1", "E-3"}},
+                 {"ерш", {"E-2"}},
+                 {"ёрш", {"E-2"}}};
+    for (const auto& c : cases) {
+        edSearch.setText(QString::fromUtf8(c.typed));
+        catalogue->search.edSearchKeyDown(Qt::Key_Return);
+        QStringList found = names();
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.typed;
+    }
+}
+
 TEST_F(WholeCatalogueSearch, SeparatorsInTheTypedTextAreIgnored) {
     edSearch.setText("(044) 123-45.67");
     catalogue->search.edSearchKeyDown(Qt::Key_Return);
@@ -79,6 +105,15 @@ TEST_F(WholeCatalogueSearch, NoHitLeavesAnEmptyGridAndTheFocusInTheBox) {
     EXPECT_TRUE(dm->qryProducts.isOpen());
     EXPECT_TRUE(names().isEmpty()); // "%" is no wildcard
     EXPECT_EQ(window.focusWidget(), &edSearch);
+    // The empty grid says why it is empty; a hit takes the hint away.
+    auto* hint = grProduct.viewport()->findChild<QLabel*>("lbEmptyHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QString::fromUtf8("ничего не найдено"));
+    edSearch.setText(QString::fromUtf8("ильтр"));
+    QTest::keyClick(&edSearch, Qt::Key_Return);
+    EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
+    EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(WholeCatalogueSearch, EscEmptiesTheBoxAndEnterOnAnEmptyBoxDoesNothing) {
@@ -205,15 +240,19 @@ TEST_F(TypeAhead, EnterSearchesAtOnceAndItsCharacterIsNotTyped) {
 
 TEST_F(TypeAhead, FirstColumnOutsideTheProductsTableSearchesNothing) {
     auto* header = grProduct.horizontalHeader();
-    header->moveSection(catalogue->list.products().columnOfField("UNITNAME"), 0);
+    auto visual = [&](const char* field) {
+        return header->visualIndex(catalogue->list.products().columnOfField(field));
+    };
+    const int unitPlace = visual("UNITNAME");
+    header->moveSection(unitPlace, 0);
     const QString before = dm->qryProducts.selectSql();
     typeText(&grProduct, "шт");
     pause();
     EXPECT_EQ(dm->qryProducts.selectSql(), before);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].second.contains("Ед. изм."));
-    header->moveSection(0, catalogue->list.products().columnOfField("UNITNAME"));
-    header->moveSection(header->visualIndex(1), 0); // SHORTCODE first: a products column
+    header->moveSection(0, unitPlace);
+    header->moveSection(visual("SHORTCODE"), 0); // SHORTCODE first: a products column
     QTest::keyClick(&grProduct, Qt::Key_Escape);
     QTest::keyClicks(&grProduct, "b2");
     pause();

@@ -36,6 +36,15 @@ protected:
         return value;
     }
 
+    // The codes (NAME) of the main product list's rows, in their order.
+    QStringList mainNames() const {
+        QStringList names;
+        const int f = dm->qryProducts.fieldIndex("NAME");
+        for (int r = 0; r < dm->qryProducts.recordCount(); ++r)
+            names << dm->qryProducts.value(r, f).toString();
+        return names;
+    }
+
     std::unique_ptr<ui::TMain> mainWindow() {
         return std::make_unique<ui::TMain>(*dm, ui::attachProductCatalogue);
     }

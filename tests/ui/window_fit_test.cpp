@@ -1,0 +1,318 @@
+#include "ui/DatasetTableModel.h"
+#include "ui/GridHabits.h"
+#include "ui/RussianDialogs.h"
+#include "ui/ShowActionsWindow.h"
+#include "ui/WindowSettings.h"
+#include "windows_fixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractProxyModel>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+using namespace vendra;
+using test::u;
+using ui::TMain;
+
+namespace {
+
+class WindowFit : public test::WindowsFixture {
+protected:
+    std::unique_ptr<TMain> shown(QSize size) {
+        auto window = mainWindow();
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The detail panes open 300 ms after the list.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }));
+        QTest::qWait(20);
+        return window;
+    }
+    static int column(const QTableView* grid, const char* field) {
+        return qobject_cast<const ui::DatasetTableModel*>(grid->model())->columnOfField(field);
+    }
+    // Whether the whole column lies inside the grid's visible rows.
+    static bool inView(const QTableView* grid, const char* field) {
+        const QHeaderView* header = grid->horizontalHeader();
+        const int c = column(grid, field);
+        const int left = header->sectionViewportPosition(c);
+        return c >= 0 && !header->isSectionHidden(c) && left >= 0 &&
+               left + header->sectionSize(c) <= grid->viewport()->width();
+    }
+    // Runs `act` on the menu that pops up next.
+    void whenMenu(std::function<void(QMenu&)> act) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act(*menu);
+            menu->close();
+        });
+        poll->start();
+        pendingPolls.push_back(poll);
+    }
+};
+
+const QSize Small(1024, 768);
+const QSize Large(1600, 1000);
+
+// A fresh profile shows the code, the name and both prices of every product grid without
+// scrolling, on a small screen and on a large one; money and quantities line up right.
+TEST_F(WindowFit, PricesAreInViewAtStart) {
+    exec("update products set id_analog = 7 where id_product = 202");
+    for (const QSize size : {Small, Large}) {
+        SCOPED_TRACE(size.width());
+        auto window = shown(size);
+        window->DBTree1->setCurrentIndex(
+            qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
+        ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->DBGridEh1->model()->rowCount() > 0; }));
+        const bool large = size == Large;
+        const struct {
+            QTableView* grid;
+            std::vector<const char*> fields;
+        } grids[] = {
+            {window->grProduct, {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
+            // The analog pane shows its prices whole where the window leaves it the room.
+            {window->DBGridEh1,
+             large
+                 ? std::vector<const char*>{"PRODUCTNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}
+                 : std::vector<const char*>{"PRODUCTNAME", "PRICE_RETAIL_GRN"}},
+            {window->grAnalogs, {"PRODUCTNAME"}},
+            {window->grProduct_Cards, {"REST"}},
+        };
+        for (const auto& g : grids)
+            for (const char* field : g.fields)
+                EXPECT_TRUE(inView(g.grid, field))
+                    << g.grid->objectName().toStdString() << " " << field;
+        QAbstractItemModel* products = window->grProduct->model();
+        const struct {
+            const char* field;
+            bool right;
+        } alignments[] = {{"PRICE_RETAIL_GRN", true}, {"IN_PACK", true}, {"NAME", false}};
+        for (const auto& a : alignments) {
+            const QVariant alignment =
+                products->index(0, column(window->grProduct, a.field)).data(Qt::TextAlignmentRole);
+            EXPECT_EQ(Qt::Alignment(alignment.toInt()).testFlag(Qt::AlignRight), a.right)
+                << a.field;
+        }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    }
+}
+
+TEST_F(WindowFit, OffersShowTheirPricesWhole) {
+    ui::TfShowActions offers(*dm, nullptr);
+    offers.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&offers));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offers.size() == ui::TfShowActions::FullSize; }));
+    for (const char* field : {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
+        EXPECT_TRUE(inView(offers.grShowActions, field)) << field;
+    // The words of the header line keep their blanks between them.
+    EXPECT_GT(offers.lbColor->x(), offers.RxLabel2->geometry().right() + 1);
+    EXPECT_GT(offers.RxLabel4->x(), offers.lbColor->geometry().right() + 1);
+}
+
+// The name column takes the free width as the window grows; the others keep theirs.
+TEST_F(WindowFit, TheNameColumnTakesTheFreeWidth) {
+    auto window = shown(Small);
+    QTableView* grid = window->grProduct;
+    QHeaderView* header = grid->horizontalHeader();
+    const int name = column(grid, "FULLNAME");
+    const int code = column(grid, "NAME");
+    const int narrow = header->sectionSize(name);
+    const int codeWidth = header->sectionSize(code);
+    window->resize(Large);
+    QTest::qWait(50);
+    EXPECT_GT(header->sectionSize(name), narrow);
+    EXPECT_EQ(header->sectionSize(code), codeWidth);
+    EXPECT_EQ(header->length(), grid->viewport()->width()); // no width left unused
+    window->resize(Small);
+    QTest::qWait(50);
+    EXPECT_EQ(header->sectionSize(name), narrow);
+}
+
+// The header's menu hides a column; the choice is kept with the column layout.
+TEST_F(WindowFit, HeaderMenuHidesAColumnAndTheChoiceSurvivesARestart) {
+    {
+        auto window = shown(Small);
+        QHeaderView* header = window->grProduct->horizontalHeader();
+        const int razmer = column(window->grProduct, "RAZMER");
+        QStringList items;
+        whenMenu([&](QMenu& menu) {
+            for (QAction* item : menu.actions()) {
+                items << item->text();
+                if (item->text() == u("Размер"))
+                    item->trigger();
+            }
+        });
+        emit header->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_EQ(items.size(), header->count());
+        const int euro = column(window->grProduct, "PRICE_RETAIL_EURO");
+        EXPECT_TRUE(items.contains(window->grProduct->model()
+                                       ->headerData(euro, Qt::Horizontal, ui::PlainTitleRole)
+                                       .toString()));
+        EXPECT_TRUE(header->isSectionHidden(razmer));
+        window->close();
+    }
+    auto window = shown(Small);
+    EXPECT_TRUE(window->grProduct->horizontalHeader()->isSectionHidden(
+        column(window->grProduct, "RAZMER")));
+}
+
+// Closing the offers window leaves its product current; a click on the selected top of the
+// tree then brings the whole catalogue back.
+TEST_F(WindowFit, ClosingOffersThenTheWholeCatalogueShowsItAgain) {
+    auto window = shown(Small);
+    const int rows = dm->qryProducts.recordCount();
+    ASSERT_GT(rows, 1);
+    whenModal<ui::TfShowActions>([](ui::TfShowActions& d) { d.BitBtn1->click(); });
+    window->miShowActions->trigger();
+    ASSERT_TRUE(seenModal);
+    EXPECT_EQ(mainNames(), QStringList{"MOTOR1"});
+    QTreeView* tree = window->DBTree1;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->currentIndex()).center());
+    EXPECT_EQ(dm->qryProducts.recordCount(), rows);
+    EXPECT_EQ(window->StatusBar1Count->text(), QString());
+}
+
+// Ctrl+C puts the selected rows on the clipboard, one line each under a line of titles, the
+// cells parted by tabs in the columns' order.
+TEST_F(WindowFit, CtrlCCopiesTheSelectedRowsWithTheTitles) {
+    auto window = shown(Small);
+    QTableView* grid = window->grProduct;
+    grid->setFocus();
+    QApplication::setActiveWindow(window.get());
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionHidden(column(grid, "FLAG_PICTURE"), true);
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(1, 0), grid->model()->index(2, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList titles = lines[0].split('\t');
+    EXPECT_EQ(titles.size(), header->count() - 1);
+    QStringList leading;
+    for (const char* field : {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
+        leading << grid->model()
+                       ->headerData(column(grid, field), Qt::Horizontal, ui::PlainTitleRole)
+                       .toString();
+    EXPECT_EQ(titles.mid(0, 4), leading);
+    EXPECT_EQ(leading[0], u("Код"));
+    for (int row : {1, 2}) {
+        const QStringList cells = lines[row].split('\t');
+        ASSERT_EQ(cells.size(), titles.size());
+        EXPECT_EQ(cells[0], grid->model()->index(row, column(grid, "NAME")).data().toString());
+        EXPECT_EQ(cells[2],
+                  grid->model()->index(row, column(grid, "PRICE_RETAIL_GRN")).data().toString());
+    }
+}
+
+TEST_F(WindowFit, CtrlFGoesToTheSearchBoxAndTheStatusBarCountsTheHits) {
+    auto window = shown(Small);
+    window->grProduct->setFocus();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window->grProduct, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->edSearch->hasFocus());
+    const struct {
+        const char* typed;
+        const char* count;
+    } cases[] = {{"MOTOR", "Найдено: 2"}, {"K0", "Найдено: 9"}, {"nothing-like-it", "Найдено: 0"}};
+    for (const auto& c : cases) {
+        window->edSearch->setText(c.typed);
+        QTest::keyClick(window->edSearch, Qt::Key_Return);
+        EXPECT_EQ(window->StatusBar1Count->text(), u(c.count)) << c.typed;
+    }
+}
+
+TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
+    int product = 0;
+    {
+        auto window = shown(Small);
+        window->DBTree1->setCurrentIndex(
+            qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(3));
+        dm->qryProducts.moveTo(7);
+        product = dm->qryProducts.value("ID_PRODUCT").toInt();
+        window->close();
+    }
+    dm->qryGroups.first();
+    auto window = shown(Small);
+    const QModelIndex current = window->DBTree1->currentIndex();
+    EXPECT_EQ(qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->groupId(current), 3);
+    EXPECT_EQ(dm->qryProducts.value("ID_PRODUCT").toInt(), product);
+    EXPECT_EQ(window->grProduct->currentIndex().row(), 7);
+}
+
+// A placement stored on a larger screen, or pushed off by a frame, is brought back inside.
+TEST(WindowPlacement, ARestoredWindowIsKeptOnTheScreen) {
+    QWidget probe;
+    const QRect available = probe.screen()->availableGeometry();
+    const struct {
+        const char* name;
+        QPoint at;
+        QSize size;
+    } cases[] = {
+        {"below the right corner", available.bottomRight() - QPoint(100, 20), {300, 200}},
+        {"above the left corner", available.topLeft() - QPoint(150, 80), {300, 200}},
+        {"taller than the screen", available.topLeft(), available.size() + QSize(10, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.move(c.at);
+        window.resize(c.size);
+        ui::keepOnScreen(&window);
+        EXPECT_TRUE(available.contains(QRect(window.pos(), window.size())))
+            << window.pos().x() << "," << window.pos().y() << " " << window.width() << "x"
+            << window.height();
+    }
+}
+
+// Qt's own dialogs and buttons speak Russian, and file dialogs write dates day first.
+TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
+    ASSERT_TRUE(ui::installRussianQtTexts(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), u("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), u("Нет"));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), u("Отмена"));
+
+    QTemporaryDir folder;
+    QFile file(folder.filePath("a.zip"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileDialog dialog(nullptr, "t", folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ui::useDayMonthYearDates(dialog);
+    QAbstractProxyModel* dates = dialog.proxyModel();
+    ASSERT_NE(dates, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(dates->sourceModel());
+    ASSERT_NE(files, nullptr);
+    const QModelIndex zip = files->index(folder.filePath("a.zip"));
+    ASSERT_TRUE(zip.isValid());
+    const QString shown = dates->mapFromSource(zip.siblingAtColumn(3)).data().toString();
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$").match(shown).hasMatch())
+        << shown.toStdString();
+}
+
+} // namespace
