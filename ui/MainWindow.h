@@ -138,6 +138,8 @@ public:
 
     // Status bar StatusBar1 (statusBar()) and its five panels, numbered from 0.
     std::array<StatusPanel*, 5> StatusBar1Panels{};
+    // Shown while the exchange rate is 0, so that prices of 0.00 come with their reason.
+    QLabel* lbRateMissing = nullptr;
 
     // One-shot timers of the window: Timer1 (300 ms) reopens the detail panes, Timer2
     // (700 ms) runs the type-ahead search. Their handlers belong to the catalogue behaviour.
