@@ -209,9 +209,9 @@ void TMain::showRate() {
                                                      : QString());
     // Without a rate every price is 0.00: the status bar says why.
     if (!lbRateMissing) {
-        lbRateMissing = new QLabel(text("Курс не задан, цены 0.00: укажите курс (Настройки → "
-                                        "Справочники → Курс)"));
+        lbRateMissing = new QLabel(text("Курс не задан: цены 0.00"));
         lbRateMissing->setObjectName("lbRateMissing");
+        lbRateMissing->setToolTip(text("Укажите курс: Настройки → Справочники → Курс"));
         QPalette red = lbRateMissing->palette();
         red.setColor(QPalette::WindowText, Qt::red);
         lbRateMissing->setPalette(red);

@@ -2,6 +2,7 @@
 // wizard against a supplier's site served by vendra-supplier on 127.0.0.1, the import, the
 // restart and the priced catalogue.
 
+#include "SupplierTool.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
 #include "datamodule_fixture.h"
@@ -43,21 +44,12 @@ QString u(const char* utf8) {
 
 const QString Customer = QStringLiteral("C-1042");
 
-QString supplier(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), args);
-    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-        throw std::runtime_error("vendra-supplier failed: " +
-                                 tool.readAllStandardError().toStdString());
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
-}
-
 // The supplier's site as the supplier runs it: vendra-supplier's demo packages for the
 // customer, their manifest, and "vendra-supplier serve" on a free port of 127.0.0.1.
 class SupplierSiteProcess {
 public:
     SupplierSiteProcess() {
-        supplier({"demo", dir_.path(), "--products", "120", "--customer", Customer});
+        test::supplierOutput({"demo", dir_.path(), "--products", "120", "--customer", Customer});
         process_.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM),
                        {"serve", dir_.path(), "--port", "0"});
         QString line;
@@ -70,7 +62,7 @@ public:
         if (!match.hasMatch())
             throw std::runtime_error("vendra-supplier serve did not start: " + line.toStdString());
         address_ = match.captured(1);
-        supplier({"manifest", dir_.path(), "--base", address_});
+        test::supplierOutput({"manifest", dir_.path(), "--base", address_});
     }
     ~SupplierSiteProcess() {
         if (process_.state() != QProcess::NotRunning) {
