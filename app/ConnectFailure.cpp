@@ -7,6 +7,9 @@
 namespace vendra::app {
 namespace {
 
+// "no permission for @1 access to @2 @3"
+constexpr std::intptr_t NoPrivilege = 335544352;
+
 QString hint(const char* text) {
     return QString::fromUtf8("\n\r") + QString::fromUtf8(text);
 }
@@ -26,6 +29,11 @@ QString ConnectFailureHint(const db::FbError& error) {
     if (error.has(BadDbFormat) ||
         error.text().contains(QLatin1String("File size is less than expected")))
         return hint("Файл не является базой данных или повреждён");
+    // A file that the engine may only read, on a read-only file system or by its permissions:
+    // Firebird 3 opens it for reading and refuses the attachment.
+    if (error.has(NoPrivilege) && error.text().contains(QLatin1String("read-write access")))
+        return hint("Файл базы данных доступен только для чтения (файловая система или права "
+                    "на файл)");
     if (error.has(IoError) || error.has(IoOpenError)) {
         switch (error.systemError()) {
         case ENOENT:

@@ -4,9 +4,16 @@
 #include "db/CatalogueSchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace vendra::app {
+
+QString CatalogueBeingMade(const QString& database) {
+    return database + QStringLiteral(".part");
+}
 
 bool CreateFirstCatalogue(const ProgramFiles& program, const QString& database) {
     if (!program.installed || database != program.defaultDatabase() || QFileInfo::exists(database))
@@ -14,7 +21,18 @@ bool CreateFirstCatalogue(const ProgramFiles& program, const QString& database) 
     const QString folder = QFileInfo(database).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Cannot create the folder %1").arg(folder));
-    db::createCatalogueDatabase(database);
+    // Made under another name and renamed once complete: a start that is killed meanwhile
+    // leaves no catalogue that the next start would open, only this file, made anew then.
+    const QString building = CatalogueBeingMade(database);
+    if (QFileInfo::exists(building) && !QFile::remove(building))
+        throw FileError(QStringLiteral("Cannot remove the unfinished catalogue %1").arg(building));
+    db::createCatalogueDatabase(building);
+    // rename() and not QFile::rename, which copies where it cannot rename.
+    if (std::rename(QFile::encodeName(building).constData(),
+                    QFile::encodeName(database).constData()) != 0) {
+        QFile::remove(building);
+        throw FileError(QStringLiteral("Cannot rename %1 to %2").arg(building, database));
+    }
     return true;
 }
 

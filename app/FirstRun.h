@@ -10,6 +10,11 @@ namespace vendra::app {
 // data folder yet. Creates an empty catalogue there (embedded engine) and returns true. Does
 // nothing and returns false otherwise: a database that was named but cannot be found is the
 // connection's failure to report.
+// The catalogue is made under a name of its own (CatalogueBeingMade) and gets its name only
+// when complete.
 bool CreateFirstCatalogue(const ProgramFiles& program, const QString& database);
+
+// The name under which the catalogue `database` is made.
+QString CatalogueBeingMade(const QString& database);
 
 } // namespace vendra::app

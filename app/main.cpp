@@ -4,6 +4,7 @@
 #include "app/TerminationSignals.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
+#include "ui/FirstDayDialog.h"
 #include "ui/FontDatabaseWarmUp.h"
 #include "ui/GuardedApplication.h"
 #include "ui/MainWindow.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 using namespace vendra;
 
@@ -20,15 +23,31 @@ namespace {
 
 constexpr int ExitStartupFailed = 1;
 
-// An installed program starts the first time on an empty catalogue of its own: it offers the
-// supplier's catalogue at once through the update command of the window.
-void offerFirstUpdate(ui::TMain& window) {
-    window.miUpdateClick();
+constexpr char Usage[] =
+    "Usage: vendra [/DATABASE=CONNECTION] [/TM]\n"
+    "The supplier's price catalogue: groups, prices, stock, analogs and special offers.\n\n"
+    "  /DATABASE=CONNECTION  open this database (a local path or host:path) instead of\n"
+    "                        the configured one\n"
+    "  /TM                   after a failed connection, also show the server's error text\n"
+    "  --help, -h            print this text and exit\n\n"
+    "Files: ~/.config/vendra/vendra.ini, ~/.local/share/vendra/DB/price.fdb,\n"
+    "the guide /usr/share/vendra/vendra.html. See vendra(1).\n";
+
+bool helpAsked(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before anything starts: no window, no database.
+    if (helpAsked(argc, argv)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     ui::GuardedApplication application(argc, argv);
     ui::installRussianQtTexts(application);
     const ui::FontDatabaseWarmUp fonts;
@@ -60,9 +79,11 @@ int main(int argc, char* argv[]) {
     try {
         ui::TMain window(*dataModule, ui::attachProductCatalogue);
         window.show();
-        if (dataModule->firstRun())
-            QTimer::singleShot(0, &window, [&window] { offerFirstUpdate(window); });
         QTimer::singleShot(0, &window, &ui::LogWindowShown);
+        // A new customer's catalogue is completed and filled before anything else.
+        QTimer::singleShot(0, &window, [&window, firstRun = dataModule->firstRun()] {
+            ui::OfferFirstDay(window, firstRun);
+        });
         return QApplication::exec();
     } catch (const std::exception& e) {
         db::userMessages().show(db::MessageKind::Error, QString::fromUtf8(e.what()));

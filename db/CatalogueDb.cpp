@@ -1,6 +1,7 @@
 #include "CatalogueDb.h"
 
 #include "FbError.h"
+#include "InheritedFiles.h"
 #include "Statement.h"
 
 namespace vendra::db {
@@ -35,6 +36,7 @@ void CatalogueDb::attach(const ConnectParams& params) {
     if (writing())
         throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
     DB1.attach(params);
+    KeepFromChildProcesses(params.database);
     restartRead();
 }
 
@@ -42,6 +44,7 @@ void CatalogueDb::create(const ConnectParams& params, int pageSize, bool forcedW
     if (writing())
         throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
     DB1.create(params, pageSize, forcedWrites);
+    KeepFromChildProcesses(params.database);
     restartRead();
 }
 

@@ -3,9 +3,12 @@
 #include "CatalogueDb.h"
 #include "FbError.h"
 #include "ScriptRunner.h"
+#include "UpgradeStep.h"
+#include "Win1251.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
 
 namespace vendra::db {
@@ -54,13 +57,15 @@ void dropQuietly(const ConnectParams& params) {
     }
 }
 
-void buildSchema(const ConnectParams& params, const QList<SchemaScript>& scripts,
-                 bool forcedWrites) {
+void buildSchema(const ConnectParams& params, const QList<SchemaScript>& scripts, bool forcedWrites,
+                 const std::function<void(CatalogueDb&)>& finish) {
     auto database = std::make_unique<CatalogueDb>();
     database->create(params, 8192, forcedWrites); // a server that refuses it made nothing
     try {
         for (const SchemaScript& script : scripts)
             runScript(*database, script);
+        if (finish)
+            finish(*database);
     } catch (...) {
         database.reset();
         if (!isLocalDatabasePath(params.database))
@@ -86,16 +91,17 @@ QList<SchemaScript> catalogueSchemaScripts() {
     return scripts;
 }
 
-void createDatabase(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
+void createDatabase(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites,
+                    const std::function<void(CatalogueDb&)>& finish) {
     ConnectParams params;
     params.database = path;
     if (!isLocalDatabasePath(path)) {
-        buildSchema(params, scripts, forcedWrites);
+        buildSchema(params, scripts, forcedWrites, finish);
         return;
     }
     checkTarget(path);
     try {
-        buildSchema(params, scripts, forcedWrites);
+        buildSchema(params, scripts, forcedWrites, finish);
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -104,6 +110,24 @@ void createDatabase(const QString& path, const QList<SchemaScript>& scripts, boo
 
 void createCatalogueDatabase(const QString& path, bool forcedWrites) {
     createDatabase(path, catalogueSchemaScripts(), forcedWrites);
+}
+
+QStringList upgradeScriptLines() {
+    // Read as the program reads the scrambled copy it ships: Windows-1251 text split at
+    // CR LF, LF or CR, a break at the very end starting no further line.
+    QFile file(QStringLiteral(":/vendra/schema/upd.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FbError(QStringLiteral("The upgrade script is not built into the program."));
+    QStringList lines =
+        fromWin1251(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void createNewestCatalogueDatabase(const QString& path, bool forcedWrites) {
+    createDatabase(path, catalogueSchemaScripts(), forcedWrites,
+                   [](CatalogueDb& database) { ApplyEveryBlock(database, upgradeScriptLines()); });
 }
 
 } // namespace vendra::db

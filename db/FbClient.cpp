@@ -1,5 +1,6 @@
 #include "FbClient.h"
 
+#include "EngineLockFolder.h"
 #include "FbStatus.h"
 #include "Win1251.h"
 
@@ -41,6 +42,8 @@ FbClient& FbClient::instance() {
 bool FbClient::load(QString* error) {
     if (master_)
         return true;
+    // The embedded engine reads its lock folder when it starts.
+    UseOwnEngineLockFolder();
     handle_ = dlopen(LibraryName, RTLD_NOW);
     if (!handle_) {
         if (error)

@@ -141,6 +141,17 @@ std::optional<QString> runScript(const QString& script, CatalogueDb& database) {
     }
 }
 
+// The block's statements followed by the one that records its version.
+QStringList blockScript(const PendingBlock& block, const VersionBlock& current) {
+    const VersionBlock& target = block.version;
+    return block.lines + QStringList{VersionStatement.arg(target.major)
+                                         .arg(target.minor)
+                                         .arg(target.build)
+                                         .arg(current.major)
+                                         .arg(current.minor)
+                                         .arg(current.build)};
+}
+
 // Shows the box and requests the end of the program even when a file cannot be written;
 // the file's error then travels on to the start-up.
 template <typename WriteFiles>
@@ -165,13 +176,7 @@ int applyNewerBlock(UpgradeEnvironment& environment, const VersionBlock& current
     if (!block)
         return 0;
     const VersionBlock& target = block->version;
-    QStringList script = block->lines;
-    script.append(VersionStatement.arg(target.major)
-                      .arg(target.minor)
-                      .arg(target.build)
-                      .arg(current.major)
-                      .arg(current.minor)
-                      .arg(current.build));
+    const QStringList script = blockScript(*block, current);
     // No "update rdb$procedures set rdb$procedure_source = null;" follows, whatever
     // dontClearSqlSource() says. Firebird 3 keeps system tables read-only and lets that
     // update through only for rows whose source it really turns from a text into null: one
@@ -242,6 +247,31 @@ int UpgradeStep(UpgradeEnvironment& environment) {
     }
     environment.reconnect();
     return result;
+}
+
+void ApplyEveryBlock(CatalogueDb& database, const QStringList& lines) {
+    VersionBlock current = readCurrentVersion(database.readTransaction());
+    while (const std::optional<PendingBlock> block = findNewerBlock(lines, current)) {
+        if (const std::optional<QString> error =
+                runScript(blockScript(*block, current).join(u'\n'), database))
+            throw FbError(QStringLiteral("The upgrade block %1.%2.%3 failed: %4")
+                              .arg(block->version.major)
+                              .arg(block->version.minor)
+                              .arg(block->version.build)
+                              .arg(*error));
+        current = block->version;
+    }
+}
+
+VersionBlock NewestBlock(const QStringList& lines) {
+    VersionBlock newest;
+    for (const QString& line : lines) {
+        VersionBlock block;
+        if (line.startsWith(VersionMarker, Qt::CaseInsensitive) && ParseVersionLine(line, block) &&
+            block.isNewerThan(newest))
+            newest = block;
+    }
+    return newest;
 }
 
 } // namespace vendra::db

@@ -39,6 +39,13 @@ struct VersionBlock {
 // Parses "%VERSION-ID 3 0 8 ..." into block; on failure returns false and leaves block
 // (its text and its numbers) as it was.
 bool ParseVersionLine(const QString& line, VersionBlock& block);
+// Runs every block of the plain script lines that is newer than the database, oldest first,
+// exactly as the upgrade steps would, but without logs or messages: a new catalogue made
+// from the creation scripts becomes one of the newest version. Throws FbError naming the
+// failing block; what blocks before it did stays.
+void ApplyEveryBlock(CatalogueDb& database, const QStringList& lines);
+// The newest "%VERSION-ID" block of the script lines; 0.0.0 when there is none.
+VersionBlock NewestBlock(const QStringList& lines);
 // Appends "<short date> <long time> <message>" (or an empty line for an empty message).
 void AppendLogLine(const QString& path, const QString& message);
 

@@ -5,10 +5,11 @@
 # offers exported to a workbook (its cells as the workbook reader sees them, drawn as text);
 # then the update wizard against a local supplier site: its three pages, a download in
 # progress and its final message; then requests: products added with Insert, the request
-# window, its printed PDF, the request sent to a local site, the history and a repeat; last
-# the first start of the installed program (cmake --install into a temporary prefix, a fresh
-# HOME), which makes its empty catalogue and offers the update. Needs xvfb-run, ImageMagick's
-# import and xdotool, isql-fb, python3-openpyxl and pdftoppm.
+# window, its printed PDF, the request sent to a local site, the history and a repeat; last, on
+# a 1024 x 768 screen, the first day of the installed program (cmake --install into a temporary
+# prefix, a fresh HOME): its empty catalogue, the first-day dialog, the first update from a
+# local site and the priced catalogue after it. Needs xvfb-run, ImageMagick's import and
+# xdotool, isql-fb, python3-openpyxl and pdftoppm.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -30,6 +31,8 @@ if [ -z "$db" ]; then
   "$build/tools/vendra-admin" import-catalogue --db "$db" "$work/packages/update.zip" >/dev/null
   "$build/tools/vendra-admin" import-stock --db "$db" "$work/packages/nalquan.zip" >/dev/null
   "$build/tools/vendra-admin" install-discount --db "$db" "$work/packages/discount.zip" >/dev/null
+  # With the customer number (from the discount package) and a rate, no first-day dialog.
+  "$build/tools/vendra-admin" set-rate "$db" 41.25 >/dev/null
   # The supplier allows the export to a spreadsheet.
   echo "update main_info set flag_export_excel = 1; commit;" | isql-fb -q "$db" >/dev/null
 fi
@@ -129,12 +132,17 @@ stop_site() {
   wait "$server" 2>/dev/null || true
 }
 
+# A local supplier's site in folder $1 with a demo catalogue for customer 4711, served at
+# $2 KiB/s: sets server and address.
+serve_demo_site() {
+  "$build/tools/supplier/vendra-supplier" demo "$1" --products 2000 --customer 4711 >/dev/null
+  start_site "$1" --throttle "$2"
+  "$build/tools/supplier/vendra-supplier" manifest "$1" --base "$address" >/dev/null
+}
+
 # The update wizard against a slow local site that offers a fresh catalogue and stock.
 update_session() {
-  site=$work/site
-  "$build/tools/supplier/vendra-supplier" demo "$site" --products 2000 --customer 4711 >/dev/null
-  start_site "$site" --throttle 16
-  "$build/tools/supplier/vendra-supplier" manifest "$site" --base "$address" >/dev/null
+  serve_demo_site "$work/site" 16
   # Fresh window settings: the offers window that the first session left switched on stays shut.
   XDG_CONFIG_HOME=$work/config-update VENDRA_SUPPLIER_SITE=$address start_program
   sleep 1
@@ -202,14 +210,39 @@ request_session() {
   stop_site
   "$build/tools/supplier/vendra-supplier" requests "$site/orders"
 }
-# The installed program's first start: no configuration, no database yet.
-first_run() {
+# The installed program's first day on a 1024 x 768 screen: no configuration, no database yet.
+# It makes its empty catalogue and asks for the customer number and the rate; then the
+# update wizard fetches the supplier's packages from a local site and the program restarts.
+first_day() {
   cmake --build "$build" --target vendra vendra-admin vendrafn vendra_package_files >/dev/null
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
-  start_program env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$work/prefix/bin/vendra"
+  serve_demo_site "$work/first-site" 64
+  start_program env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" \
+    VENDRA_SUPPLIER_SITE="$address" "$work/prefix/bin/vendra"
   sleep 3
-  shoot 19-first-run
+  shoot 30-first-day-dialog
+  # The customer number has the focus; Tab leads to the rate; Return saves.
+  xdotool type --delay 60 "4711"; xdotool key Tab; xdotool type --delay 60 "41.25"; sleep 0.5
+  shoot 31-first-day-filled
+  xdotool key Return; sleep 1.5
+  shoot 32-first-update-start-page
+  wizard=$(xdotool search --name "Обновление данных" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$wizard")"
+  next_button() { xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 23)) click 1; }
+  next_button; sleep 2
+  xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
+  xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  shoot 33-first-update-list
+  next_button; sleep 12
+  shoot 34-first-update-done
+  xdotool key Return; sleep 4
+  shoot 35-first-day-priced
+  for w in $(xdotool search --name "Вендра-прайс" 2>/dev/null); do
+    p=$(xdotool getwindowpid "$w" 2>/dev/null || true)
+    [ -n "$p" ] && kill "$p" 2>/dev/null || true
+  done
   stop_program
+  stop_site
 }
 # The exported workbook's cells, as openpyxl reads them, drawn as a text page.
 draw_workbook() {
@@ -237,10 +270,12 @@ PY
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
   session
   request_session
-  first_run
   # The export is driven through fixed screen positions: when it did not happen, the other
   # shots still stand.
   draw_workbook || echo "no workbook shot this time" >&2
+elif [ "${VENDRA_SCREENSHOT_SESSION:-}" = first-day ]; then
+  first_day
 else
   VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"
+  VENDRA_SCREENSHOT_SESSION=first-day VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
 fi

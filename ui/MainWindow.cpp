@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "DesignScale.h"
+#include "FirstDayDialog.h"
 #include "GridExportCommand.h"
 #include "PackageCommands.h"
 #include "ReferenceDialog.h"
@@ -12,6 +13,7 @@
 #include "WindowSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/DisplayFormat.h"
+#include "db/UserMessages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +24,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,6 +102,7 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(miInstallDiscount, &QAction::triggered, this, &TMain::miInstallDiscountClick);
     connect(miUpdate, &QAction::triggered, this, &TMain::miUpdateClick);
     connect(miHelp, &QAction::triggered, this, &TMain::miHelpClick);
+    new QShortcut(QKeySequence::HelpContents, this, this, &TMain::miHelpClick);
     connect(N3, &QAction::triggered, this, &TMain::N3Click);
     connect(N44, &QMenu::aboutToShow, this, &TMain::MainMenu1Change);
     connect(miFind, &QAction::triggered, this, [this] {
@@ -224,6 +229,17 @@ void TMain::showRate() {
     const int field = info.isOpen() ? info.fieldIndex("RATE") : -1;
     DBEdit1->setText(field >= 0 && info.recNo() >= 0 ? info.displayText(info.recNo(), field)
                                                      : QString());
+    // Without a rate every price is 0.00: the status bar says why.
+    if (!lbRateMissing) {
+        lbRateMissing = new QLabel(text("Курс не задан: цены 0.00"));
+        lbRateMissing->setObjectName("lbRateMissing");
+        lbRateMissing->setToolTip(text("Укажите курс: Настройки → Справочники → Курс"));
+        QPalette red = lbRateMissing->palette();
+        red.setColor(QPalette::WindowText, Qt::red);
+        lbRateMissing->setPalette(red);
+        statusBar()->addPermanentWidget(lbRateMissing);
+    }
+    lbRateMissing->setVisible(info.isOpen() && dm_.CurrentRate.units <= 0);
 }
 
 void TMain::showProductCount() {
@@ -320,17 +336,28 @@ void TMain::miInstallDiscountClick() {
 }
 
 void TMain::miUpdateClick() {
+    // The supplier's site answers only a known customer: the number is asked for first.
+    if (dm_.CustomerCode.isEmpty() && !AskFirstDay(*this))
+        return;
     RunUpdateWizard(dm_, this);
 }
 
 void TMain::MainMenu1Change() {
-    miUpdate->setEnabled(!dm_.CustomerCode.isEmpty());
+    miUpdate->setText(dm_.CustomerCode.isEmpty()
+                          ? text("Указать № клиента и проверить обновления...")
+                          : text("Проверить наличие обновлений..."));
 }
 
 void TMain::miHelpClick() {
+    const QString& folder = dm_.program().shareFolder;
     const QString guide =
-        QFileInfo(app::Program().shareFolder + app::HelpFileName).completeBaseName() + ".html";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(app::Program().shareFolder + guide));
+        folder + QFileInfo(folder + app::HelpFileName).completeBaseName() + ".html";
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+        db::userMessages().show(
+            db::MessageKind::Information,
+            text("Не удалось открыть руководство: не найдена программа для просмотра "
+                 "страниц (пакет xdg-utils).\nРуководство находится в файле:\n") +
+                guide);
 }
 
 void TMain::N3Click() {

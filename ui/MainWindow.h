@@ -142,6 +142,8 @@ public:
     QLabel* StatusBar1Count = nullptr;
     // Ctrl+F: to the whole-catalogue search box.
     QAction* miFind = nullptr;
+    // Shown while the exchange rate is 0, so that prices of 0.00 come with their reason.
+    QLabel* lbRateMissing = nullptr;
 
     // One-shot timers of the window: Timer1 (300 ms) reopens the detail panes, Timer2
     // (700 ms) runs the type-ahead search. Their handlers belong to the catalogue behaviour.

@@ -41,6 +41,10 @@ TEST(ConnectFailureHint, NamesTheCauseThatTheErrorCarries) {
         {"file busy", FbError({IoError, IoOpenError}, "open", EBUSY), InUse},
         {"read-only file system", FbError({IoError, IoOpenError}, "open", EROFS),
          QString::fromUtf8("\n\rФайл базы данных лежит на файловой системе только для чтения")},
+        {"a file the engine may only read",
+         FbError({335544352}, "no permission for read-write access to database /m/price.fdb"),
+         QString::fromUtf8("\n\rФайл базы данных доступен только для чтения (файловая система "
+                           "или права на файл)")},
         {"no permission", FbError({IoError, IoOpenError}, "open", EACCES),
          QString::fromUtf8("\n\rНет прав на чтение и запись файла базы данных")},
         {"a folder", FbError({IoError, IoOpenError}, "open", EISDIR),

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vendra;
 using test::UnattendedRun;
@@ -66,6 +68,35 @@ void expectCleanStart(const UnattendedRun& run) {
         << run.log.toStdString();
 }
 
+// The Debian package of this build, made and unpacked once for every test of the run.
+struct UnpackedPackage {
+    QTemporaryDir dir;
+    QString deb;
+    QString root;
+    QString failure;
+
+    static const UnpackedPackage& get() {
+        static const UnpackedPackage package;
+        return package;
+    }
+
+private:
+    UnpackedPackage() {
+        const Command pack =
+            runCommand("cpack", {"-G", "DEB", "--config", VENDRA_BUILD_DIR "/CPackConfig.cmake",
+                                 "-B", dir.filePath("package")});
+        const QStringList debs = QDir(dir.filePath("package")).entryList({"vendra_*.deb"});
+        if (pack.exitCode != 0 || debs.size() != 1) {
+            failure = pack.output;
+            return;
+        }
+        deb = dir.filePath("package/" + debs.first());
+        root = dir.filePath("root");
+        if (runCommand("dpkg-deb", {"-x", deb, root}).exitCode != 0)
+            failure = QStringLiteral("dpkg-deb -x failed");
+    }
+};
+
 class InstalledProgram : public testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -76,13 +107,9 @@ protected:
 };
 
 TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
-    const Command pack =
-        runCommand("cpack", {"-G", "DEB", "--config", VENDRA_BUILD_DIR "/CPackConfig.cmake", "-B",
-                             path("package")});
-    ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
-    const QStringList debs = QDir(path("package")).entryList({"vendra_*.deb"});
-    ASSERT_EQ(debs.size(), 1);
-    const QString deb = path("package/" + debs.first());
+    const UnpackedPackage& package = UnpackedPackage::get();
+    ASSERT_TRUE(package.failure.isEmpty()) << package.failure.toStdString();
+    const QString& deb = package.deb;
 
     // The client library is loaded at run time, so it is named; linked libraries come from
     // dpkg-shlibdeps.
@@ -91,9 +118,10 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
                                 "libzip4", "libxlsxwriter4", "libib-util"})
         EXPECT_TRUE(depends.output.contains(package))
             << package << " in " << depends.output.toStdString();
+    // The guide opens in the desktop's browser through xdg-open.
+    EXPECT_TRUE(runCommand("dpkg-deb", {"-f", deb, "Recommends"}).output.contains("xdg-utils"));
 
-    const QString root = path("root");
-    ASSERT_EQ(runCommand("dpkg-deb", {"-x", deb, root}).exitCode, 0);
+    const QString& root = package.root;
     const Command desktop = runCommand(
         "desktop-file-validate", {root + "/usr/share/applications/example.vendra.Vendra.desktop"});
     EXPECT_EQ(desktop.exitCode, 0) << desktop.output.toStdString();
@@ -158,5 +186,131 @@ TEST_F(InstalledProgram, ReadOnlyFolderReadsTheAdministratorsFileAndWritesTheUse
     EXPECT_TRUE(own.contains("SQLUserName=crypto!")) << own.toStdString();
     EXPECT_FALSE(own.contains("psDontClearSQLSource")) << "defaults are read, not copied";
 }
+
+// Both programs answer --help with their usage and exit 0; the manual pages name every
+// command and say where the files are and what the environment changes.
+TEST(Help, BothProgramsPrintTheirUsageAndTheManualPagesCoverEveryCommand) {
+    const struct {
+        const char* program;
+        QStringList args;
+        int exitCode;
+        const char* output; // a part of what is printed
+    } cases[] = {
+        {VENDRA_PROGRAM, {"--help"}, 0, "Usage: vendra [/DATABASE=CONNECTION] [/TM]"},
+        {VENDRA_PROGRAM, {"-h"}, 0, "/usr/share/vendra/vendra.html"},
+        {VENDRA_ADMIN, {"--help"}, 0, "Usage: vendra-admin COMMAND [ARGUMENTS]"},
+        {VENDRA_ADMIN, {"-h"}, 0, "set-functions"},
+        {VENDRA_ADMIN, {}, 64, "Usage: vendra-admin COMMAND [ARGUMENTS]"},
+        {VENDRA_ADMIN, {"no-such-command"}, 64, "unknown command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.program, c.args.join(' ')).toStdString());
+        const Command run = runCommand(c.program, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.output.contains(c.output)) << run.output.toStdString();
+    }
+
+    const QString adminPage = UnattendedRun::readLog(VENDRA_SOURCE_DIR "/packaging/vendra-admin.1");
+    const QStringList usage = runCommand(VENDRA_ADMIN, {"--help"}).output.split('\n');
+    int commands = 0;
+    for (const QString& line : usage) {
+        if (!line.startsWith("  "))
+            continue;
+        const QString command = line.trimmed().section(' ', 0, 0);
+        ++commands;
+        EXPECT_TRUE(adminPage.contains(command)) << command.toStdString();
+    }
+    EXPECT_GE(commands, 9);
+    const QString page = UnattendedRun::readLog(VENDRA_SOURCE_DIR "/packaging/vendra.1");
+    for (const char* section : {".SH FILES", ".SH ENVIRONMENT", "FIREBIRD_LOCK", "price.fdb"})
+        EXPECT_TRUE(page.contains(section)) << section;
+}
+
+// A mount namespace of the test's own with a fresh /tmp: the engine's shared lock folder
+// /tmp/firebird either missing or made by another user with mode 0770, as the server
+// package leaves it. The given folders stay visible at their own paths.
+class PrivateTmp {
+public:
+    static constexpr uid_t LockOwner = 4300;
+
+    PrivateTmp(const QStringList& keep, bool lockFolderTaken) {
+        const QString script =
+            QStringLiteral(
+                "set -e; mode=$1; shift; mount --make-rprivate /; mount -t tmpfs tmpfs /mnt;"
+                " i=0; for d in \"$@\"; do i=$((i+1)); mkdir /mnt/$i; mount --bind \"$d\" /mnt/$i;"
+                " done; mount -t tmpfs -o mode=1777 tmpfs /tmp;"
+                " i=0; for d in \"$@\"; do i=$((i+1)); mkdir -p \"$d\"; mount --bind /mnt/$i "
+                "\"$d\";"
+                " done; if [ \"$mode\" = taken ]; then mkdir /tmp/firebird;"
+                " chown %1:%1 /tmp/firebird; chmod 0770 /tmp/firebird; fi; echo ready;"
+                " exec sleep 600")
+                .arg(LockOwner);
+        holder_.start("unshare", QStringList{"-m", "sh", "-c", script, "private-tmp",
+                                             lockFolderTaken ? "taken" : "missing"} +
+                                     keep);
+        ready_ = holder_.waitForReadyRead(30000) && holder_.readAll().startsWith("ready");
+    }
+    ~PrivateTmp() {
+        if (holder_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(holder_.processId()), SIGKILL);
+            holder_.waitForFinished();
+        }
+    }
+    bool ready() const { return ready_; }
+    // A command run inside the namespace as the given user.
+    QStringList as(uid_t uid, const QStringList& command) const {
+        return QStringList{"nsenter",
+                           QStringLiteral("--mount=/proc/%1/ns/mnt").arg(holder_.processId()),
+                           "setpriv",
+                           QStringLiteral("--reuid=%1").arg(uid),
+                           QStringLiteral("--regid=%1").arg(uid),
+                           "--clear-groups"} +
+               command;
+    }
+    // "owner mode" of /tmp/firebird inside the namespace, or empty when it does not exist.
+    QString lockFolder() const {
+        const QStringList command =
+            as(0, {"sh", "-c", "stat -c '%u %a' /tmp/firebird 2>/dev/null; true"});
+        return runCommand(command.first(), command.mid(1)).output.trimmed();
+    }
+
+private:
+    QProcess holder_;
+    bool ready_ = false;
+};
+
+class AnyUser : public InstalledProgram, public testing::WithParamInterface<bool> {};
+
+TEST_P(AnyUser, StartsTheInstalledProgramBesideAnother) {
+    if (runCommand("unshare", {"-m", "true"}).exitCode != 0)
+        GTEST_SKIP() << "no mount namespaces here";
+    const UnpackedPackage& package = UnpackedPackage::get();
+    ASSERT_TRUE(package.failure.isEmpty()) << package.failure.toStdString();
+    const bool taken = GetParam();
+    // Other users reach the program through the test's folders.
+    for (const QString& folder : {package.dir.path(), dir.path()})
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther);
+    const PrivateTmp tmp({package.dir.path(), dir.path()}, taken);
+    ASSERT_TRUE(tmp.ready());
+    const QString before = tmp.lockFolder();
+    EXPECT_EQ(before, taken ? QStringLiteral("4300 770") : QString());
+
+    for (const uid_t user : {uid_t{4301}, uid_t{4302}}) {
+        const QString home = path(QStringLiteral("home%1").arg(user));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, user), 0);
+        const UnattendedRun run = UnattendedRun::start(
+            tmp.as(user, {package.root + "/usr/bin/vendra"}), home, home + "/messages.log");
+        expectCleanStart(run);
+        EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/vendra/DB/price.fdb")) << user;
+    }
+    EXPECT_EQ(tmp.lockFolder(), before) << "the shared lock folder was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedLockFolder, AnyUser, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "OfAnotherUser" : "Missing");
+});
 
 } // namespace

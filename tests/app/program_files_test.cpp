@@ -1,7 +1,10 @@
 #include "app/BuildSettings.h"
 #include "app/KeySet.h"
 #include "app/ProgramFiles.h"
+#include "app/TextLines.h"
+#include "db/UpgradeStep.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -41,7 +44,14 @@ TEST(ProgramFiles, RunningProgram) {
     EXPECT_TRUE(ProgramFolder().endsWith('/'));
     EXPECT_EQ(ConfigFileName(), ProgramFolder() + "app_tests.ini");
     EXPECT_EQ(ProgramBaseName(), "app_tests");
-    EXPECT_STREQ(ProgramVersion, "3.0.7");
+    // The newest block of the upgrade script that the program ships.
+    QFile script(VENDRA_UPGRADE_SCRIPT);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const vendra::db::VersionBlock newest =
+        vendra::db::NewestBlock(SplitTextLines(script.readAll()));
+    EXPECT_GT(newest.major, 0);
+    EXPECT_EQ(QString::fromUtf8(ProgramVersion),
+              QStringLiteral("%1.%2.%3").arg(newest.major).arg(newest.minor).arg(newest.build));
     EXPECT_EQ(QString::fromUtf8(ApplicationTitle), QString("Вендра-прайс"));
     EXPECT_STREQ(HelpFileName, "vendra.hlp");
 }

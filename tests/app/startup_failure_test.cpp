@@ -3,6 +3,8 @@
 // with a crash.
 
 #include "app/IniFile.h"
+#include "db/CatalogueDb.h"
+#include "db/EngineLockFolder.h"
 #include "support/CatalogueTemplate.h"
 
 #include <QDir>
@@ -42,9 +44,9 @@ public:
         int exitCode;
         QString messages;
     };
-    Outcome run(const QStringList& args) const {
+    Outcome run(const QStringList& args, const QProcessEnvironment& extra = {}) const {
         QProcess process;
-        start(process, args, LogMessages);
+        start(process, args, LogMessages, extra);
         // A program that started despite the failure would wait here for its window to close.
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -58,8 +60,10 @@ public:
 
     // Logged messages do not wait; shown ones wait in their box as on a desktop.
     enum Messages { LogMessages, ShowMessages };
-    void start(QProcess& process, const QStringList& args, Messages messages) const {
+    void start(QProcess& process, const QStringList& args, Messages messages,
+               const QProcessEnvironment& extra = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (messages == LogMessages)
             environment.insert(QStringLiteral("VENDRA_MESSAGE_LOG"),
@@ -171,6 +175,46 @@ TEST(StartupSignal, ATerminationSignalDuringAStartUpMessageEndsTheProgram) {
     ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
+}
+
+// Every user's engine keeps its locks in a folder of its own. Two engines that do not share
+// a lock folder must still never both write one database file: the second start is refused
+// with a message that says the file is in use, and the file stays sound.
+TEST(EngineLock, AnEngineWithAnotherLockFolderIsRefusedAndTheFileStaysSound) {
+    ProgramCopy copy;
+    copy.addDatabase();
+    const QString file = copy.path(QStringLiteral("DB/price.fdb"));
+    const QString otherLocks = copy.path(QStringLiteral("locks"));
+    ASSERT_TRUE(QDir().mkpath(otherLocks));
+    {
+        db::CatalogueDb holder;
+        db::ConnectParams params;
+        params.database = file;
+        holder.attach(params);
+        ASSERT_NE(db::UseOwnEngineLockFolder(), otherLocks + u'/');
+        holder.execute(QStringLiteral("update main_info set rate = 41.5"));
+
+        QProcessEnvironment lockedApart;
+        lockedApart.insert(QStringLiteral("FIREBIRD_LOCK"), otherLocks);
+        const ProgramCopy::Outcome outcome = copy.run({}, lockedApart);
+        EXPECT_EQ(outcome.status, QProcess::NormalExit);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.messages.contains(u("Не могу подсоединиться к базе данных!\n\r"
+                                                "Файл базы данных занят другой программой")))
+            << outcome.messages.toStdString();
+        holder.execute(QStringLiteral("update main_info set rate = 42.5"));
+    }
+
+    QProcess gfix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    gfix.setProcessEnvironment(environment);
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), file});
+    ASSERT_TRUE(gfix.waitForFinished(120000));
+    const QByteArray report = gfix.readAll();
+    EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
+    EXPECT_TRUE(report.trimmed().isEmpty()) << report.toStdString();
 }
 
 } // namespace

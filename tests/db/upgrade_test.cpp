@@ -1,3 +1,4 @@
+#include "db/CatalogueSchema.h"
 #include "db/FbError.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
@@ -274,6 +275,105 @@ TEST_F(Upgrade, ShippedScriptGivesOlderDatabasesTheRequestLines) {
     EXPECT_EQ(firstValue(objects)->toString(), createdObjects);
     EXPECT_EQ(firstValue("select state from requests where id_request = 1"), DbValue(0));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// What a catalogue's schema is made of, by name and type: tables and columns, named indexes,
+// procedures, triggers, functions, generators, and the version and one-row tables' rows.
+QStringList schemaOf(CatalogueDb& database) {
+    const char* queries[] = {
+        "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' ' || "
+        "f.rdb$field_type || '/' || coalesce(f.rdb$field_length, 0) || '/' || "
+        "coalesce(f.rdb$field_scale, 0) || '/' || coalesce(rf.rdb$null_flag, 0) "
+        "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "where coalesce(rf.rdb$system_flag, 0) = 0 order by 1",
+        "select trim(rdb$index_name) || ' on ' || trim(rdb$relation_name) || ' ' || "
+        "coalesce(rdb$unique_flag, 0) || ' ' || coalesce(rdb$expression_source, '') "
+        "from rdb$indices where coalesce(rdb$system_flag, 0) = 0 and "
+        "rdb$index_name not starting with 'RDB$' order by 1",
+        "select count(*) from rdb$indices where coalesce(rdb$system_flag, 0) = 0",
+        "select trim(rdb$procedure_name) from rdb$procedures "
+        "where coalesce(rdb$system_flag, 0) = 0 order by 1",
+        "select trim(rdb$trigger_name) from rdb$triggers "
+        "where coalesce(rdb$system_flag, 0) = 0 order by 1",
+        "select trim(rdb$function_name) from rdb$functions "
+        "where coalesce(rdb$system_flag, 0) = 0 order by 1",
+        "select trim(rdb$generator_name) from rdb$generators "
+        "where coalesce(rdb$system_flag, 0) = 0 order by 1",
+        "select vmajor || '.' || vminor || '.' || vbuild from updater$program_version",
+        "select id_main_info || ' ' || rate from main_info",
+        "select id_customer || ' ' || discount from customer",
+    };
+    QStringList schema;
+    for (const char* sql : queries) {
+        Statement query(database.readTransaction(), QString::fromLatin1(sql));
+        query.execute();
+        while (query.fetch())
+            schema << query.value(0).toString();
+    }
+    return schema;
+}
+
+// The program's version is the newest block of the script it ships; a catalogue made new for
+// that version is the one that the upgrade steps make of an older catalogue.
+TEST_F(Upgrade, ANewCatalogueOfTheProgramsVersionEqualsAnUpgradedOne) {
+    const VersionBlock newest = NewestBlock(readLines(VENDRA_UPGRADE_SCRIPT));
+    const QString newestText =
+        QStringLiteral("%1.%2.%3").arg(newest.major).arg(newest.minor).arg(newest.build);
+    EXPECT_EQ(QString::fromUtf8(VENDRA_PROGRAM_VERSION), newestText);
+    EXPECT_EQ(upgradeScriptLines(), readLines(VENDRA_UPGRADE_SCRIPT));
+
+    ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    int steps = 0;
+    while (UpgradeStep(environment) == 1 && ++steps < 20) {
+    }
+    ASSERT_EQ(version(), newestText);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.fdb");
+    createNewestCatalogueDatabase(path, false);
+    CatalogueDb made;
+    ConnectParams params;
+    params.database = path;
+    made.attach(params);
+    const QStringList upgradedSchema = schemaOf(database.database);
+    EXPECT_EQ(schemaOf(made), upgradedSchema);
+    EXPECT_TRUE(upgradedSchema.contains(newestText));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Every newer block runs; a failing block throws, and a new database it fails is removed.
+TEST(NewCatalogue, EveryNewerBlockRunsAndAFailingOneLeavesNoFile) {
+    QTemporaryDir dir;
+    CatalogueDatabase older;
+    ApplyEveryBlock(older.database, {Block307, "ALTER TABLE CUSTOMER ADD NOT_RUN INTEGER;",
+                                     Block308, AddNote308, Block309, AddNote309, EndOfFile});
+    Statement query(older.database.readTransaction(),
+                    "select vmajor || '.' || vminor || '.' || vbuild from updater$program_version");
+    query.execute();
+    ASSERT_TRUE(query.fetch());
+    EXPECT_EQ(query.value(0).toString(), "3.0.9");
+    for (const auto& [column, exists] :
+         {std::pair{"NOTE_308", true}, std::pair{"NOTE_309", true}, std::pair{"NOT_RUN", false}}) {
+        Statement field(older.database.readTransaction(),
+                        QStringLiteral("select 1 from rdb$relation_fields where rdb$relation_name "
+                                       "= 'CUSTOMER' and rdb$field_name = '%1'")
+                            .arg(column));
+        field.execute();
+        EXPECT_EQ(field.fetch(), exists) << column;
+    }
+    EXPECT_THROW(
+        ApplyEveryBlock(older.database, {QStringLiteral("%VERSION-ID 3 0 10 "),
+                                         "ALTER TABLE NO_SUCH_TABLE ADD X INTEGER;", EndOfFile}),
+        FbError);
+
+    const QString path = dir.filePath("half.fdb");
+    EXPECT_THROW(
+        createDatabase(path, catalogueSchemaScripts(), false,
+                       [](CatalogueDb& database) {
+                           ApplyEveryBlock(database, {Block308, "NOT SQL AT ALL;", EndOfFile});
+                       }),
+        FbError);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(Upgrade, AppliesOneNewerBlockPerStepUntilNothingIsNewer) {

@@ -103,6 +103,8 @@ FirebirdServer::FirebirdServer() {
         return;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FIREBIRD"), root_.path());
+    // The server's lock folder is the system's, not the one this process's engine was given.
+    environment.remove(QStringLiteral("FIREBIRD_LOCK"));
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that is killed takes its server with it.

@@ -210,7 +210,18 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     TMain window(*dm);
     ASSERT_TRUE(dm->CustomerCode.isEmpty());
     emit window.N44->aboutToShow();
-    EXPECT_FALSE(window.miUpdate->isEnabled());
+    // Without a customer number the item says what is missing and asks for it first; left
+    // without one, no wizard opens.
+    EXPECT_EQ(window.miUpdate->text(), u("Указать № клиента и проверить обновления..."));
+    QStringList modals;
+    QTimer::singleShot(0, [&modals] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            modals << dialog->objectName();
+            dialog->reject();
+        }
+    });
+    window.miUpdate->trigger();
+    EXPECT_EQ(modals, QStringList{"fFirstDay"});
 
     // The reference data dialog stored a code: panel 0 and the item follow.
     exec("update customer set code = '  C-17 '");
@@ -228,6 +239,7 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     EXPECT_EQ(panel(window, 0), u("Ваш № клиента: C-17"));
     emit window.N44->aboutToShow();
     EXPECT_TRUE(window.miUpdate->isEnabled());
+    EXPECT_EQ(window.miUpdate->text(), u("Проверить наличие обновлений..."));
 
     // An emptied code empties the panel and keeps the known number.
     exec("update customer set code = null");
@@ -306,6 +318,49 @@ TEST_F(Shell, PanelClicksOpenTheSupplierPagesAndTheHelpGuide) {
     EXPECT_EQ(recorder.opened[2], QUrl(site));
     EXPECT_TRUE(recorder.opened[3].isLocalFile());
     EXPECT_EQ(recorder.opened[3].fileName(), "vendra.html");
+}
+
+TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
+    TMain window(*dm);
+    ASSERT_EQ(dm->CurrentRate, db::Fixed4{});
+    ASSERT_NE(window.lbRateMissing, nullptr);
+    EXPECT_TRUE(window.lbRateMissing->isVisibleTo(&window));
+    EXPECT_TRUE(window.lbRateMissing->text().contains(u("Курс не задан")));
+
+    // A posted rate takes the hint away; a rate of 0 brings it back.
+    for (const auto& [rate, hinted] : {std::pair{"41.25", false}, std::pair{"0", true}}) {
+        SCOPED_TRACE(rate);
+        dm->qryMainInfo.edit();
+        dm->qryMainInfo.setValue("RATE", *db::Fixed4::parse(rate));
+        dm->qryMainInfo.post();
+        EXPECT_EQ(window.lbRateMissing->isVisibleTo(&window), hinted);
+    }
+}
+
+TEST_F(Shell, F1OpensTheGuideAndWithoutAViewerTheProgramSaysWhereItIs) {
+    auto window = shownWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler("file");
+        ASSERT_EQ(recorder.opened.size(), 1);
+        EXPECT_EQ(recorder.opened[0].fileName(), "vendra.html");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+
+    // No program on the path can open a page.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    window->miHelp->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Information);
+    EXPECT_TRUE(messages.shown[0].second.contains(program.shareFolder + "vendra.html"))
+        << messages.shown[0].second.toStdString();
 }
 
 TEST_F(Shell, VersionPanelOpensTheAboutBox) {

@@ -1,6 +1,7 @@
 // The update wizard driven as a user drives it, against sites on 127.0.0.1 that serve real
 // packages made by vendra-supplier; the imports run on a real catalogue database.
 
+#include "SupplierTool.h"
 #include "app/DataModule.h"
 #include "datamodule_fixture.h"
 #include "db/UserMessages.h"
@@ -42,14 +43,7 @@ QString u(const char* utf8) {
 
 const QString Restart = u("Обновления подключены. Программа будет перезапущена!");
 
-QString supplierOutput(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), args);
-    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-        throw std::runtime_error("vendra-supplier failed: " +
-                                 tool.readAllStandardError().toStdString());
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
-}
+using test::supplierOutput;
 
 // Packages of a small demo catalogue (with kit parts: an empty parts file fails its import),
 // made once for all the tests, in the system's temporary folder.

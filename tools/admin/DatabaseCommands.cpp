@@ -12,7 +12,7 @@ namespace {
 int createDb(const QStringList& args) {
     if (args.size() != 1)
         return UsageError;
-    db::createCatalogueDatabase(args[0]);
+    db::createNewestCatalogueDatabase(args[0]);
     out() << "Created the catalogue database " << args[0] << "\n";
     return Success;
 }

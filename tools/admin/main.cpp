@@ -10,11 +10,16 @@ using namespace vendra::admin;
 
 namespace {
 
-int usage() {
-    err() << "Usage: vendra-admin COMMAND [ARGUMENTS]\n\nCommands:\n";
+void printUsage(QTextStream& stream) {
+    stream << "Usage: vendra-admin COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const AdminCommand& c : adminCommands())
-        err() << "  " << (c.name + u' ' + c.usage).leftJustified(40) << c.summary << "\n";
-    err().flush();
+        stream << "  " << (c.name + u' ' + c.usage).leftJustified(40) << c.summary << "\n";
+    stream << "\nSee vendra-admin(1).\n";
+    stream.flush();
+}
+
+int usage() {
+    printUsage(err());
     return UsageError;
 }
 
@@ -27,6 +32,10 @@ int main(int argc, char** argv) {
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        printUsage(out());
+        return Success;
+    }
     for (const AdminCommand& command : adminCommands()) {
         if (command.name != name)
             continue;
