@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Screenshots of the main window filling a 1024×768 and a 1600×1000 screen under Xvfb, on a
-# demo catalogue: as it opens, a leaf group with its stock and kit parts, the same with the
-# discount switch off (Ctrl+S), and with the tree hidden (F2). Needs xvfb-run, ImageMagick's
-# import and xdotool.
+# Screenshots of the main window on a 1024×768 and a 1600×1000 screen under Xvfb, on a demo
+# catalogue: as a fresh profile opens it, filling the screen, a leaf group with its stock and
+# kit parts, the same with the discount switch off (Ctrl+S), with the tree hidden (F2), the
+# special offers window (Ctrl+A), the reference data dialog and the open-file dialog of the
+# menu "Настройки". Needs xvfb-run, ImageMagick's import and xdotool.
 #   tools/window-screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB the demo database
 # (default: the one tools/run.sh makes, demo/DB/price.fdb).
@@ -32,6 +33,8 @@ session() {
     sleep 0.2
   done
   [ -n "$window" ] || { echo "the main window did not appear" >&2; kill "$pid"; exit 1; }
+  sleep 1.5
+  shoot 0-first-start
   xdotool windowmove "$window" 0 0
   xdotool windowsize "$window" "$width" "$height"
   sleep 1.5
@@ -44,6 +47,20 @@ session() {
   shoot 3-discount-switch-off
   xdotool key F2; sleep 0.8
   shoot 4-tree-hidden
+  xdotool key F2 ctrl+s; sleep 0.5
+  xdotool key ctrl+a; sleep 2
+  shoot 5-special-offers
+  xdotool key Escape; sleep 0.8
+  # The menu "Настройки" (at the left of the menu bar), then its first item "Справочники".
+  xdotool mousemove 45 9 click 1; sleep 0.5
+  xdotool key Down Return; sleep 1
+  shoot 6-reference-data
+  xdotool key Escape; sleep 0.5
+  # "Подключить спец.предложение..." in the same menu opens the file dialog.
+  xdotool mousemove 45 9 click 1; sleep 0.5
+  xdotool key Up Up Return; sleep 1.5
+  shoot 7-file-dialog
+  xdotool key Escape; sleep 0.5
   kill "$pid"
   wait "$pid" || true
 }

@@ -22,7 +22,7 @@ public:
         if (files && role == Qt::DisplayRole && index.column() == DateColumn) {
             const QDateTime modified = files->lastModified(mapToSource(index));
             if (modified.isValid())
-                return modified.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+                return modified.toString(QStringLiteral("dd.MM.yyyy"));
         }
         return QIdentityProxyModel::data(index, role);
     }

@@ -10,7 +10,7 @@ namespace vendra::ui {
 // and the standard texts then stay English.
 bool installRussianQtTexts(QCoreApplication& application);
 
-// The program's file dialogs show modification dates as dd.mm.yyyy hh:mm, whatever the
+// The program's file dialogs show modification dates as dd.mm.yyyy, whatever the
 // system's locale.
 void useDayMonthYearDates(QFileDialog& dialog);
 

@@ -310,8 +310,7 @@ TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     const QModelIndex zip = files->index(folder.filePath("a.zip"));
     ASSERT_TRUE(zip.isValid());
     const QString shown = dates->mapFromSource(zip.siblingAtColumn(3)).data().toString();
-    EXPECT_TRUE(
-        QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$").match(shown).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(shown).hasMatch())
         << shown.toStdString();
 }
 
