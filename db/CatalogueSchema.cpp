@@ -1,6 +1,7 @@
 #include "CatalogueSchema.h"
 
 #include "CatalogueDb.h"
+#include "DatabaseName.h"
 #include "FbError.h"
 #include "ScriptRunner.h"
 
@@ -63,7 +64,7 @@ void buildSchema(const ConnectParams& params, const QList<SchemaScript>& scripts
             runScript(*database, script);
     } catch (...) {
         database.reset();
-        if (!isLocalDatabasePath(params.database))
+        if (!DatabaseName::parse(params.database).inProcess())
             dropQuietly(params);
         throw;
     }
@@ -89,7 +90,7 @@ QList<SchemaScript> catalogueSchemaScripts() {
 void createDatabase(const QString& path, const QList<SchemaScript>& scripts, bool forcedWrites) {
     ConnectParams params;
     params.database = path;
-    if (!isLocalDatabasePath(path)) {
+    if (!DatabaseName::parse(path).inProcess()) {
         buildSchema(params, scripts, forcedWrites);
         return;
     }

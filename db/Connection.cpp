@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "DatabaseName.h"
 #include "FbStatus.h"
 #include "Transaction.h"
 #include "Win1251.h"
@@ -11,10 +12,6 @@ namespace vendra::db {
 
 using detail::call;
 using detail::FbStatus;
-
-bool isLocalDatabasePath(const QString& database) {
-    return database.startsWith(u'/') || !database.contains(u':');
-}
 
 QString localFileProviders(const QString& configuredProviders) {
     QStringList kept;
@@ -84,7 +81,7 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         const QByteArray path = params.database.toLocal8Bit();
-        if (isLocalDatabasePath(params.database)) {
+        if (DatabaseName::parse(params.database).inProcess()) {
             const QString providers = localFileProviders(configuredProviders(client.master()));
             if (!providers.isEmpty())
                 dpb->insertString(&status, isc_dpb_config,
