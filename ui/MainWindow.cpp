@@ -3,14 +3,15 @@
 #include "AboutBox.h"
 #include "DesignScale.h"
 #include "GridExportCommand.h"
+#include "PackageCommands.h"
 #include "ReferenceDialog.h"
 #include "ShowActionsWindow.h"
-#include "PackageCommands.h"
 #include "SqlValue.h"
 #include "StatusPanel.h"
 #include "UpdateWizard.h"
 #include "app/ProgramFiles.h"
 #include "db/DisplayFormat.h"
+#include "db/SourceText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,10 +28,6 @@
 namespace vendra::ui {
 
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Dates of 0 (the day before 1900 began) or none: never imported.
 bool dateSet(const QDate& date) {

@@ -3,6 +3,7 @@
 #include "Colours.h"
 #include "GridExportCommand.h"
 #include "WindowSettings.h"
+#include "db/SourceText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,9 +31,7 @@ const QString RestartValue = QStringLiteral("cbShowActionsRestart_Checked");
 constexpr int UnfoldMilliseconds = 120; // for the height, and again for the width
 constexpr int UnfoldFrameMilliseconds = 10;
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+constexpr auto u = text;
 
 QLabel* colouredLabel(const char* text, const QColor& colour, const char* name) {
     auto* label = new QLabel(u(text));
