@@ -18,6 +18,7 @@
 #include "db/UserMessages.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace vendra::app {
 
@@ -33,9 +34,7 @@ const QString CannotConnect = QString::fromUtf8("Не могу подсоеди�
 // The embedded engine's first attach or create puts its own termination handlers in place;
 // the program's take over again as soon as the call returns or throws, before any message.
 template <typename EngineCall> auto startingTheEngine(EngineCall&& call) {
-    struct Reclaim {
-        ~Reclaim() { ReclaimTerminationSignals(); }
-    } reclaim;
+    const auto reclaim = qScopeGuard(ReclaimTerminationSignals);
     return call();
 }
 

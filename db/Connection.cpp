@@ -5,6 +5,7 @@
 #include "Transaction.h"
 #include "Win1251.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 
@@ -57,21 +58,14 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
     Firebird::IAttachment* fresh = nullptr;
     FbClient& client = FbClient::instance();
     FbStatus status;
-    struct CloseOldOnFailure {
-        Connection& c;
-        Firebird::IAttachment*& fresh;
-        ~CloseOldOnFailure() {
-            if (!fresh)
-                c.closeQuietly();
-        }
-    } closeOld{*this, fresh};
+    const auto closeOld = qScopeGuard([&] {
+        if (!fresh)
+            closeQuietly();
+    });
     call([&] {
         Firebird::IXpbBuilder* dpb =
             client.util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        struct Disposer {
-            Firebird::IXpbBuilder* b;
-            ~Disposer() { b->dispose(); }
-        } disposer{dpb};
+        const auto disposer = qScopeGuard([dpb] { dpb->dispose(); });
         if (!params.user.isEmpty())
             dpb->insertString(&status, isc_dpb_user_name, params.user.toUtf8().constData());
         if (!params.password.isEmpty())

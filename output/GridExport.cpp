@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 #include <variant>
 #include <xlsxwriter.h>
 
@@ -110,13 +110,7 @@ void ExportGridToExcel(const ExportTable& table, const QString& path, QChar deci
         fail(path, LXW_ERROR_CREATING_TMPFILE);
     // The workbook frees itself when closed; an error before that closes it, and the partial
     // file goes.
-    struct Closer {
-        lxw_workbook* book;
-        ~Closer() {
-            if (book)
-                workbook_close(book);
-        }
-    } closer{book};
+    auto closer = qScopeGuard([book] { workbook_close(book); });
 
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* bold = workbook_add_format(book);
@@ -150,7 +144,8 @@ void ExportGridToExcel(const ExportTable& table, const QString& path, QChar deci
                 fail(path, e);
         }
     }
-    if (const lxw_error e = workbook_close(std::exchange(closer.book, nullptr)))
+    closer.dismiss();
+    if (const lxw_error e = workbook_close(book))
         fail(path, e);
     partial.setPermissions(QFile::exists(path) ? QFile::permissions(path)
                                                : QFile::ReadOwner | QFile::WriteOwner |
