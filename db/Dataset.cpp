@@ -230,6 +230,7 @@ void Dataset::moveTo(int row) {
     eof_ = false;
     if (row == current_)
         return;
+    post(); // an edit belongs to the row it began on
     emit beforeScroll(*this);
     current_ = row;
     emit afterScroll(*this);
