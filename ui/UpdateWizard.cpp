@@ -5,6 +5,7 @@
 #include "WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 #include "update/PackageImport.h"
 #include "update/SupplierSite.h"
@@ -21,13 +22,7 @@
 
 namespace vendra::ui {
 
-TfUpdate* fUpdate = nullptr;
-
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 QLabel* titleLabel(const char* name, const QString& caption, QWidget* parent) {
     auto* label = new QLabel(caption, parent);
@@ -97,10 +92,7 @@ TfUpdate::TfUpdate(app::TDM& dm, TMain* main, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfUpdate::~TfUpdate() {
-    if (fUpdate == this)
-        fUpdate = nullptr;
-}
+TfUpdate::~TfUpdate() = default;
 
 void TfUpdate::buildPages() {
     Notebook1 = new QStackedWidget(this);
@@ -275,7 +267,6 @@ void TfUpdate::done(int result) {
 
 void RunUpdateWizard(app::TDM& dm, TMain* main) {
     TfUpdate wizard(dm, main, main);
-    fUpdate = &wizard;
     wizard.exec();
 }
 
