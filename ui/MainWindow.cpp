@@ -266,8 +266,8 @@ void TMain::MainMenu1Change() {
 
 void TMain::miHelpClick() {
     const QString guide =
-        QFileInfo(app::Program().shareFolder + app::HelpFileName).completeBaseName() + ".html";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(app::Program().shareFolder + guide));
+        QFileInfo(dm_.program().shareFolder + app::HelpFileName).completeBaseName() + ".html";
+    QDesktopServices::openUrl(QUrl::fromLocalFile(dm_.program().shareFolder + guide));
 }
 
 void TMain::N3Click() {

@@ -38,9 +38,10 @@ TEST(ProgramFiles, NamesFromTheProgramPath) {
 }
 
 TEST(ProgramFiles, RunningProgram) {
-    EXPECT_TRUE(ProgramFolder().endsWith('/'));
-    EXPECT_EQ(ConfigFileName(), ProgramFolder() + "app_tests.ini");
-    EXPECT_EQ(ProgramBaseName(), "app_tests");
+    const ProgramFiles program = RunningProgramFiles();
+    EXPECT_TRUE(program.programFolder.endsWith('/'));
+    EXPECT_EQ(program.configFileName, program.programFolder + "app_tests.ini");
+    EXPECT_EQ(program.programBaseName, "app_tests");
     EXPECT_STREQ(ProgramVersion, "3.0.7");
     EXPECT_EQ(QString::fromUtf8(ApplicationTitle), QString("Вендра-прайс"));
     EXPECT_STREQ(HelpFileName, "vendra.hlp");
