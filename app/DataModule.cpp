@@ -269,6 +269,14 @@ void TDM::qryMainInfoAfterOpen(db::Dataset& dataset) {
     ShowAllQty = dataset.value("FLAG_SHOW_ALL_QTY").toInt64() == 1;
 }
 
+bool TDM::rereadCustomerCode() {
+    const QString code = qryCustomer.isOpen() ? qryCustomer.value("CODE").toString() : QString();
+    if (code.isEmpty())
+        return false;
+    CustomerCode = code.trimmed();
+    return true;
+}
+
 void TDM::qryCustomerAfterOpen(db::Dataset& dataset) {
     CustomerCode = dataset.value("CODE").toString().trimmed();
 }

@@ -201,12 +201,10 @@ void TMain::showRate() {
 }
 
 void TMain::ShowCustomerCode() {
-    const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
-    if (code.isEmpty()) {
+    if (!dm_.rereadCustomerCode()) {
         StatusBar1Panels[0]->clear();
         return;
     }
-    dm_.CustomerCode = code.trimmed();
     StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode);
 }
 
