@@ -19,6 +19,7 @@
 #include "db/UserMessages.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace vendra::app {
 
@@ -34,9 +35,7 @@ const QString CannotConnect = QString::fromUtf8("Не могу подсоеди�
 // The embedded engine's first attach or create puts its own termination handlers in place;
 // the program's take over again as soon as the call returns or throws, before any message.
 template <typename EngineCall> auto startingTheEngine(EngineCall&& call) {
-    struct Reclaim {
-        ~Reclaim() { ReclaimTerminationSignals(); }
-    } reclaim;
+    const auto reclaim = qScopeGuard(ReclaimTerminationSignals);
     return call();
 }
 
@@ -280,6 +279,14 @@ void TDM::qryMainInfoAfterOpen(db::Dataset& dataset) {
     PriceDate = dataset.value("DATE_PRICE").toDate();
     StockDate = dataset.value("DATE_CARD").toDate();
     ShowAllQty = dataset.value("FLAG_SHOW_ALL_QTY").toInt64() == 1;
+}
+
+bool TDM::rereadCustomerCode() {
+    const QString code = qryCustomer.isOpen() ? qryCustomer.value("CODE").toString() : QString();
+    if (code.isEmpty())
+        return false;
+    CustomerCode = code.trimmed();
+    return true;
 }
 
 void TDM::qryCustomerAfterOpen(db::Dataset& dataset) {

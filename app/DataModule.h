@@ -43,6 +43,10 @@ public:
     // Reopens qryProducts with the statement the query describes.
     void OpenProducts(const db::ProductQuery& query);
     const db::ProductQuery& productsQuery() const { return productsQuery_; }
+    // The customer's code read anew from qryCustomer, as after the reference data dialog: a
+    // code that is not empty becomes CustomerCode (trimmed); an empty one leaves it as it
+    // was. Returns whether there was a code.
+    bool rereadCustomerCode();
     // The calculated-fields handler of every product-shaped dataset.
     void qryProductsCalcFields(db::Dataset& dataset) const;
     db::PriceSettings priceSettings() const;

@@ -31,9 +31,8 @@ QString ProgramFiles::schemaCacheFileName(const QString& tempFolder) const {
     return QDir(tempFolder).filePath(programBaseName + QStringLiteral("-CacheSchema.fib"));
 }
 
-const ProgramFiles& Program() {
-    static const ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath());
-    return files;
+ProgramFiles RunningProgramFiles() {
+    return LocateProgramFiles(QCoreApplication::applicationFilePath());
 }
 
 } // namespace vendra::app

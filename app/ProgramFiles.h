@@ -38,16 +38,7 @@ struct ProgramFiles {
 };
 
 // The running program's files, from QCoreApplication::applicationFilePath() and the user's
-// folders (LocateProgramFiles).
-const ProgramFiles& Program();
-inline const QString& ProgramFolder() {
-    return Program().programFolder;
-}
-inline const QString& ConfigFileName() {
-    return Program().configFileName;
-}
-inline const QString& ProgramBaseName() {
-    return Program().programBaseName;
-}
+// folders (LocateProgramFiles). The program's entry finds them once and hands them on.
+ProgramFiles RunningProgramFiles();
 
 } // namespace vendra::app

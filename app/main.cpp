@@ -1,6 +1,7 @@
 #include "app/DataModule.h"
 #include "app/DecimalSeparator.h"
 #include "app/ProgramFiles.h"
+#include "app/StartupSequence.h"
 #include "app/TerminationSignals.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
@@ -48,16 +49,16 @@ int main(int argc, char* argv[]) {
         std::fputs(Usage, stdout);
         return 0;
     }
-    ui::GuardedApplication application(argc, argv);
-    ui::installRussianQtTexts(application);
-    const ui::FontDatabaseWarmUp fonts;
-    // Declared before the data module so that it ends after it: the embedded engine must be
-    // shut down after the data module has closed its connection, or the process does not end.
-    db::FbClientScope client;
+    // What the steps keep ends in reverse order: the data module closes its connection before
+    // the embedded engine shuts down (or the process does not end), and the application
+    // object goes last.
+    app::StartupSequence start;
+    ui::installRussianQtTexts(start.keep<ui::GuardedApplication>(argc, argv));
+    start.keep<ui::FontDatabaseWarmUp>();
+    start.keep<db::FbClientScope>();
     app::UseDotDecimalSeparator();
-    const app::ProgramFiles& program = app::Program();
-    ui::WidgetMessages messages;
-    db::ScopedUserMessages messagesScope(messages);
+    const app::ProgramFiles program = app::RunningProgramFiles();
+    start.keep<db::ScopedUserMessages>(start.keep<ui::WidgetMessages>());
     output::registerFunctionModule<output::TFunctions>();
 
     // A logout or a kill ends the program also while a start-up message box waits: its boxes
@@ -69,19 +70,20 @@ int main(int argc, char* argv[]) {
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
-    const std::unique_ptr<app::TDM> dataModule = app::StartUp(program, params, [] {
+    std::unique_ptr<app::TDM> started = app::StartUp(program, params, [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     });
-    if (!dataModule || app::TerminationRequested())
+    if (!started || app::TerminationRequested())
         return ExitStartupFailed; // every failure has been shown
+    app::TDM& dataModule = start.keep(std::move(started));
 
     try {
-        ui::TMain window(*dataModule, ui::attachProductCatalogue);
+        ui::TMain window(dataModule, ui::attachProductCatalogue);
         window.show();
         QTimer::singleShot(0, &window, &ui::LogWindowShown);
         // A new customer's catalogue is completed and filled before anything else.
-        QTimer::singleShot(0, &window, [&window, firstRun = dataModule->firstRun()] {
+        QTimer::singleShot(0, &window, [&window, firstRun = dataModule.firstRun()] {
             ui::OfferFirstDay(window, firstRun);
         });
         return QApplication::exec();

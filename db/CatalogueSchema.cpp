@@ -1,6 +1,7 @@
 #include "CatalogueSchema.h"
 
 #include "CatalogueDb.h"
+#include "DatabaseName.h"
 #include "FbError.h"
 #include "ScriptRunner.h"
 #include "UpgradeStep.h"
@@ -68,7 +69,7 @@ void buildSchema(const ConnectParams& params, const QList<SchemaScript>& scripts
             finish(*database);
     } catch (...) {
         database.reset();
-        if (!isLocalDatabasePath(params.database))
+        if (!DatabaseName::parse(params.database).inProcess())
             dropQuietly(params);
         throw;
     }
@@ -95,7 +96,7 @@ void createDatabase(const QString& path, const QList<SchemaScript>& scripts, boo
                     const std::function<void(CatalogueDb&)>& finish) {
     ConnectParams params;
     params.database = path;
-    if (!isLocalDatabasePath(path)) {
+    if (!DatabaseName::parse(path).inProcess()) {
         buildSchema(params, scripts, forcedWrites, finish);
         return;
     }

@@ -1,9 +1,11 @@
 #include "Connection.h"
 
+#include "DatabaseName.h"
 #include "FbStatus.h"
 #include "Transaction.h"
 #include "Win1251.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 
@@ -11,10 +13,6 @@ namespace vendra::db {
 
 using detail::call;
 using detail::FbStatus;
-
-bool isLocalDatabasePath(const QString& database) {
-    return database.startsWith(u'/') || !database.contains(u':');
-}
 
 QString localFileProviders(const QString& configuredProviders) {
     QStringList kept;
@@ -60,21 +58,14 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
     Firebird::IAttachment* fresh = nullptr;
     FbClient& client = FbClient::instance();
     FbStatus status;
-    struct CloseOldOnFailure {
-        Connection& c;
-        Firebird::IAttachment*& fresh;
-        ~CloseOldOnFailure() {
-            if (!fresh)
-                c.closeQuietly();
-        }
-    } closeOld{*this, fresh};
+    const auto closeOld = qScopeGuard([&] {
+        if (!fresh)
+            closeQuietly();
+    });
     call([&] {
         Firebird::IXpbBuilder* dpb =
             client.util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        struct Disposer {
-            Firebird::IXpbBuilder* b;
-            ~Disposer() { b->dispose(); }
-        } disposer{dpb};
+        const auto disposer = qScopeGuard([dpb] { dpb->dispose(); });
         if (!params.user.isEmpty())
             dpb->insertString(&status, isc_dpb_user_name, params.user.toUtf8().constData());
         if (!params.password.isEmpty())
@@ -84,7 +75,7 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         const QByteArray path = params.database.toLocal8Bit();
-        if (isLocalDatabasePath(params.database)) {
+        if (DatabaseName::parse(params.database).inProcess()) {
             const QString providers = localFileProviders(configuredProviders(client.master()));
             if (!providers.isEmpty())
                 dpb->insertString(&status, isc_dpb_config,

@@ -9,10 +9,6 @@ class IAttachment;
 
 namespace vendra::db {
 
-// Whether a database name is a file of this machine (opened by the embedded engine) rather
-// than "host:path" or another connection string of a server.
-bool isLocalDatabasePath(const QString& database);
-
 // The client's providers for a local file: the configured list ("Remote, Engine12, Loopback")
 // without the network client, which cannot open a local path but, given a password, first
 // computes its authentication key (about a sixth of an embedded attach). Empty when the list

@@ -5,6 +5,7 @@
 #include "FbError.h"
 #include "Transaction.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace vendra::db {
@@ -167,14 +168,10 @@ void Dataset::calculate(Row& row) {
     // The handler reads and writes the row through value()/setValue() while it is the work row.
     std::swap(work_, row);
     calculating_ = true;
-    struct Restore {
-        Dataset& d;
-        Row& row;
-        ~Restore() {
-            d.calculating_ = false;
-            std::swap(d.work_, row);
-        }
-    } restore{*this, row};
+    const auto restore = qScopeGuard([&] {
+        calculating_ = false;
+        std::swap(work_, row);
+    });
     calcHandler_(*this);
 }
 
@@ -221,10 +218,7 @@ void Dataset::reopen() {
 void Dataset::recalculate() {
     if (!calcHandler_ || calculatedFields_.empty())
         return;
-    struct Restore {
-        Dataset& d;
-        ~Restore() { d.recalculating_ = -1; }
-    } restore{*this};
+    const auto restore = qScopeGuard([this] { recalculating_ = -1; });
     for (recalculating_ = 0; recalculating_ < recordCount(); ++recalculating_)
         calcHandler_(*this);
 }
@@ -236,6 +230,7 @@ void Dataset::moveTo(int row) {
     eof_ = false;
     if (row == current_)
         return;
+    post(); // an edit belongs to the row it began on
     emit beforeScroll(*this);
     current_ = row;
     emit afterScroll(*this);

@@ -1,5 +1,19 @@
 #pragma once
 
+// The dataset layer's states. A Dataset is always in exactly one of:
+// - closed: no rows, no current row (-1), eof; open() reads every row and goes to browsing.
+// - browsing: the rows are loaded; the current row is -1 only when there are none. Moving
+//   changes it; edit() (on a current row) goes to editing; close() goes back to closed.
+// - editing: the current row's values live in an edit buffer (with its original for the
+//   update statement's OLD_ parameters) and value() and setValue() use it; the current row
+//   does not move (moving posts the edit first). post() writes the buffer and goes back to
+//   browsing, or stays in editing when the write fails; cancel() drops the buffer; close()
+//   drops it and goes to closed.
+// Two short states nest inside those and end with the call that began them, also when it
+// throws: calculating (the calculated-fields handler runs on one row being read, refreshed
+// or posted; value() and setValue() address that row) and recalculating (recalculate()
+// runs the handler on each loaded row in place; setValue() changes calculated fields only).
+
 #include "DbValue.h"
 #include "FieldKind.h"
 #include "PackedRow.h"

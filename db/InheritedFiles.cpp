@@ -1,6 +1,6 @@
 #include "InheritedFiles.h"
 
-#include "Connection.h"
+#include "DatabaseName.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 namespace vendra::db {
 
 void KeepFromChildProcesses(const QString& path) {
-    if (!isLocalDatabasePath(path))
+    if (!DatabaseName::parse(path).inProcess())
         return;
     const QString file = QFileInfo(path).canonicalFilePath();
     if (file.isEmpty())

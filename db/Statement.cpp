@@ -4,6 +4,7 @@
 #include "SqlParams.h"
 #include "Win1251.h"
 
+#include <QScopeGuard>
 #include <cstring>
 
 namespace vendra::db {
@@ -152,10 +153,7 @@ struct Statement::Impl {
     // Builds (or reuses) the input message for the bound values.
     void buildInput(Firebird::ThrowStatusWrapper* status) {
         Firebird::IMessageMetadata* declared = statement->getInputMetadata(status);
-        struct Releaser {
-            Firebird::IMessageMetadata* m;
-            ~Releaser() { m->release(); }
-        } releaser{declared};
+        const auto releaser = qScopeGuard([declared] { declared->release(); });
         const unsigned count = declared->getCount(status);
         if (count != static_cast<unsigned>(parsed.names.size()))
             throw FbError(QStringLiteral("The statement has %1 parameters, %2 were expected.")
@@ -167,10 +165,7 @@ struct Statement::Impl {
         if (!inMeta || shapes != inShapes) {
             releaseMeta(inMeta);
             Firebird::IMetadataBuilder* builder = declared->getBuilder(status);
-            struct BuilderReleaser {
-                Firebird::IMetadataBuilder* b;
-                ~BuilderReleaser() { b->release(); }
-            } builderReleaser{builder};
+            const auto builderReleaser = qScopeGuard([builder] { builder->release(); });
             for (unsigned i = 0; i < count; ++i) {
                 const ParamShape& s = shapes[i];
                 if (s.type == 0)

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <utility>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <system_error>
 #include <variant>
 #include <xlsxwriter.h>
 
@@ -91,7 +94,13 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const db
 } // namespace
 
 void ExportGridToExcel(const ExportTable& table, const QString& path, QChar decimalSeparator) {
-    const QByteArray file = QFile::encodeName(path);
+    // The workbook is written beside the target and takes its place only when complete: a
+    // failure leaves the user's earlier file as it was.
+    QTemporaryFile partial(path + QStringLiteral(".XXXXXX"));
+    if (!partial.open())
+        fail(path, LXW_ERROR_CREATING_XLSX_FILE);
+    partial.close();
+    const QByteArray file = QFile::encodeName(partial.fileName());
     QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -99,14 +108,9 @@ void ExportGridToExcel(const ExportTable& table, const QString& path, QChar deci
     lxw_workbook* book = workbook_new_opt(file.constData(), &options);
     if (!book)
         fail(path, LXW_ERROR_CREATING_TMPFILE);
-    // The workbook frees itself when closed; an error before that closes it unwritten.
-    struct Closer {
-        lxw_workbook* book;
-        ~Closer() {
-            if (book)
-                workbook_close(book);
-        }
-    } closer{book};
+    // The workbook frees itself when closed; an error before that closes it, and the partial
+    // file goes.
+    auto closer = qScopeGuard([book] { workbook_close(book); });
 
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* bold = workbook_add_format(book);
@@ -140,8 +144,20 @@ void ExportGridToExcel(const ExportTable& table, const QString& path, QChar deci
                 fail(path, e);
         }
     }
-    if (const lxw_error e = workbook_close(std::exchange(closer.book, nullptr)))
+    closer.dismiss();
+    if (const lxw_error e = workbook_close(book))
         fail(path, e);
+    partial.setPermissions(QFile::exists(path) ? QFile::permissions(path)
+                                               : QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ReadGroup | QFile::ReadOther);
+    std::error_code error;
+    std::filesystem::rename(file.constData(), QFile::encodeName(path).constData(), error);
+    if (error)
+        throw ExportError(
+            QStringLiteral("%1: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message()))
+                .toStdString());
+    partial.setAutoRemove(false);
 }
 
 } // namespace vendra::output

@@ -23,12 +23,19 @@ namespace {
 
 struct FieldFormat {
     unsigned type;
-    unsigned length;
+    unsigned length; // in bytes
+    unsigned charSet = 0;
 };
 
+// The library's texts are single-byte Windows-1251, whatever the database's default
+// character set: the engine converts to and from it, so a length in bytes is one in
+// characters and no character is cut in two.
+constexpr unsigned Win1251 = 52;
+constexpr const char* Win1251Name = "WIN1251";
+
 // The low bit of a type marks the field as nullable.
-constexpr FieldFormat textFormat(unsigned length) {
-    return {SQL_VARYING + 1, length};
+constexpr FieldFormat textFormat(unsigned characters) {
+    return {SQL_VARYING + 1, characters, Win1251};
 }
 constexpr FieldFormat kTime{SQL_TYPE_TIME + 1, sizeof(ISC_TIME)};
 constexpr FieldFormat kDate{SQL_TYPE_DATE + 1, sizeof(ISC_DATE)};
@@ -56,7 +63,7 @@ using DateMessage = ScalarMessage<ISC_DATE, kDate>;
 using IntegerMessage = ScalarMessage<ISC_LONG, kInteger>;
 using DoubleMessage = ScalarMessage<double, kDouble>;
 
-// A VARCHAR field with its null flag. The character set stays the one the declaration names.
+// A VARCHAR field of N Windows-1251 characters with its null flag.
 template <unsigned N> struct TextMessage {
     static constexpr FieldFormat format[] = {textFormat(N)};
     ISC_USHORT length;
@@ -100,6 +107,8 @@ void describe(ThrowStatusWrapper* status, IMetadataBuilder* builder,
     for (unsigned i = 0; i < fields.size(); ++i) {
         builder->setType(status, i, fields[i].type);
         builder->setLength(status, i, fields[i].length);
+        if (fields[i].charSet)
+            builder->setCharSet(status, i, fields[i].charSet);
     }
 }
 
@@ -147,7 +156,9 @@ template <typename In, typename Out, void (*Body)(const In&, Out&)>
 class Routine final : public IExternalFunctionImpl<Routine<In, Out, Body>, ThrowStatusWrapper> {
 public:
     void dispose() override {}
-    void getCharSet(ThrowStatusWrapper*, IExternalContext*, char*, unsigned) override {}
+    void getCharSet(ThrowStatusWrapper*, IExternalContext*, char* name, unsigned size) override {
+        std::strncpy(name, Win1251Name, size);
+    }
     void execute(ThrowStatusWrapper*, IExternalContext*, void* in, void* out) override {
         Body(*static_cast<const In*>(in), *static_cast<Out*>(out));
     }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
@@ -17,13 +18,6 @@ namespace {
 
 constexpr char16_t Backspace = 8;
 constexpr char16_t CtrlV = 22;
-
-// Sets the flag for the lifetime of the scope, also when the scope is left by an exception.
-struct BusyScope {
-    bool& flag;
-    explicit BusyScope(bool& f) : flag(f) { flag = true; }
-    ~BusyScope() { flag = false; }
-};
 
 } // namespace
 
@@ -114,7 +108,8 @@ void CatalogueSearch::grProductKeyPress(QChar key) {
     w_.grProduct->setToolTip(QString());
     if (key.unicode() < 32 && key != QChar(Backspace) && key != QChar(CtrlV))
         return;
-    BusyScope busy(SearchBusy);
+    SearchBusy = true;
+    const auto busy = qScopeGuard([this] { SearchBusy = false; });
     QLineEdit* edit = w_.edSearchgrProduct;
     if (key == QChar(Backspace))
         edit->setText(edit->text().left(std::max<qsizetype>(0, edit->text().size() - 1)));
@@ -156,7 +151,8 @@ void CatalogueSearch::Timer2Timer() {
     w_.Timer2->stop();
     if (w_.grProduct->window()->focusWidget() != w_.grProduct)
         return;
-    BusyScope busy(SearchBusy);
+    SearchBusy = true;
+    const auto busy = qScopeGuard([this] { SearchBusy = false; });
     QString title;
     const QString field = firstColumnField(&title);
     const QString typed = w_.edSearchgrProduct->text();

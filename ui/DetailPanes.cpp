@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolTip>
 #include <QUrl>
+#include <vector>
 
 namespace vendra::ui {
 
@@ -267,27 +269,36 @@ void DetailPanes::rebuildPictureIndex() {
     w_.wait->startProgress(1); // position 0 until the rows are counted
     {
         WaitScope wait(*w_.wait);
-        // The marks are derived from the picture files: one write rebuilds them all, so a
-        // failure leaves the old marks whole.
-        dm_.database().write([&](db::WriteWork& work) {
-            work.execute(QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
+        // The file scan runs with no write open, so that a write the window starts meanwhile
+        // is its own and commits at once. The marks then change in one short write: a failure
+        // leaves the old marks whole.
+        std::vector<db::DbValue> withPicture;
+        {
             db::Dataset& products = dm_.qryProductsTemp;
             products.close();
             products.open();
-            w_.wait->startProgress(products.recordCount());
+            auto closeProducts = qScopeGuard([&products] { products.close(); });
+            const int rows = products.recordCount();
+            w_.wait->startProgress(rows);
+            const int fId = products.fieldIndex(QStringLiteral("ID_PRODUCT"));
             const int fName = products.fieldIndex(QStringLiteral("NAME"));
-            for (int row = 0; row < products.recordCount(); ++row) {
-                products.moveTo(row);
-                if (QFile::exists(pictureFile(products.value(row, fName).toString()))) {
-                    products.edit();
-                    products.setValue(QStringLiteral("FLAG_PICTURE"), 1);
-                    products.post();
-                }
+            for (int row = 0; row < rows; ++row) {
+                if (QFile::exists(pictureFile(products.value(row, fName).toString())))
+                    withPicture.push_back(products.value(row, fId));
                 w_.wait->setProgress(row + 1);
                 QApplication::processEvents();
             }
+        }
+        dm_.database().write([&](db::WriteWork& work) {
+            work.execute(QStringLiteral("update products set flag_picture=0 where flag_picture=1"));
+            db::Statement mark(
+                work.transaction(),
+                QStringLiteral("update products set flag_picture=1 where id_product=?"));
+            for (const db::DbValue& id : withPicture) {
+                mark.setParam(0, id);
+                mark.execute();
+            }
         });
-        dm_.qryProductsTemp.close();
         QFile::remove(marker);
     }
     reopenProductsKeepingCurrent(); // the list shows the new marks

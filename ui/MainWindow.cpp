@@ -13,6 +13,7 @@
 #include "WindowSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/DisplayFormat.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 
 #include <QAction>
@@ -35,10 +36,6 @@
 namespace vendra::ui {
 
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Dates of 0 (the day before 1900 began) or none: never imported.
 bool dateSet(const QDate& date) {
@@ -280,12 +277,10 @@ void TMain::saveLastPosition() {
 }
 
 void TMain::ShowCustomerCode() {
-    const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
-    if (code.isEmpty()) {
+    if (!dm_.rereadCustomerCode()) {
         StatusBar1Panels[0]->clear();
         return;
     }
-    dm_.CustomerCode = code.trimmed();
     StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode);
 }
 

@@ -3,6 +3,7 @@
 #include "Colours.h"
 #include "FieldLink.h"
 #include "WindowSettings.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 
 #include <QFormLayout>
@@ -26,9 +27,7 @@ namespace {
 
 const QString SettingsGroup = QStringLiteral("TSpravochka");
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+constexpr auto u = text;
 
 QFont labelFont() {
     QFont font(QStringLiteral("MS Sans Serif"));

@@ -4,6 +4,7 @@
 #include "GridExportCommand.h"
 #include "RequestCommands.h"
 #include "WindowSettings.h"
+#include "db/SourceText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,9 +33,7 @@ const QString RestartValue = QStringLiteral("cbShowActionsRestart_Checked");
 constexpr int UnfoldMilliseconds = 120; // for the height, and again for the width
 constexpr int UnfoldFrameMilliseconds = 10;
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+constexpr auto u = text;
 
 QLabel* colouredLabel(const char* text, const QColor& colour, const char* name) {
     auto* label = new QLabel(u(text));

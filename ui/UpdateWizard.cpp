@@ -6,6 +6,7 @@
 #include "WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 #include "update/PackageImport.h"
 #include "update/SupplierSite.h"
@@ -22,13 +23,7 @@
 
 namespace vendra::ui {
 
-TfUpdate* fUpdate = nullptr;
-
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 QLabel* titleLabel(const char* name, const QString& caption, QWidget* parent) {
     auto* label = new QLabel(caption, parent);
@@ -98,10 +93,7 @@ TfUpdate::TfUpdate(app::TDM& dm, TMain* main, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfUpdate::~TfUpdate() {
-    if (fUpdate == this)
-        fUpdate = nullptr;
-}
+TfUpdate::~TfUpdate() = default;
 
 void TfUpdate::buildPages() {
     Notebook1 = new QStackedWidget(this);
@@ -282,7 +274,6 @@ void TfUpdate::done(int result) {
 
 void RunUpdateWizard(app::TDM& dm, TMain* main) {
     TfUpdate wizard(dm, main, main);
-    fUpdate = &wizard;
     wizard.exec();
 }
 

@@ -95,9 +95,6 @@ private:
     bool closing_ = false;
 };
 
-// The wizard while it is open.
-extern TfUpdate* fUpdate;
-
 // miUpdateClick: shows the wizard modally and destroys it when it closes.
 void RunUpdateWizard(app::TDM& dm, TMain* main);
 

@@ -1,10 +1,10 @@
 #include "FreeSpace.h"
 
 #include "ImportError.h"
+#include "db/DatabaseName.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStorageInfo>
 
 namespace vendra::update {
@@ -28,12 +28,8 @@ void RequireFreeSpace(const QString& folder, qint64 bytes, const QString& purpos
 }
 
 QString LocalDatabaseFolder(const QString& database) {
-    // host:path, host/port:path; a path of its own starts with "/".
-    static const QRegularExpression local(
-        QStringLiteral("^(?:(?:localhost|127\\.0\\.0\\.1)(?:/[^:]*)?:)?(/.*)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto match = local.match(database);
-    return match.hasMatch() ? QFileInfo(match.captured(1)).absolutePath() : QString();
+    const QString file = db::DatabaseName::parse(database).localFile();
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 }
 
 void RequireDatabaseSpace(const QString& database, qint64 unpacked) {

@@ -13,8 +13,7 @@ QString SizeText(qint64 bytes);
 void RequireFreeSpace(const QString& folder, qint64 bytes, const QString& purpose);
 
 // The folder of a database given as the program connects to it, when the file lies on this
-// machine (a local path, or "localhost:" or "127.0.0.1:" with a path); empty for a database
-// on another host.
+// machine (see db::DatabaseName::localFile); empty for a database on another host.
 QString LocalDatabaseFolder(const QString& database);
 
 // Before an import of files of `unpacked` bytes into the database (its connection string):

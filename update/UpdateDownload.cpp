@@ -2,6 +2,7 @@
 
 #include "Sha256.h"
 #include "UpdateError.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 
 #include <QDir>
@@ -10,10 +11,6 @@
 
 namespace vendra::update {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // "Content-Length: 1234" becomes "CONTENT-LENGTH=1234".
 QString normalisedHeader(const QString& line) {

@@ -2,29 +2,14 @@
 
 #include "Manifest.h"
 #include "PackageImport.h"
+#include "db/SourceText.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace vendra::update {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-// Deletes a temporary file when the scope ends, however it ends; a failure to delete is
-// ignored.
-class RemovedOnExit {
-public:
-    explicit RemovedOnExit(QString path) : path_(std::move(path)) {}
-    ~RemovedOnExit() { QFile::remove(path_); }
-    RemovedOnExit(const RemovedOnExit&) = delete;
-    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
-
-private:
-    QString path_;
-};
 
 // Only web addresses: a manifest must not make the program copy a local file.
 bool isWebAddress(const QString& url) {
@@ -39,7 +24,8 @@ UpdateSession::UpdateSession(UpdateDownload& download, QString tempFolder)
 
 QStringList UpdateSession::GetInf(const QString& siteAddress) {
     const QString name = UniqueTempName(tempFolder_, QStringLiteral("inf-%d.inf"));
-    const RemovedOnExit manifest(tempFolder_ + name);
+    // The temporary file goes however the scope ends; a failure to delete is ignored.
+    const auto manifest = qScopeGuard([path = tempFolder_ + name] { QFile::remove(path); });
     const DownloadOutcome outcome =
         download_.DownloadFile(siteAddress + QStringLiteral("/protect/files/download.inf"),
                                tempFolder_ + name, DownloadPage::Manifest);
@@ -68,7 +54,7 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
         const ManifestEntry entry = SplitManifestEntry(ManifestEntries[OfferedEntries[line]]);
         showFileName(entry.fileName);
         const QString name = UniqueTempName(tempFolder_, entry.fileName.left(1) + "-%d");
-        const RemovedOnExit package(tempFolder_ + name);
+        const auto package = qScopeGuard([path = tempFolder_ + name] { QFile::remove(path); });
         DownloadOutcome outcome;
         if (isWebAddress(entry.url))
             outcome = download_.DownloadFile(entry.url, tempFolder_ + name, DownloadPage::Files,

@@ -1,24 +1,26 @@
 /* External functions of the vendrafn library. The server must be allowed to load it:
-   UdfAccess = Restrict <folder of vendrafn.so> in firebird.conf. */
+   UdfAccess = Restrict <folder of vendrafn.so> in firebird.conf. The library works on
+   single-byte Windows-1251 text, so its texts are declared in that character set whatever
+   the database's default. */
 
 DECLARE EXTERNAL FUNCTION DELETEALLSIGNS
-  CSTRING(1024) NULL
-  RETURNS CSTRING(1024) FREE_IT
+  CSTRING(1024) CHARACTER SET WIN1251 NULL
+  RETURNS CSTRING(1024) CHARACTER SET WIN1251 FREE_IT
   ENTRY_POINT 'DeleteAllSigns' MODULE_NAME 'vendrafn';
 
 DECLARE EXTERNAL FUNCTION FORMATPHONE
-  CSTRING(255) NULL
-  RETURNS CSTRING(255) FREE_IT
+  CSTRING(255) CHARACTER SET WIN1251 NULL
+  RETURNS CSTRING(255) CHARACTER SET WIN1251 FREE_IT
   ENTRY_POINT 'FormatPhone' MODULE_NAME 'vendrafn';
 
 DECLARE EXTERNAL FUNCTION SECONDSTOTIMESTRING
   INTEGER
-  RETURNS CSTRING(32) FREE_IT
+  RETURNS CSTRING(32) CHARACTER SET WIN1251 FREE_IT
   ENTRY_POINT 'SecondsToTimeString' MODULE_NAME 'vendrafn';
 
 DECLARE EXTERNAL FUNCTION TIMEHOURARRAY
   TIME
-  RETURNS CSTRING(11) FREE_IT
+  RETURNS CSTRING(11) CHARACTER SET WIN1251 FREE_IT
   ENTRY_POINT 'TimeHourArray' MODULE_NAME 'vendrafn';
 
 DECLARE EXTERNAL FUNCTION SUMMALOG

@@ -1,24 +1,25 @@
 /* The functions of the vendrafn library as UDR routines, under the names and with the
    argument and result types of the external functions of functions.sql (whose CSTRING texts,
-   like these VARCHARs, take the database's default character set). CREATE OR ALTER turns
-   external functions of those names into routines in place, so what uses them stays valid.
+   like these VARCHARs, are Windows-1251 text whatever the database's default). CREATE OR
+   ALTER turns external functions of those names into routines in place, so what uses them
+   stays valid.
    The server loads the module through its UDR plugin: vendrafn.so must lie in a folder of the
    plugin's path (plugins.conf, Config = UDR_config). */
 
-CREATE OR ALTER FUNCTION DELETEALLSIGNS (TEXT VARCHAR(1024))
-  RETURNS VARCHAR(1024)
+CREATE OR ALTER FUNCTION DELETEALLSIGNS (TEXT VARCHAR(1024) CHARACTER SET WIN1251)
+  RETURNS VARCHAR(1024) CHARACTER SET WIN1251
   EXTERNAL NAME 'vendrafn.so!DeleteAllSigns' ENGINE UDR;
 
-CREATE OR ALTER FUNCTION FORMATPHONE (PHONE VARCHAR(255))
-  RETURNS VARCHAR(255)
+CREATE OR ALTER FUNCTION FORMATPHONE (PHONE VARCHAR(255) CHARACTER SET WIN1251)
+  RETURNS VARCHAR(255) CHARACTER SET WIN1251
   EXTERNAL NAME 'vendrafn.so!FormatPhone' ENGINE UDR;
 
 CREATE OR ALTER FUNCTION SECONDSTOTIMESTRING (SECONDS INTEGER)
-  RETURNS VARCHAR(32)
+  RETURNS VARCHAR(32) CHARACTER SET WIN1251
   EXTERNAL NAME 'vendrafn.so!SecondsToTimeString' ENGINE UDR;
 
 CREATE OR ALTER FUNCTION TIMEHOURARRAY (T TIME)
-  RETURNS VARCHAR(11)
+  RETURNS VARCHAR(11) CHARACTER SET WIN1251
   EXTERNAL NAME 'vendrafn.so!TimeHourArray' ENGINE UDR;
 
 CREATE OR ALTER FUNCTION SUMMALOG (DURATION TIME, RATE DOUBLE PRECISION, SURCHARGE DOUBLE PRECISION,

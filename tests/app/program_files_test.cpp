@@ -41,9 +41,10 @@ TEST(ProgramFiles, NamesFromTheProgramPath) {
 }
 
 TEST(ProgramFiles, RunningProgram) {
-    EXPECT_TRUE(ProgramFolder().endsWith('/'));
-    EXPECT_EQ(ConfigFileName(), ProgramFolder() + "app_tests.ini");
-    EXPECT_EQ(ProgramBaseName(), "app_tests");
+    const ProgramFiles program = RunningProgramFiles();
+    EXPECT_TRUE(program.programFolder.endsWith('/'));
+    EXPECT_EQ(program.configFileName, program.programFolder + "app_tests.ini");
+    EXPECT_EQ(program.programBaseName, "app_tests");
     // The newest block of the upgrade script that the program ships.
     QFile script(VENDRA_UPGRADE_SCRIPT);
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));

@@ -195,6 +195,34 @@ TEST_F(DatasetTest, FailedPostRollsBackAndKeepsTheEdit) {
     EXPECT_EQ(products.value("NAME").toString(), "B-2");
 }
 
+TEST_F(DatasetTest, MovingWhileEditingPostsTheEditToItsOwnRow) {
+    Dataset products("qryProductsTemp", db.database);
+    products.setSelectSql("select * from products order by id_product");
+    products.setUpdateSql("update products set name = :NAME where id_product = :OLD_ID_PRODUCT");
+    products.open();
+    products.edit();
+    products.setValue("NAME", QString("B-2 new")); // row 0, product 10
+    products.moveTo(1);
+    EXPECT_FALSE(products.isEditing());
+    const int name = products.fieldIndex("NAME");
+    EXPECT_EQ(products.value(0, name).toString(), "B-2 new");
+    EXPECT_EQ(products.value(1, name).toString(), "A-1"); // product 11 keeps its own name
+
+    // A move whose post fails stays on the edited row, still editing.
+    products.edit();
+    products.setValue("NAME", QString()); // NAME is required: null is refused
+    EXPECT_THROW(products.moveTo(2), FbError);
+    EXPECT_TRUE(products.isEditing());
+    EXPECT_EQ(products.recNo(), 1);
+    products.cancel();
+
+    Dataset check("check", db.database);
+    check.setSelectSql("select name from products order by id_product");
+    check.open();
+    EXPECT_EQ(check.value(0, 0).toString(), "B-2 new");
+    EXPECT_EQ(check.value(1, 0).toString(), "A-1");
+}
+
 TEST(DisplayFormat, MasksAsTheGridsUseThem) {
     const QString nb = QString(QChar(ThousandsSeparator));
     const struct {

@@ -10,20 +10,83 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <string>
+#include <string_view>
 
 using namespace vendra::db;
 
-TEST(IcuLookups, AnswersOtherIcuVersionsAndPassesEverythingElseOn) {
-    EXPECT_EQ(dlopen("libicuuc.so.5_2", RTLD_NOW), nullptr);
-    const char* error = dlerror();
-    ASSERT_NE(error, nullptr);
-    EXPECT_NE(std::string(error).find("cannot open shared object file"), std::string::npos);
+namespace {
 
-    void* libm = dlopen("libm.so.6", RTLD_NOW);
-    EXPECT_NE(libm, nullptr);
-    dlclose(libm);
-    EXPECT_EQ(dlopen("libvendra-missing.so.1", RTLD_NOW), nullptr);
+// The version of the ICU this process loaded with Qt ("72" for "libicuuc.so.72").
+std::string loadedIcuVersion() {
+    std::string version;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string_view name = info->dlpi_name;
+            const auto at = name.find("/libicuuc.so.");
+            if (at != std::string_view::npos)
+                *static_cast<std::string*>(data) = name.substr(at + 13);
+            return 0;
+        },
+        &version);
+    return version.substr(0, version.find('.'));
 }
+
+struct OpenCase {
+    const char* what;
+    std::string name;
+    bool byCallerLibrary; // dlopen called from a library whose RUNPATH is $ORIGIN
+    bool loads;
+    bool answered; // refused at once, without a search
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Dlopen : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(Dlopen, AnswersOnlyTheEnginesProbeForMissingIcuVersions) {
+    const OpenCase& c = GetParam();
+    void* caller = dlopen(VENDRA_ORIGIN_CALLER, RTLD_NOW);
+    ASSERT_NE(caller, nullptr) << dlerror();
+    using OpenBeside = void* (*)(const char*);
+    const auto openBeside = reinterpret_cast<OpenBeside>(dlsym(caller, "vendra_open_beside"));
+    ASSERT_NE(openBeside, nullptr);
+
+    const int before = answeredIcuLookups();
+    void* library =
+        c.byCallerLibrary ? openBeside(c.name.c_str()) : dlopen(c.name.c_str(), RTLD_NOW);
+    EXPECT_EQ(library != nullptr, c.loads) << c.name;
+    EXPECT_EQ(answeredIcuLookups() - before, c.answered ? 1 : 0);
+    if (library) {
+        dlclose(library);
+    } else {
+        const char* error = dlerror();
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(std::string(error).find("cannot open shared object file"), std::string::npos);
+    }
+    dlclose(caller);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Dlopen,
+    testing::Values(
+        OpenCase{"a missing versioned ICU name", "libicuuc.so.5_2", false, false, true},
+        OpenCase{"a missing ICU name from a library", "libicui18n.so.4_19", true, false, true},
+        OpenCase{"an ICU component of the loaded version, not loaded yet",
+                 "libicuio.so." + loadedIcuVersion(), false, true, false},
+        OpenCase{"an ICU name beside the calling library", "libicuvendrapeer.so.99", true, true,
+                 false},
+        OpenCase{"the same name from the program, which does not search there",
+                 "libicuvendrapeer.so.99", false, false, true},
+        OpenCase{"a library beside the calling library", "libvendrapeer.so", true, true, false},
+        OpenCase{"a system library", "libm.so.6", false, true, false},
+        OpenCase{"a missing library that is not ICU", "libvendra-missing.so.1", false, false,
+                 false}));
+
+} // namespace
 
 TEST(IcuLookups, TheEngineAttachesAndHandlesCyrillic) {
     const int before = answeredIcuLookups();

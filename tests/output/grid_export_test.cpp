@@ -1,9 +1,12 @@
 #include "output/GridExport.h"
 #include "support/WorkbookReader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -166,5 +169,65 @@ TEST_F(GridExport, UnwritableFileIsReportedAndNothingIsLeft) {
     EXPECT_THROW(output::ExportGridToExcel(table, path, u'.'), output::ExportError);
     EXPECT_FALSE(QFile::exists(path));
 }
+
+// A table of many rows, all empty but the last.
+class TallTable : public output::ExportTable {
+public:
+    explicit TallTable(int rows) : rows_(rows) {}
+    std::vector<ExportColumn> columns() const override { return {{"N", FieldKind::Integer, 5}}; }
+    int rowCount() const override { return rows_; }
+    DbValue value(int row, int) const override {
+        return row == rows_ - 1 ? DbValue(std::int64_t{7}) : DbValue();
+    }
+
+private:
+    int rows_;
+};
+
+struct FailedExport {
+    const char* what;
+    std::function<std::unique_ptr<output::ExportTable>()> table;
+};
+
+void PrintTo(const FailedExport& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FailedGridExport : public GridExport, public testing::WithParamInterface<FailedExport> {};
+
+TEST_P(FailedGridExport, LeavesTheEarlierFileIntactAndNoPartFile) {
+    Table earlier;
+    earlier.cols = {{"A", FieldKind::Text, 5}};
+    earlier.data = {{DbValue(QString("earlier"))}};
+    const QString path = dir.filePath("book.xlsx");
+    output::ExportGridToExcel(earlier, path, u'.');
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+
+    EXPECT_THROW(output::ExportGridToExcel(*GetParam().table(), path, u'.'), output::ExportError);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(test::readWorkbook(path).cell(1, 0).value("value").toString(), "earlier");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"book.xlsx"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedGridExport,
+    testing::Values(
+        FailedExport{
+            "a text longer than a cell holds",
+            [] {
+                auto table = std::make_unique<Table>();
+                table->cols = {{"A", FieldKind::Text, 5}};
+                table->data = {{DbValue(QString("short"))}, {DbValue(QString(32768, u'x'))}};
+                return std::unique_ptr<output::ExportTable>(std::move(table));
+            }},
+        FailedExport{"more rows than a sheet holds", [] {
+                         // Row 1 holds the titles: the last row falls outside.
+                         return std::unique_ptr<output::ExportTable>(
+                             std::make_unique<TallTable>(1048576));
+                     }}));
 
 } // namespace

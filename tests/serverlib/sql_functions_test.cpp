@@ -26,7 +26,8 @@ struct SqlCase {
 // the embedded engine, which loads vendrafn.so from the build (FIREBIRD points at the build's
 // root, whose firebird.conf allows the legacy form and whose plugins.conf the UDR form).
 struct DeclaredDatabase {
-    explicit DeclaredDatabase(FunctionForm form) {
+    explicit DeclaredDatabase(FunctionForm form, const QString& defaultCharset = "WIN1251")
+        : scratch(defaultCharset) {
         database.attach(scratch.params());
         database.write([](WriteWork& ddl) {
             ScriptRunner::run(functionDeclarations(FunctionForm::Udf), ddl);
@@ -234,4 +235,36 @@ TEST(FunctionFormSwitch, KeepsWhatUsesTheFunctionsAndGoesBackWhenFree) {
     switchFunctionForm(database, FunctionForm::Udf);
     EXPECT_EQ(form(), FunctionForm::Udf);
     EXPECT_EQ(selectOne(database, "NUMSIGN(-3)"), DbValue(-1));
+}
+
+// In a database whose default character set is UTF8 the functions still see single-byte
+// Windows-1251 text: Cyrillic letters count as one character each, as in the legacy form.
+TEST(SqlFunctionsInUtf8, BothFormsGiveTheSameResultsForCyrillicText) {
+    const QString letters255 = QString(255, QChar(0x0416)); // "Ж" x 255
+    const std::vector<SqlCase> cases = {
+        {"FORMATPHONE(?)", QString::fromUtf8("АБ-ВГ-ДЕ"), {QString::fromUtf8("АБВГДЕ")}},
+        {"FORMATPHONE(?)",
+         QString::fromUtf8("8-ЖЖЖ-ЖЖЖ-ЖЖ-ЖЖ"),
+         {QString::fromUtf8("8ЖЖЖЖЖЖЖЖЖЖ")}},
+        {"char_length(FORMATPHONE(?))", 255, {letters255}},
+        {"octet_length(cast(FORMATPHONE(?) as varchar(255) character set utf8))",
+         253 * 2 + 2, // two dashes
+         {letters255}},
+        {"DELETEALLSIGNS(?)", QString::fromUtf8("Ёлка012ъ"), {QString::fromUtf8("Ёл-ка (01.2) ъ")}},
+        {"char_length(DELETEALLSIGNS(?))", 1000, {QString(1000, QChar(0x044F))}},
+        {"SECONDSTOTIMESTRING(3725) || 'ч'", QString::fromUtf8("1:02:05ч")},
+    };
+    std::map<FunctionForm, std::vector<DbValue>> results;
+    for (const FunctionForm form : {FunctionForm::Udf, FunctionForm::Udr}) {
+        DeclaredDatabase declared(form, "UTF8");
+        EXPECT_EQ(selectOne(declared.database, "trim(rdb$character_set_name)"), "UTF8");
+        for (const SqlCase& c : cases)
+            results[form].push_back(selectOne(declared.database, c.expression, c.params));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string where = cases[i].expression.toStdString();
+        EXPECT_EQ(results[FunctionForm::Udr][i], results[FunctionForm::Udf][i]) << where;
+        EXPECT_EQ(results[FunctionForm::Udr][i], cases[i].expected)
+            << where << " gave " << results[FunctionForm::Udr][i].toString().toStdString();
+    }
 }

@@ -234,3 +234,60 @@ TEST_F(Pictures, ReindexMarksProductsWithAFileAndRemovesTheMarker) {
     selectGroup(3);
     EXPECT_EQ(dm->qryProducts.value("FLAG_PICTURE").toInt(), 0); // K01's flag was reset
 }
+
+namespace {
+
+QString oneValue(db::CatalogueDb& database, const QString& sql) {
+    db::Statement read(database.readTransaction(), sql);
+    read.execute();
+    return read.fetch() ? read.value(0).toString() : QStringLiteral("<no row>");
+}
+
+} // namespace
+
+TEST_F(Pictures, AWriteDuringTheReindexIsItsOwn) {
+    QDir(program.programFolder).mkpath("PICTURE");
+    for (const char* name : {"PICTURE/AB_12-3.jpg", "PICTURE/reindex.flg"}) {
+        QFile f(program.programFolder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    db::CatalogueDb& database = dm->database();
+    bool wroteDuringScan = false;
+    QString seenAfterWrite;
+    QString seenAfterFailure;
+    // Both run from the re-index's event processing, as a command of the window would.
+    QTimer::singleShot(0, [&] {
+        wroteDuringScan = !database.writing();
+        database.write([](db::WriteWork& work) {
+            work.execute("update units set name = 'кг' where id_unit = 1");
+        });
+        // The read transaction sees committed rows only.
+        seenAfterWrite = oneValue(database, "select name from units where id_unit = 1");
+        try {
+            database.write([](db::WriteWork& work) {
+                work.execute("update stores set name = 'Склад Я' where id_store = 1");
+                throw std::runtime_error("a failing command");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        seenAfterFailure = oneValue(database, "select name from stores where id_store = 1");
+    });
+    catalogue->details.rebuildPictureIndex();
+    EXPECT_TRUE(wroteDuringScan);
+    EXPECT_EQ(seenAfterWrite, "кг");
+    EXPECT_EQ(seenAfterFailure, "Склад А");
+    // The failed write took neither the re-index nor the other write with it.
+    EXPECT_EQ(oneValue(database, "select name from stores where id_store = 1"), "Склад А");
+    EXPECT_EQ(oneValue(database, "select name from units where id_unit = 1"), "кг");
+    EXPECT_EQ(oneValue(database,
+                       "select min(name) || ' x' || count(*) from products where flag_picture = 1"),
+              "AB/12-3 x1");
+    EXPECT_FALSE(QFile::exists(program.programFolder + "PICTURE/reindex.flg"));
+    // Committed means on disk: a second attachment to the file sees both.
+    db::CatalogueDb other;
+    other.attach(database.params());
+    EXPECT_EQ(oneValue(other, "select name from units where id_unit = 1"), "кг");
+    EXPECT_EQ(oneValue(other,
+                       "select min(name) || ' x' || count(*) from products where flag_picture = 1"),
+              "AB/12-3 x1");
+}

@@ -293,17 +293,18 @@ TEST(FreeSpace, TooLittleFreeSpaceIsAnErrorNamingTheFolderAndTheSizes) {
 }
 
 TEST(FreeSpace, OnlyADatabaseOnThisMachineHasAFolderToCheck) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, QString> cases[] = {
         {"/srv/db/price.fdb", "/srv/db"},
         {"localhost:/srv/db/price.fdb", "/srv/db"},
         {"LOCALHOST:/srv/db/price.fdb", "/srv/db"},
         {"127.0.0.1/3051:/srv/db/price.fdb", "/srv/db"},
         {"server:/srv/db/price.fdb", ""},
         {"10.0.0.5/3050:/srv/db/price.fdb", ""},
-        {"price", ""},
+        {"localhost:price", ""},                       // the server's alias
+        {"DB/price.fdb", QDir::currentPath() + "/DB"}, // opened in-process
     };
     for (const auto& [database, folder] : cases)
-        EXPECT_EQ(update::LocalDatabaseFolder(database), QString(folder)) << database;
+        EXPECT_EQ(update::LocalDatabaseFolder(database), folder) << database;
 }
 
 TEST(ImportRunFolder, RemovesWhatKilledRunsLeftAndNothingElse) {

@@ -3,6 +3,7 @@
 #include "OrderDesk.h"
 #include "SupplierError.h"
 #include "app/FileIo.h"
+#include "db/SourceText.h"
 #include "db/Win1251.h"
 
 #include <QCryptographicHash>
@@ -20,10 +21,6 @@ namespace vendra::supplier {
 namespace {
 
 constexpr std::size_t ChunkBytes = 256 * 1024;
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A plain file directly in dir; no path, no hidden file, no link out of it.
 QString servedFile(const QString& dir, const std::string& name) {
