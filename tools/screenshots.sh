@@ -172,6 +172,8 @@ request_session() {
   site=$work/orders-site
   mkdir -p "$site"
   start_site "$site"
+  # Prices at a rate, so that the request has totals.
+  echo "update main_info set rate = 41.25; commit;" | isql-fb -q "$db" >/dev/null
   XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
   xdotool windowsize "$window" 1180 820
   sleep 1.5
