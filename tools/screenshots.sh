@@ -195,7 +195,9 @@ request_session() {
   shoot 23-request-sent
   xdotool key Return; sleep 0.5
   xdotool key Escape; sleep 0.5
-  xdotool key ctrl+F9; sleep 1.5
+  # "Заявка", then its second item "История заявок...".
+  xdotool mousemove 113 8 click 1; sleep 0.5
+  xdotool key Down Down Return; sleep 1.5
   shoot 24-request-history
   xdotool key ctrl+r; sleep 1
   shoot 25-request-repeated
