@@ -41,7 +41,7 @@ struct PricedProduct {
 };
 
 const QString ProductSelect =
-    QStringLiteral("select p.name, p.shortcode, p.price_retail, p.flag_action, p.in_pack, "
+    QStringLiteral("select p.name, p.fullname, p.price_retail, p.flag_action, p.in_pack, "
                    "g.discount from products p left join groups g on p.id_group = g.id_group "
                    "where p.id_product = ?");
 
@@ -50,8 +50,8 @@ PricedProduct priceProduct(const Statement& s, int first, std::int64_t productId
                            const PriceSettings& settings) {
     PricedProduct p;
     p.found = true;
-    p.name = s.value(first).toString();
-    p.code = s.value(first + 1).toString();
+    p.code = s.value(first).toString();
+    p.name = s.value(first + 1).toString();
     p.inPack = s.value(first + 4).toFixed();
     const DbValue group = s.value(first + 5);
     const DbValue action = s.value(first + 3);
@@ -199,8 +199,8 @@ RequestHeader RequestBook::header(int requestId) const {
 std::vector<RequestLine> RequestBook::lines(int requestId) const {
     Statement s(database_.readTransaction(),
                 QStringLiteral(
-                    "select l.id_product, coalesce(p.shortcode, l.shortcode), "
-                    "coalesce(p.name, l.name), u.name, p.in_pack, l.quantity, l.price, "
+                    "select l.id_product, coalesce(p.name, l.name), "
+                    "coalesce(p.fullname, l.fullname), u.name, p.in_pack, l.quantity, l.price, "
                     "l.price_euro, l.discount, p.id_product, "
                     "(select sum(c.rest) from product_cards c where c.id_product = l.id_product) "
                     "from request_lines l left join products p on p.id_product = l.id_product "
@@ -272,10 +272,10 @@ Fixed4 RequestBook::addProduct(int requestId, int productId) {
             Statement insert(
                 t,
                 QStringLiteral("insert into request_lines (id_request, id_product, line_no, name, "
-                               "shortcode, quantity, price, price_euro, discount) select ?, ?, "
+                               "fullname, quantity, price, price_euro, discount) select ?, ?, "
                                "coalesce(max(line_no), 0) + 1, ?, ?, ?, ?, ?, ? from request_lines "
                                "where id_request = ?"));
-            insert.setParams({requestId, productId, product.name, product.code, quantity,
+            insert.setParams({requestId, productId, product.code, product.name, quantity,
                               *product.prices.local, optionalValue(product.prices.euro),
                               product.discount, requestId});
             insert.execute();
@@ -348,7 +348,7 @@ void RequestBook::reprice(int requestId) {
         editableRate(t, requestId);
         const PriceSettings settings = prices_();
         Statement read(t, QStringLiteral("select l.id_product, l.price_euro, p.id_product, "
-                                         "p.name, p.shortcode, p.price_retail, p.flag_action, "
+                                         "p.name, p.fullname, p.price_retail, p.flag_action, "
                                          "p.in_pack, g.discount from request_lines l "
                                          "left join products p on p.id_product = l.id_product "
                                          "left join groups g on p.id_group = g.id_group "

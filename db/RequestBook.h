@@ -48,8 +48,8 @@ struct RequestHeader {
 
 struct RequestLine {
     int productId = 0;
-    QString code; // SHORTCODE
-    QString name;
+    QString code; // NAME
+    QString name; // FULLNAME
     QString unit;
     Fixed4 inPack; // 0 when the product has none
     Fixed4 quantity;

@@ -180,6 +180,8 @@ request_session() {
   site=$work/orders-site
   mkdir -p "$site"
   start_site "$site"
+  # Prices at a rate, so that the request has totals.
+  echo "update main_info set rate = 41.25; commit;" | isql-fb -q "$db" >/dev/null
   XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
   xdotool windowsize "$window" 1180 820
   sleep 1.5
@@ -201,7 +203,9 @@ request_session() {
   shoot 23-request-sent
   xdotool key Return; sleep 0.5
   xdotool key Escape; sleep 0.5
-  xdotool key ctrl+F9; sleep 1.5
+  # "Заявка", then its second item "История заявок...".
+  xdotool mousemove 113 8 click 1; sleep 0.5
+  xdotool key Down Down Return; sleep 1.5
   shoot 24-request-history
   xdotool key ctrl+r; sleep 1
   shoot 25-request-repeated

@@ -144,14 +144,14 @@ CREATE SEQUENCE GEN_REQUESTS;
 
 /* One product of a request, with the prices at the time it was added: PRICE in local
    currency, PRICE_EURO at the request's rate, DISCOUNT the percent that lowered them. NAME
-   and SHORTCODE keep what the product was called, for a product that the catalogue loses
-   later. No key to PRODUCTS: a catalogue package may remove a requested product. */
+   (the code) and FULLNAME keep what the product was called, for a product that the catalogue
+   loses later. No key to PRODUCTS: a catalogue package may remove a requested product. */
 CREATE TABLE REQUEST_LINES (
     ID_REQUEST  INTEGER NOT NULL,
     ID_PRODUCT  INTEGER NOT NULL,
     LINE_NO     INTEGER NOT NULL,
     NAME        VARCHAR(30),
-    SHORTCODE   VARCHAR(25),
+    FULLNAME    VARCHAR(40),
     QUANTITY    D_FIXED NOT NULL,
     PRICE       D_FIXED NOT NULL,
     PRICE_EURO  D_FIXED,

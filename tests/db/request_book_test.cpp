@@ -25,13 +25,13 @@ protected:
             "insert into units (id_unit, name) values (1, 'шт')",
             "insert into groups (id_group, id_parent, name, discount) values (1, -1, 'A', 0)",
             "insert into groups (id_group, id_parent, name, discount) values (2, -1, 'B', 7)",
-            "insert into products (id_product, name, shortcode, id_group, id_unit, price_retail, "
+            "insert into products (id_product, fullname, name, id_group, id_unit, price_retail, "
             "in_pack) values (3, 'Болт М8', 'B-3', 1, 1, 10, 6)",
-            "insert into products (id_product, name, shortcode, id_group, id_unit, price_retail) "
+            "insert into products (id_product, fullname, name, id_group, id_unit, price_retail) "
             "values (4, 'Гайка М8', 'G-4', 1, 1, 10)",
-            "insert into products (id_product, name, shortcode, id_group, id_unit, price_retail, "
+            "insert into products (id_product, fullname, name, id_group, id_unit, price_retail, "
             "in_pack) values (5, 'Шайба', 'S-5', 2, 1, 10, 0.5)",
-            "insert into products (id_product, name, shortcode, id_group, id_unit, price_retail, "
+            "insert into products (id_product, fullname, name, id_group, id_unit, price_retail, "
             "in_pack, flag_action) values (6, 'Шплинт', 'P-6', 2, 1, 2.5, 2, 1)",
             "insert into stores (id_store, name) values (1, 'Склад')",
             "insert into product_cards (id_store, id_product, rest) values (1, 3, 10)",

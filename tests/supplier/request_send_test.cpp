@@ -31,9 +31,9 @@ const QString Customer = QStringLiteral("K-0042");
 class RequestSendTest : public testing::Test {
 protected:
     RequestSendTest() {
-        db.exec({"insert into products (id_product, name, shortcode, price_retail, in_pack) "
+        db.exec({"insert into products (id_product, fullname, name, price_retail, in_pack) "
                  "values (3, 'Болт | М8', 'B-3', 10, 6)",
-                 "insert into products (id_product, name, shortcode, price_retail) "
+                 "insert into products (id_product, fullname, name, price_retail) "
                  "values (4, 'Гайка', 'G-4', 2.5)"});
         draft = book.createDraft(QDate(2026, 3, 2));
         book.addProduct(draft, 3);

@@ -105,8 +105,8 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ui::RequestLinesModel& lines = dialog.lines();
     ASSERT_EQ(lines.rowCount(), 2);
-    EXPECT_EQ(lines.index(0, ui::RequestLinesModel::Code).data().toString(), "B2");
-    EXPECT_EQ(lines.index(0, ui::RequestLinesModel::Name).data().toString(), "MOTOR1");
+    EXPECT_EQ(lines.index(0, ui::RequestLinesModel::Code).data().toString(), "MOTOR1");
+    EXPECT_EQ(lines.index(0, ui::RequestLinesModel::Name).data().toString(), u("Полное MOTOR1"));
     EXPECT_EQ(lines.index(0, ui::RequestLinesModel::Unit).data().toString(), u("шт"));
     EXPECT_EQ(lines.index(1, ui::RequestLinesModel::Pack).data().toString(), "4");
 
@@ -204,7 +204,7 @@ TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
     EXPECT_EQ(cart->book().quantities(repeated).size(), 1u);
     EXPECT_TRUE(history.lbChanges->text().contains("MOTOR1"))
         << history.lbChanges->text().toStdString();
-    EXPECT_TRUE(history.lbChanges->text().contains(u("MOTOR2: нет в каталоге")));
+    EXPECT_TRUE(history.lbChanges->text().contains(u("MOTOR2 Полное MOTOR2: нет в каталоге")));
     EXPECT_EQ(requestedCell("MOTOR1"), "1");
 
     // The sent request opens read-only.
