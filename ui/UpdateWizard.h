@@ -55,6 +55,7 @@ public:
     QLabel* lbfile = nullptr;
     QPushButton* btPrevios = nullptr;
     QPushButton* btNext = nullptr;
+    QPushButton* btCancel = nullptr;
 
     update::UpdateDownload& HttpCli() { return *download_; }
     // A request or an import is running: navigation waits for it.
@@ -74,6 +75,7 @@ private:
     void arriveAtGetInf();
     void arriveAtGetFiles();
     void finish(const update::FilesOutcome& outcome, bool anythingChecked);
+    void showFailure(const QString& error);
     void RestartProgram();
     void updateButtons();
     void moveTo(int page);
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<update::UpdateSession> session_;
     bool busy_ = false;
     bool closing_ = false;
+    bool manifestFailed_ = false; // the list page has no list to go on from
 };
 
 // The wizard while it is open.

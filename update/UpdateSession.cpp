@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <exception>
 
 namespace vendra::update {
 namespace {
@@ -37,7 +38,7 @@ bool isWebAddress(const QString& url) {
 UpdateSession::UpdateSession(UpdateDownload& download, QString tempFolder)
     : download_(download), tempFolder_(std::move(tempFolder)) {}
 
-QStringList UpdateSession::GetInf(const QString& siteAddress) {
+InfOutcome UpdateSession::GetInf(const QString& siteAddress) {
     const QString name = UniqueTempName(tempFolder_, QStringLiteral("inf-%d.inf"));
     const RemovedOnExit manifest(tempFolder_ + name);
     const DownloadOutcome outcome =
@@ -45,19 +46,22 @@ QStringList UpdateSession::GetInf(const QString& siteAddress) {
                                tempFolder_ + name, DownloadPage::Manifest);
     ManifestEntries.clear();
     OfferedEntries.clear();
-    QStringList lines;
+    InfOutcome result;
     // A cut manifest could offer half an entry: only a whole one is read.
-    if (!outcome.ok)
-        return lines;
+    if (!outcome.ok) {
+        result.failure = outcome.failure;
+        result.cancelled = outcome.cancelled;
+        return result;
+    }
     ManifestEntries = ReadManifestEntries(tempFolder_ + name);
     for (int i = 0; i < ManifestEntries.size(); ++i) {
         const ManifestEntry entry = SplitManifestEntry(ManifestEntries[i]);
         if (!IsOfferedPackage(entry))
             continue;
-        lines << entry.title + text(" от ") + entry.date;
+        result.lines << entry.title + text(" от ") + entry.date;
         OfferedEntries.push_back(i);
     }
-    return lines;
+    return result;
 }
 
 FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
@@ -83,10 +87,15 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
             result.notImported << entry.title + text(" (") + outcome.failure + u')';
             continue;
         }
-        if (InstallDownloadedPackage(importer, name))
-            result.imported << entry.title;
-        else
-            result.notImported << entry.title + text(" (отклонён)");
+        try {
+            if (InstallDownloadedPackage(importer, name))
+                result.imported << entry.title;
+            else
+                result.notImported << entry.title + text(" (отклонён)");
+        } catch (const std::exception& e) {
+            // This package stays as far as its import came; the next one is still tried.
+            result.notImported << entry.title + text(" (") + QString::fromUtf8(e.what()) + u')';
+        }
         if (importer.EndRequested) {
             result.endRequested = true;
             break;
