@@ -1,13 +1,13 @@
 #include "UpdateWizard.h"
 
 #include "MainWindow.h"
-#include "SlotGuard.h"
 #include "StatusPanel.h"
 #include "WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "db/UserMessages.h"
 #include "update/PackageImport.h"
+#include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
 #include "update/TempFolder.h"
 
@@ -189,13 +189,13 @@ void TfUpdate::updateButtons() {
 }
 
 void TfUpdate::btNextClick() {
-    RunGuarded([this] { moveTo(Notebook1->currentIndex() + 1); },
-               [this](const QString& error) { showFailure(error); });
+    update::RunGuarded([this] { moveTo(Notebook1->currentIndex() + 1); },
+                       [this](const QString& error) { showFailure(error); });
 }
 
 void TfUpdate::btPreviosClick() {
-    RunGuarded([this] { moveTo(Notebook1->currentIndex() - 1); },
-               [this](const QString& error) { showFailure(error); });
+    update::RunGuarded([this] { moveTo(Notebook1->currentIndex() - 1); },
+                       [this](const QString& error) { showFailure(error); });
 }
 
 void TfUpdate::showFailure(const QString& error) {

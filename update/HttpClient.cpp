@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include "SlotGuard.h"
 #include "app/BuildSettings.h"
 #include "app/IniFile.h"
 #include "app/ProtectedText.h"
@@ -212,7 +213,9 @@ struct HttpClient::Exchange {
             return;
         if (response.length > limit)
             return fail(AnnouncedOverLimit(response.length, limit));
-        const QString refused = receiver->begin ? receiver->begin(response) : QString();
+        QString refused;
+        RunGuarded([&] { refused = receiver->begin ? receiver->begin(response) : QString(); },
+                   [&](const QString& error) { refused = error; });
         if (!refused.isEmpty())
             return fail(refused);
         handOn = true;
@@ -285,7 +288,10 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodyRecei
                 continue;
             if (!exchange.accept(length))
                 return;
-            receiver->chunk(QByteArrayView(buffer.constData(), length));
+            RunGuarded([&] { receiver->chunk(QByteArrayView(buffer.constData(), length)); },
+                       [&](const QString& error) { exchange.fail(error); });
+            if (!exchange.failure.isEmpty())
+                return;
             exchange.received += length;
             emit docData(length, exchange.received);
         }

@@ -81,15 +81,15 @@ void sendWhole(const RawRequest& request, RawConnection& out, const std::string&
         out.send(std::string_view(body).substr(0, cutAt));
 }
 
-// The rest of body from byte `from`, as a 206.
+// The rest of body from byte `from`, as a 206; it breaks off at cutAt when that is given.
 void sendRest(RawConnection& out, const std::string& body, std::size_t from,
-              const char* etag = "\"v1\"") {
+              const char* etag = "\"v1\"", std::size_t cutAt = Whole) {
     out.send(head("206 Partial Content",
                   {lengthOf(body.size() - from),
                    "Content-Range: bytes " + std::to_string(from) + "-" +
                        std::to_string(body.size() - 1) + "/" + std::to_string(body.size()),
                    std::string("ETag: ") + etag}));
-    out.send(std::string_view(body).substr(from));
+    out.send(std::string_view(body).substr(from, cutAt == Whole ? Whole : cutAt - from));
 }
 
 // Where the first GET of a file breaks off; HEAD and later requests get all of it.
@@ -190,13 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {40000}},
         HostileCase{"CutTwiceIsResumedTwice",
                     [](const RawRequest& request, RawConnection& out) {
-                        if (request.header("range") == "bytes=30000-") {
-                            out.send(
-                                head("206 Partial Content",
-                                     {lengthOf(70000), "Content-Range: bytes 30000-99999/100000",
-                                      "ETag: \"v1\""}));
-                            return (void)out.send(std::string_view(Body).substr(30000, 30000));
-                        }
+                        if (request.header("range") == "bytes=30000-")
+                            return sendRest(out, Body, 30000, "\"v1\"", 60000);
                         if (request.header("range") == "bytes=60000-")
                             return sendRest(out, Body, 60000);
                         sendWhole(request, out, Body, "\"v1\"", cutOnFirstGet(request, 30000));

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace vendra::ui {
+namespace vendra::update {
 
 void RunGuarded(const std::function<void()>& work,
                 const std::function<void(const QString& error)>& failed) {
@@ -15,4 +15,4 @@ void RunGuarded(const std::function<void()>& work,
     }
 }
 
-} // namespace vendra::ui
+} // namespace vendra::update
