@@ -68,6 +68,9 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
         display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
     }
+    // After a break, the progress keeps saying where the download went on.
+    if (!resumedNote_.isEmpty())
+        display_.setInfoText(display_.infoText() + QStringLiteral(" (") + resumedNote_ + u')');
 }
 
 void UpdateDownload::showFailure(const RequestResult& result, DownloadOutcome& outcome) {
@@ -86,6 +89,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     page_ = page;
     display_.setInfoText(text("Загрузка"));
     ReceivedBytes = 0;
+    resumedNote_.clear();
     DownloadOutcome outcome;
     const QUrl address(url);
     const RequestResult head = client_.head(address);
@@ -119,24 +123,26 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     ResponseInfo first; // the response whose body starts the file
     RangeRequest range;
     bool changed = false;
-    const BodyReceiver receiver{[&](const ResponseInfo& response) -> QString {
-                                    if (range.from > 0 && response.status == 206) {
-                                        if (continuesFile(response, first, range.from))
-                                            return {};
-                                        changed = true;
-                                        return QStringLiteral("The file changed on the server");
-                                    }
-                                    if (range.from > 0) { // the whole file instead of its rest
-                                        file.restart();
-                                        ReceivedBytes = 0;
-                                    }
-                                    first = response;
-                                    return {};
-                                },
-                                [&](QByteArrayView chunk) {
-                                    if (!file.append(chunk))
-                                        client_.abort();
-                                }};
+    auto begin = [&](const ResponseInfo& response) -> QString {
+        if (range.from > 0 && response.status == 206) {
+            if (continuesFile(response, first, range.from))
+                return {};
+            changed = true;
+            return QStringLiteral("The file changed on the server");
+        }
+        if (range.from > 0) { // the whole file instead of its rest
+            file.restart();
+            ReceivedBytes = 0;
+            resumedNote_.clear();
+        }
+        first = response;
+        return {};
+    };
+    auto chunk = [&](QByteArrayView bytes) {
+        if (!file.append(bytes))
+            client_.abort();
+    };
+    const BodyReceiver receiver{begin, chunk};
     for (int attempt = 1;; ++attempt) {
         const RequestResult get = client_.get(address, receiver, range, limit);
         file.throwIfFailed();
@@ -147,6 +153,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
             changed = false;
             file.restart();
             ReceivedBytes = 0;
+            resumedNote_.clear();
             range = {};
             continue;
         }
@@ -158,7 +165,8 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
         }
         range = {file.size(), validatorOf(first)};
         outcome.resumedAt << file.size();
-        display_.setInfoText(QStringLiteral("resumed at %1 KiB").arg(file.size() / 1024));
+        resumedNote_ = QStringLiteral("resumed at %1 KiB").arg(file.size() / 1024);
+        display_.setInfoText(resumedNote_);
     }
     file.close();
     display_.setInfoText(text("Принято %1 байт").arg(file.size()));

@@ -68,6 +68,7 @@ private:
     DownloadDisplay& display_;
     HttpClient client_;
     DownloadPage page_ = DownloadPage::Manifest;
+    QString resumedNote_; // "resumed at N KiB" while the rest of a file comes in
 };
 
 } // namespace vendra::update

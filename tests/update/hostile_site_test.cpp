@@ -145,6 +145,14 @@ TEST_P(Hostile, WritesOnlyWhatTheRulesAllow) {
     for (qint64 at : c.resumedAt)
         EXPECT_TRUE(display.texts.contains(QStringLiteral("resumed at %1 KiB").arg(at / 1024)))
             << display.texts.join(u'|').toStdString();
+    // The progress after a break says where the download went on, as long as the rest of the
+    // same file comes in (the cases named "...Resumed..."); a file fetched anew drops it.
+    const QStringList progress = display.texts.filter(u("Получено"));
+    if (c.ok && !c.resumedAt.empty() && !progress.isEmpty())
+        EXPECT_EQ(progress.back().endsWith(
+                      QStringLiteral(" (resumed at %1 KiB)").arg(c.resumedAt.back() / 1024)),
+                  std::string(c.name).find("Resumed") != std::string::npos)
+            << progress.back().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
