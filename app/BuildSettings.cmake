@@ -26,7 +26,11 @@ set(VENDRA_DISCOUNT_PACKAGE_PASSWORD "240117" CACHE STRING
 set(VENDRA_SUPPLIER_SITE_ADDRESS "http://www.vendra.example" CACHE STRING
     "Scheme and host of the supplier's web site, without a trailing slash")
 set(VENDRA_MAX_DOWNLOAD_BYTES "4294967296" CACHE STRING
-    "Largest download accepted when the server announces no Content-Length (bytes)")
+    "Most bytes one download may write, whatever the server announces")
+set(VENDRA_CONNECT_TIMEOUT_S "30" CACHE STRING
+    "Seconds a download waits for its connection to the server (1..3600)")
+set(VENDRA_INACTIVITY_TIMEOUT_S "60" CACHE STRING
+    "Seconds a download waits for the next byte from the server (1..3600)")
 set(VENDRA_PACKAGE_MEMBER_LIMIT_MB "512" CACHE STRING
     "Largest file unpacked from a package, in MiB (1..65536)")
 set(VENDRA_PACKAGE_LIMIT_MB "1024" CACHE STRING
@@ -85,9 +89,14 @@ vendra_require_form(VENDRA_SUPPLIER_SITE_ADDRESS
                     "a scheme (http or https) and a host name, with an optional port and no path")
 vendra_require_form(VENDRA_MAX_DOWNLOAD_BYTES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$"
                     "a whole number of bytes from 1 to 14 digits")
-foreach(limit VENDRA_PACKAGE_MEMBER_LIMIT_MB VENDRA_PACKAGE_LIMIT_MB)
-  vendra_require_form(${limit} "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$" "a number of MiB, 1..65536")
-  if(${limit} GREATER 65536)
-    message(FATAL_ERROR "${limit} is \"${${limit}}\"; it must be a number of MiB, 1..65536.")
+# A whole number from 1 to max (at most five digits); unit names it in the message.
+function(vendra_require_count name max unit)
+  vendra_require_form(${name} "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$" "a number of ${unit}, 1..${max}")
+  if(${name} GREATER ${max})
+    message(FATAL_ERROR "${name} is \"${${name}}\"; it must be a number of ${unit}, 1..${max}.")
   endif()
-endforeach()
+endfunction()
+vendra_require_count(VENDRA_CONNECT_TIMEOUT_S 3600 seconds)
+vendra_require_count(VENDRA_INACTIVITY_TIMEOUT_S 3600 seconds)
+vendra_require_count(VENDRA_PACKAGE_MEMBER_LIMIT_MB 65536 MiB)
+vendra_require_count(VENDRA_PACKAGE_LIMIT_MB 65536 MiB)

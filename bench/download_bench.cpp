@@ -1,6 +1,8 @@
 // The update download of a 200 MB package from `vendra-supplier serve` on 127.0.0.1,
 // against curl fetching the same file in the same run: medians of interleaved pairs, the
 // throughput ratio and the growth of the program's resident memory during its downloads.
+// Then the same package from a site that breaks the first transfer off at its half: how much
+// of the file the resumed download fetches again.
 
 #include "BenchSupport.h"
 #include "update/Sha256.h"
@@ -12,9 +14,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <httplib.h>
+#include <memory>
 #include <string>
+#include <thread>
 
 using namespace vendra;
 
@@ -56,6 +62,56 @@ QString writePackage(const QString& path) {
     return hash.hexResult();
 }
 
+// A site whose first GET of the package ends at its half; every request with a Range gets
+// the rest, and the bytes sent for those are counted.
+class CuttingSite {
+public:
+    explicit CuttingSite(const QString& path) : path_(path.toStdString()) {
+        server_.Get("/update.zip", [this](const httplib::Request& req, httplib::Response& res) {
+            const bool ranged = req.has_header("Range");
+            res.set_header("ETag", "\"bench-1\"");
+            res.set_header("Accept-Ranges", "bytes");
+            auto file = std::make_shared<std::ifstream>(path_, std::ios::binary);
+            res.set_content_provider(
+                PackageBytes, "application/octet-stream",
+                [this, file, ranged](std::size_t offset, std::size_t length,
+                                     httplib::DataSink& sink) {
+                    if (!ranged && offset >= PackageBytes / 2 && cut_.exchange(false))
+                        return false;
+                    std::vector<char> buffer(std::min<std::size_t>(length, 256 * 1024));
+                    file->seekg(static_cast<std::streamoff>(offset));
+                    file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                    const auto got = static_cast<std::size_t>(file->gcount());
+                    if (ranged)
+                        resent_ += got;
+                    return got > 0 && sink.write(buffer.data(), got);
+                });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CuttingSite() {
+        server_.stop();
+        thread_.join();
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/update.zip").arg(port_); }
+    void cutNext() {
+        cut_ = true;
+        resent_ = 0;
+    }
+    qint64 resent() const { return resent_; }
+
+private:
+    std::string path_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> cut_{false};
+    std::atomic<qint64> resent_{0};
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +140,7 @@ int main(int argc, char** argv) {
     const QString ours = dir.filePath("u-0");
     const QString theirs = dir.filePath("curl-0");
     auto fetch = [&](const QString& checksum) {
+        QFile::remove(ours); // a download creates its file anew
         baseline = residentKiB();
         peak = baseline;
         const auto outcome =
@@ -119,5 +176,26 @@ int main(int argc, char** argv) {
     std::printf("resident memory growth during a download: %ld KiB (target < 20480)\n", growth);
     server.terminate();
     server.waitForFinished(5000);
+
+    // The resumed download: the first transfer breaks off at the half.
+    CuttingSite cutting(site + "/update.zip");
+    std::vector<double> fractions;
+    std::vector<double> seconds;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(ours);
+        cutting.cutNext();
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome =
+            download.DownloadFile(cutting.address(), ours, update::DownloadPage::Files, sha256);
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!outcome.ok || outcome.resumedAt.size() != 1)
+            throw std::runtime_error("the resumed download failed: " +
+                                     outcome.failure.toStdString());
+        fractions.push_back(static_cast<double>(cutting.resent()) / PackageBytes);
+    }
+    std::printf("resumed download: %.1f ms, fetched again after the break: %.1f %% of the "
+                "file (target <= 55 %%)\n",
+                bench::median(seconds) * 1000, bench::median(fractions) * 100);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "db/SourceText.h"
 #include "db/UserMessages.h"
 #include "update/PackageImport.h"
+#include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
 #include "update/TempFolder.h"
 
@@ -88,6 +89,7 @@ TfUpdate::TfUpdate(app::TDM& dm, TMain* main, QWidget* parent)
     FormCreate();
     connect(btNext, &QPushButton::clicked, this, &TfUpdate::btNextClick);
     connect(btPrevios, &QPushButton::clicked, this, &TfUpdate::btPreviosClick);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     updateButtons();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -139,12 +141,16 @@ void TfUpdate::buildPages() {
 
     btPrevios = new QPushButton(text("<Назад"), this);
     btPrevios->setObjectName(QStringLiteral("btPrevios"));
-    btPrevios->setGeometry(512, 212, 75, 25);
+    btPrevios->setGeometry(428, 212, 75, 25);
     btPrevios->setAutoDefault(false);
     btNext = new QPushButton(text("Далее>"), this);
     btNext->setObjectName(QStringLiteral("btNext"));
-    btNext->setGeometry(596, 212, 75, 25);
+    btNext->setGeometry(512, 212, 75, 25);
     btNext->setAutoDefault(false);
+    btCancel = new QPushButton(text("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    btCancel->setGeometry(596, 212, 75, 25);
+    btCancel->setAutoDefault(false);
 }
 
 void TfUpdate::FormCreate() {
@@ -172,15 +178,22 @@ void TfUpdate::setDownloadPosition(int position) {
 void TfUpdate::updateButtons() {
     const int page = Notebook1->currentIndex();
     btPrevios->setEnabled(!busy_ && page > StartPage);
-    btNext->setEnabled(!busy_ && page < GetFiles);
+    btNext->setEnabled(!busy_ && page < GetFiles && !(page == GetInf && manifestFailed_));
 }
 
 void TfUpdate::btNextClick() {
-    moveTo(Notebook1->currentIndex() + 1);
+    update::RunGuarded([this] { moveTo(Notebook1->currentIndex() + 1); },
+                       [this](const QString& error) { showFailure(error); });
 }
 
 void TfUpdate::btPreviosClick() {
-    moveTo(Notebook1->currentIndex() - 1);
+    update::RunGuarded([this] { moveTo(Notebook1->currentIndex() - 1); },
+                       [this](const QString& error) { showFailure(error); });
+}
+
+void TfUpdate::showFailure(const QString& error) {
+    InfoLabel->setText(text("Ошибка : ") + error);
+    db::userMessages().show(db::MessageKind::Error, error);
 }
 
 void TfUpdate::moveTo(int page) {
@@ -205,8 +218,16 @@ void TfUpdate::PageManager1PageChanged() {
 
 void TfUpdate::arriveAtGetInf() {
     CheckListBox1->clear();
-    const QStringList lines = session_->GetInf(update::SupplierSiteAddress());
-    for (const QString& line : lines) {
+    manifestFailed_ = true;
+    const update::InfOutcome outcome = session_->GetInf(update::SupplierSiteAddress());
+    if (!outcome.failure.isEmpty()) {
+        if (!outcome.cancelled && !closing_)
+            db::userMessages().show(db::MessageKind::Error,
+                                    text("Перечень обновлений не получен: ") + outcome.failure);
+        return;
+    }
+    manifestFailed_ = false;
+    for (const QString& line : outcome.lines) {
         auto* item = new QListWidgetItem(line, CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -231,7 +252,8 @@ void TfUpdate::arriveAtGetFiles() {
 
 void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
                       const update::CatalogueChanges& changes) {
-    if (outcome.cancelled || closing_)
+    // Stopped by the user: the program starts anew only for what was already imported.
+    if ((outcome.cancelled || closing_) && outcome.imported.isEmpty())
         return;
     if (outcome.endRequested) {
         programControl().end();

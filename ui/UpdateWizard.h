@@ -56,6 +56,7 @@ public:
     QLabel* lbfile = nullptr;
     QPushButton* btPrevios = nullptr;
     QPushButton* btNext = nullptr;
+    QPushButton* btCancel = nullptr;
 
     update::UpdateDownload& HttpCli() { return *download_; }
     // A request or an import is running: navigation waits for it.
@@ -76,6 +77,7 @@ private:
     void arriveAtGetFiles();
     void finish(const update::FilesOutcome& outcome, bool anythingChecked,
                 const update::CatalogueChanges& changes);
+    void showFailure(const QString& error);
     void RestartProgram();
     void updateButtons();
     void moveTo(int page);
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<update::UpdateSession> session_;
     bool busy_ = false;
     bool closing_ = false;
+    bool manifestFailed_ = false; // the list page has no list to go on from
 };
 
 // miUpdateClick: shows the wizard modally and destroys it when it closes.

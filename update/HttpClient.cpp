@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include "SlotGuard.h"
 #include "app/BuildSettings.h"
 #include "app/IniFile.h"
 #include "app/ProtectedText.h"
@@ -8,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace vendra::update {
 namespace {
@@ -16,6 +18,8 @@ const QString Section = QStringLiteral("InternetConnect");
 
 // Larger chunks are not faster, and the socket waits while this much is unread.
 constexpr qint64 ReadBufferBytes = 256 * 1024;
+
+constexpr int MaxRedirects = 5;
 
 QNetworkRequest makeRequest(const QUrl& url) {
     QNetworkRequest request(url);
@@ -26,7 +30,58 @@ QNetworkRequest makeRequest(const QUrl& url) {
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
+    // The client follows redirects itself, one request for each response: Qt's own following
+    // merges the headers of all the responses into one reply.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     return request;
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// "bytes 100-199/500": the first byte and the whole size (-1 for "*").
+void readContentRange(const QByteArray& value, ResponseInfo& info) {
+    const QByteArray text = value.trimmed();
+    if (!text.startsWith("bytes "))
+        return;
+    const qsizetype dash = text.indexOf('-');
+    const qsizetype slash = text.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return;
+    bool ok = false;
+    const qint64 start = text.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    info.rangeStart = start;
+    const qint64 total = text.mid(slash + 1).trimmed().toLongLong(&ok);
+    info.totalLength = ok ? total : -1;
+}
+
+// The values of the response the reply holds now: the final one once its body arrives.
+ResponseInfo responseOf(const QNetworkReply& reply) {
+    ResponseInfo info;
+    info.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    info.reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    bool ok = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    info.length = ok && length >= 0 ? length : -1;
+    info.etag = reply.rawHeader("ETag");
+    info.lastModified = reply.rawHeader("Last-Modified");
+    info.acceptsRanges = reply.rawHeader("Accept-Ranges").trimmed().toLower() == "bytes";
+    if (info.status >= 300 && info.status <= 399 && reply.hasRawHeader("Location"))
+        info.location = reply.url().resolved(
+            QUrl::fromEncoded(reply.rawHeader("Location").trimmed(), QUrl::StrictMode));
+    if (info.status == 206)
+        readContentRange(reply.rawHeader("Content-Range"), info);
+    else if (isSuccess(info.status))
+        info.totalLength = info.length;
+    return info;
+}
+
+quint16 portOf(const QUrl& url) {
+    return static_cast<quint16>(url.port(url.scheme() == QStringLiteral("https") ? 443 : 80));
 }
 
 } // namespace
@@ -42,7 +97,24 @@ ProxySettings ReadProxySettings(app::IniFile& ini) {
     return proxy;
 }
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent), maxBodyBytes_(build::MaxDownloadBytes) {
+QString AnnouncedOverLimit(qint64 announced, qint64 limit) {
+    return QStringLiteral("The server announces %1 bytes, more than the limit of %2 bytes")
+        .arg(announced)
+        .arg(limit);
+}
+
+bool IsSameSiteRedirect(const QUrl& from, const QUrl& to) {
+    if (to.host().compare(from.host(), Qt::CaseInsensitive) != 0 || !to.userInfo().isEmpty())
+        return false;
+    if (from.scheme() == QStringLiteral("http") && to.scheme() == QStringLiteral("https"))
+        return true;
+    return to.scheme() == from.scheme() && portOf(to) == portOf(from);
+}
+
+HttpClient::HttpClient(QObject* parent)
+    : QObject(parent), maxBodyBytes_(build::MaxDownloadBytes),
+      connectTimeout_(std::chrono::seconds(build::ConnectTimeoutSeconds)),
+      inactivityTimeout_(std::chrono::seconds(build::InactivityTimeoutSeconds)) {
     manager_.setProxy(QNetworkProxy::NoProxy);
 }
 
@@ -55,12 +127,41 @@ void HttpClient::setProxy(const ProxySettings& proxy) {
                                     proxy.password));
 }
 
-RequestResult HttpClient::head(const QUrl& url) {
-    return run(RequestKind::Head, url, nullptr);
+void HttpClient::setTimeouts(std::chrono::milliseconds connect,
+                             std::chrono::milliseconds inactivity) {
+    connectTimeout_ = connect;
+    inactivityTimeout_ = inactivity;
 }
 
-RequestResult HttpClient::get(const QUrl& url, const BodySink& sink) {
-    return run(RequestKind::Get, url, &sink);
+RequestResult HttpClient::head(const QUrl& url) {
+    return follow(RequestKind::Head, url, nullptr, {}, -1);
+}
+
+RequestResult HttpClient::get(const QUrl& url, const BodyReceiver& receiver,
+                              const RangeRequest& range, qint64 limit) {
+    return follow(RequestKind::Get, url, &receiver, range, limit);
+}
+
+RequestResult HttpClient::follow(RequestKind kind, const QUrl& url, const BodyReceiver* receiver,
+                                 const RangeRequest& range, qint64 limit) {
+    QUrl current = url;
+    for (int redirects = 0;; ++redirects) {
+        RequestResult result = run(kind, current, receiver, range, limit);
+        const QUrl& target = result.response.location;
+        if (result.code < 300 || result.code > 399 || !target.isValid())
+            return result;
+        result.code = 0;
+        if (!IsSameSiteRedirect(current, target)) {
+            result.reason = QStringLiteral("Redirect to another site refused: %1")
+                                .arg(target.toDisplayString());
+            return result;
+        }
+        if (redirects == MaxRedirects) {
+            result.reason = QStringLiteral("More than %1 redirects").arg(MaxRedirects);
+            return result;
+        }
+        current = target;
+    }
 }
 
 void HttpClient::abort() {
@@ -84,70 +185,157 @@ void HttpClient::announceHeaders(QNetworkReply& reply) {
                         QString::fromLatin1(value));
 }
 
-RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodySink* sink) {
-    const QNetworkRequest request = makeRequest(url);
+// The state of one request while its event loop runs.
+struct HttpClient::Exchange {
+    QNetworkReply& reply;
+    const BodyReceiver* receiver;
+    qint64 limit; // the most this body may bring
+    bool begun = false;
+    bool handOn = false; // a 2xx body, taken by the receiver
+    ResponseInfo response;
+    qint64 received = 0;
+    QString failure; // the client's own reason to end the request
+    bool cut = false;
+
+    void fail(const QString& text, bool bodyCut = false) {
+        if (!failure.isEmpty())
+            return;
+        failure = text;
+        cut = bodyCut;
+        reply.abort();
+    }
+
+    // The response's body starts: only a 2xx body that fits is handed on.
+    void beginBody() {
+        begun = true;
+        response = responseOf(reply);
+        if (!receiver || !isSuccess(response.status))
+            return;
+        if (response.length > limit)
+            return fail(AnnouncedOverLimit(response.length, limit));
+        QString refused;
+        RunGuarded([&] { refused = receiver->begin ? receiver->begin(response) : QString(); },
+                   [&](const QString& error) { refused = error; });
+        if (!refused.isEmpty())
+            return fail(refused);
+        handOn = true;
+    }
+
+    // False when the chunk must not be handed on; the request is ended then.
+    bool accept(qint64 length) {
+        if (response.length >= 0 && received + length > response.length) {
+            fail(QStringLiteral("More data than the announced %1 bytes").arg(response.length));
+            return false;
+        }
+        if (received + length > limit) {
+            fail(QStringLiteral("The file is larger than %1 bytes").arg(limit));
+            return false;
+        }
+        return true;
+    }
+};
+
+RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodyReceiver* receiver,
+                              const RangeRequest& range, qint64 limit) {
+    QNetworkRequest request = makeRequest(url);
+    if (range.from > 0) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(range.from) + '-');
+        if (!range.ifRange.isEmpty())
+            request.setRawHeader("If-Range", range.ifRange);
+    }
     QNetworkReply* reply =
         kind == RequestKind::Head ? manager_.head(request) : manager_.get(request);
     reply->setReadBufferSize(ReadBufferBytes);
     reply_ = reply;
     emit requestSent(kind);
 
-    qint64 announced = -1;
-    qint64 received = 0;
-    QString ownFailure;
+    const qint64 ceiling = limit >= 0 ? std::min(limit, maxBodyBytes_) : maxBodyBytes_;
+    Exchange exchange{*reply, receiver, std::max<qint64>(ceiling - range.from, 0)};
+
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QTimer silenceTimer;
+    silenceTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, this, [&] {
+        exchange.fail(QStringLiteral("No connection to the server within %1 s (connect timeout)")
+                          .arg(connectTimeout_.count() / 1000.0));
+    });
+    connect(&silenceTimer, &QTimer::timeout, this, [&] {
+        exchange.fail(QStringLiteral("No data from the server for %1 s (inactivity timeout)")
+                          .arg(inactivityTimeout_.count() / 1000.0),
+                      exchange.received > 0);
+    });
+    // Any sign of the server: connected, and silent from now on only for so long.
+    auto heard = [&] {
+        connectTimer.stop();
+        silenceTimer.start(inactivityTimeout_);
+    };
+    connect(reply, &QNetworkReply::requestSent, this, heard);
     connect(reply, &QNetworkReply::metaDataChanged, this, [&, reply] {
-        bool ok = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        announced = ok ? length : -1;
+        heard();
         announceHeaders(*reply);
     });
     // One buffer for every chunk: no allocation per chunk on this thread.
     QByteArray buffer(ReadBufferBytes, Qt::Uninitialized);
     connect(reply, &QIODevice::readyRead, this, [&, reply] {
+        heard();
+        if (!exchange.begun && exchange.failure.isEmpty())
+            exchange.beginBody();
         qint64 length = 0;
         // A handler of docData may have aborted the request.
         while (reply->isOpen() && (length = reply->read(buffer.data(), buffer.size())) > 0) {
-            if (kind == RequestKind::Head || !ownFailure.isEmpty())
+            if (!exchange.handOn || !exchange.failure.isEmpty())
                 continue;
-            const qint64 limit = announced >= 0 ? announced : maxBodyBytes_;
-            if (received + length > limit) {
-                ownFailure =
-                    announced >= 0
-                        ? QStringLiteral("More data than the announced %1 bytes").arg(limit)
-                        : QStringLiteral("The file is larger than %1 bytes").arg(limit);
-                reply->abort();
+            if (!exchange.accept(length))
                 return;
-            }
-            (*sink)(QByteArrayView(buffer.constData(), length));
-            received += length;
-            emit docData(length, received);
+            RunGuarded([&] { receiver->chunk(QByteArrayView(buffer.constData(), length)); },
+                       [&](const QString& error) { exchange.fail(error); });
+            if (!exchange.failure.isEmpty())
+                return;
+            exchange.received += length;
+            emit docData(length, exchange.received);
         }
     });
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        connectTimer.start(connectTimeout_);
         loop.exec();
+    }
+    // The loop also ends when the application exits: such a request did not finish.
+    if (!reply->isFinished())
+        exchange.fail(QStringLiteral("The request ended before it finished"));
+    connectTimer.stop();
+    silenceTimer.stop();
 
     RequestResult result;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.response = exchange.begun ? exchange.response : responseOf(*reply);
+    result.received = exchange.received;
+    const ResponseInfo& response = result.response;
     const QNetworkReply::NetworkError error = reply->error();
-    if (!ownFailure.isEmpty()) {
-        result.reason = ownFailure;
-    } else if (status >= 400) {
-        result.code = status;
-        result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if (!exchange.failure.isEmpty()) {
+        result.reason = exchange.failure;
+        result.cut = exchange.cut;
+    } else if (response.status != 0 && !isSuccess(response.status)) {
+        result.code = response.status;
+        result.reason = response.reason;
     } else if (error != QNetworkReply::NoError) {
         result.cancelled = error == QNetworkReply::OperationCanceledError;
+        result.cut = !result.cancelled && exchange.handOn;
         result.code = error;
         result.reason = reply->errorString();
-    } else if (kind == RequestKind::Get && announced >= 0 && received != announced) {
+    } else if (response.status == 0) {
+        result.reason = QStringLiteral("No response from the server");
+    } else if (kind == RequestKind::Get && response.length >= 0 &&
+               exchange.received != response.length) {
+        result.cut = true;
         result.reason = QStringLiteral("The connection ended after %1 of %2 bytes")
-                            .arg(received)
-                            .arg(announced);
+                            .arg(exchange.received)
+                            .arg(response.length);
     } else {
         result.ok = true;
-        result.code = status;
-        result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        result.code = response.status;
+        result.reason = response.reason;
     }
     reply->disconnect(this);
     reply_ = nullptr;

@@ -22,8 +22,14 @@ ManifestEntry SplitManifestEntry(const QString& entry);
 // update.zip, nalquan.zip or a name beginning with "net", in any letter case.
 bool IsOfferedPackage(const ManifestEntry& entry);
 
+// The most a manifest may hold; a longer one fails its download.
+inline constexpr qint64 ManifestLimitBytes = qint64{4} << 20;
+
 // The "File" values of the sections "Update", "NalQuan" and "NetDirect" of a manifest file,
-// in this order; an empty text for a missing section or key.
+// in this order; an empty text for a missing section or key. Read as an ini file is read
+// (the first section and key of a name win, names without regard to case, values trimmed and
+// unquoted), line by line: only those values are kept, and a line's text beyond 64 KiB is
+// ignored. An UpdateError when the file cannot be read.
 QStringList ReadManifestEntries(const QString& iniPath);
 
 // The first name made from pattern (which holds one "%d") with n = 0, 1, 2, ... for which no

@@ -8,9 +8,9 @@ struct evp_md_ctx_st;
 
 namespace vendra::update {
 
-// SHA-256 fed piece by piece, through OpenSSL's libcrypto: it uses the processor's SHA
-// instructions, so checking a package costs little beside its download (Qt's own digest is
-// several times slower than the network on loopback).
+// The one SHA-256 of the program and its tools, fed piece by piece, through OpenSSL's
+// libcrypto: it uses the processor's SHA instructions, so checking a package costs little
+// beside its download (Qt's own digest is several times slower than the network on loopback).
 class Sha256 {
 public:
     Sha256();
@@ -19,6 +19,8 @@ public:
     Sha256& operator=(const Sha256&) = delete;
 
     void addData(QByteArrayView data);
+    // Starts a new digest.
+    void reset();
     // Lower-case hex; ends the digest.
     QString hexResult();
 

@@ -1,38 +1,39 @@
 #include "UpdateDownload.h"
 
-#include "Sha256.h"
+#include "FreeSpace.h"
+#include "Manifest.h"
+#include "PartialFile.h"
+#include "TextError.h"
 #include "UpdateError.h"
 #include "db/SourceText.h"
 #include "db/UserMessages.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace vendra::update {
 namespace {
 
-// "Content-Length: 1234" becomes "CONTENT-LENGTH=1234".
-QString normalisedHeader(const QString& line) {
-    QString result = line.toUpper();
-    const qsizetype colon = result.indexOf(u':');
-    if (colon < 0)
-        return result;
-    result[colon] = u'=';
-    if (colon + 1 < result.size() && result[colon + 1] == u' ')
-        result.remove(colon + 1, 1);
-    return result;
+// Room left on the file system beside the announced size.
+constexpr qint64 FreeSpaceMargin = qint64{16} << 20;
+// GET requests of one download, the first one and those after a break.
+constexpr int MaxAttempts = 6;
+
+// What names this version of the file for If-Range: a strong ETag, else Last-Modified.
+QByteArray validatorOf(const ResponseInfo& response) {
+    if (!response.etag.isEmpty() && !response.etag.startsWith("W/"))
+        return response.etag;
+    return response.lastModified;
 }
 
-// The run of digits after the first space of the status line.
-int statusCode(const QString& statusLine) {
-    const qsizetype space = statusLine.indexOf(u' ');
-    if (space < 0)
-        return 0;
-    qsizetype end = space + 1;
-    while (end < statusLine.size() && statusLine[end].isDigit())
-        ++end;
-    return statusLine.mid(space + 1, end - space - 1).toInt();
+// A 206 that continues the file that `first` started: the same validator and length.
+bool continuesFile(const ResponseInfo& part, const ResponseInfo& first, qint64 from) {
+    return part.rangeStart == from && part.totalLength == first.totalLength &&
+           validatorOf(part) == validatorOf(first);
+}
+
+// A body that broke off after some bytes, of a file that can be asked for by range.
+bool canResume(const RequestResult& result, const ResponseInfo& first, qint64 have) {
+    return result.cut && have > 0 && first.totalLength > have && !validatorOf(first).isEmpty();
 }
 
 } // namespace
@@ -43,7 +44,6 @@ UpdateDownload::UpdateDownload(DownloadDisplay& display, QObject* parent)
     connect(&client_, &HttpClient::headerBegin, this, &UpdateDownload::HttpCliHeaderBegin);
     connect(&client_, &HttpClient::headerData, this, &UpdateDownload::HttpCliHeaderData);
     connect(&client_, &HttpClient::docData, this, &UpdateDownload::HttpCliDocData);
-    connect(&client_, &HttpClient::requestDone, this, &UpdateDownload::HttpCliRequestDone);
 }
 
 void UpdateDownload::HttpCliHeaderBegin() {
@@ -66,71 +66,110 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
         display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
     }
-}
-
-void UpdateDownload::HttpCliRequestDone(RequestKind kind) {
-    if (kind != RequestKind::Head || ResponseHeaders.isEmpty())
-        return;
-    QStringList lines;
-    for (const QString& line : ResponseHeaders)
-        lines << normalisedHeader(line);
-    const int code = statusCode(lines.first());
-    if (code == 404) {
-        db::userMessages().showWithNoButton(
-            db::MessageKind::Error, QStringLiteral("HTTP error: %1\r\nRequest aborted.").arg(code));
-        return;
-    }
-    ExpectedSizeKb = 0;
-    for (const QString& line : lines)
-        if (line.startsWith(QStringLiteral("CONTENT-LENGTH=")))
-            ExpectedSizeKb = line.mid(15).toLongLong() / 1024;
+    // After a break, the progress keeps saying where the download went on.
+    if (!resumedNote_.isEmpty())
+        display_.setInfoText(display_.infoText() + QStringLiteral(" (") + resumedNote_ + u')');
 }
 
 void UpdateDownload::showFailure(const RequestResult& result, DownloadOutcome& outcome) {
     outcome.cancelled = result.cancelled;
-    outcome.failure = QStringLiteral("%1 %2").arg(result.code).arg(result.reason);
-    display_.setInfoText(text("Ошибка : ") + outcome.failure);
+    showFailure(QStringLiteral("%1 %2").arg(result.code).arg(result.reason), outcome);
+}
+
+void UpdateDownload::showFailure(const QString& failure, DownloadOutcome& outcome) {
+    outcome.failure = failure;
+    display_.setInfoText(text("Ошибка : ") + failure);
 }
 
 DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& localPath,
                                              DownloadPage page, const QString& sha256) {
-    QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw UpdateError(QStringLiteral("The file \"%1\" cannot be written: %2")
-                              .arg(QDir::toNativeSeparators(localPath), file.errorString()));
+    PartialFile file(localPath);
     page_ = page;
     display_.setInfoText(text("Загрузка"));
     ReceivedBytes = 0;
+    resumedNote_.clear();
     DownloadOutcome outcome;
     const QUrl address(url);
     const RequestResult head = client_.head(address);
+    if (head.response.status == 404)
+        db::userMessages().showWithNoButton(db::MessageKind::Error,
+                                            QStringLiteral("HTTP error: 404\r\nRequest aborted."));
     if (!head.ok) {
         showFailure(head, outcome);
         return outcome;
     }
+    ExpectedSizeKb = std::max<qint64>(head.response.length, 0) / 1024;
     display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
     display_.setDownloadPosition(0);
-    Sha256 hash;
-    QString writeError;
-    const RequestResult get = client_.get(address, [&](QByteArrayView chunk) {
-        hash.addData(chunk);
-        if (file.write(chunk.data(), chunk.size()) != chunk.size() && writeError.isEmpty()) {
-            writeError = file.errorString();
-            client_.abort();
-        }
-    });
-    file.close();
-    if (!writeError.isEmpty())
-        throw UpdateError(QStringLiteral("The file \"%1\" cannot be written: %2")
-                              .arg(QDir::toNativeSeparators(localPath), writeError));
-    display_.setInfoText(text("Принято %1 байт").arg(QFileInfo(localPath).size()));
-    if (!get.ok) {
-        showFailure(get, outcome);
+    const qint64 limit = page == DownloadPage::Manifest
+                             ? std::min(ManifestLimitBytes, client_.maxBodyBytes())
+                             : client_.maxBodyBytes();
+    if (head.response.length > limit) {
+        showFailure(AnnouncedOverLimit(head.response.length, limit), outcome);
         return outcome;
     }
-    if (!sha256.isEmpty() && hash.hexResult() != sha256.toLower()) {
-        outcome.failure = text("контрольная сумма SHA-256 не совпадает с указанной на сайте");
-        display_.setInfoText(text("Ошибка : ") + outcome.failure);
+    try {
+        if (head.response.length > 0)
+            RequireFreeSpace(QFileInfo(localPath).absolutePath(),
+                             head.response.length + FreeSpaceMargin,
+                             QStringLiteral("the download"));
+    } catch (const TextError& e) {
+        showFailure(e.text(), outcome);
+        return outcome;
+    }
+
+    ResponseInfo first; // the response whose body starts the file
+    RangeRequest range;
+    bool changed = false;
+    auto begin = [&](const ResponseInfo& response) -> QString {
+        if (range.from > 0 && response.status == 206) {
+            if (continuesFile(response, first, range.from))
+                return {};
+            changed = true;
+            return QStringLiteral("The file changed on the server");
+        }
+        if (range.from > 0) { // the whole file instead of its rest
+            file.restart();
+            ReceivedBytes = 0;
+            resumedNote_.clear();
+        }
+        first = response;
+        return {};
+    };
+    auto chunk = [&](QByteArrayView bytes) {
+        if (!file.append(bytes))
+            client_.abort();
+    };
+    const BodyReceiver receiver{begin, chunk};
+    for (int attempt = 1;; ++attempt) {
+        const RequestResult get = client_.get(address, receiver, range, limit);
+        file.throwIfFailed();
+        if (get.ok)
+            break;
+        const bool again = attempt < MaxAttempts && !get.cancelled;
+        if (again && changed) {
+            changed = false;
+            file.restart();
+            ReceivedBytes = 0;
+            resumedNote_.clear();
+            range = {};
+            continue;
+        }
+        if (!again || !canResume(get, first, file.size())) {
+            file.close();
+            display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+            showFailure(get, outcome);
+            return outcome;
+        }
+        range = {file.size(), validatorOf(first)};
+        outcome.resumedAt << file.size();
+        resumedNote_ = QStringLiteral("resumed at %1 KiB").arg(file.size() / 1024);
+        display_.setInfoText(resumedNote_);
+    }
+    file.close();
+    display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+    if (!sha256.isEmpty() && file.hexDigest() != sha256.toLower()) {
+        showFailure(text("контрольная сумма SHA-256 не совпадает с указанной на сайте"), outcome);
         return outcome;
     }
     outcome.ok = true;

@@ -2,6 +2,7 @@
 
 #include "HttpClient.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,10 +27,15 @@ struct DownloadOutcome {
     bool ok = false;
     bool cancelled = false;
     QString failure; // what went wrong, for the final message
+    // Where the download went on after its connection broke off, in bytes, one for each time.
+    QList<qint64> resumedAt;
 };
 
 // One file at a time: HEAD for the size, then GET straight to disk, with the wizard's texts
-// and progress rules.
+// and progress rules. A body that breaks off is fetched on from where it stopped (a Range
+// request), as long as the server answers ranges of the same file (its ETag or Last-Modified
+// and its length unchanged); otherwise the file is fetched anew from its start. The
+// checksum covers the whole file either way.
 class UpdateDownload : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +43,10 @@ public:
 
     HttpClient& client() { return client_; }
 
-    // Fetches url into localPath (created or truncated). sha256, when not empty, is the hex
-    // digest that the file must have. A local file that cannot be written is an UpdateError.
+    // Fetches url into localPath, which must not exist yet (it is created here, and only
+    // here). sha256, when not empty, is the hex digest that the file must have. Before the
+    // body, the announced size and a margin must fit on localPath's file system. A local file
+    // that cannot be created or written is an UpdateError.
     DownloadOutcome DownloadFile(const QString& url, const QString& localPath, DownloadPage page,
                                  const QString& sha256 = {});
 
@@ -54,12 +62,13 @@ private:
     void HttpCliHeaderBegin();
     void HttpCliHeaderData(const QString& line);
     void HttpCliDocData(qint64 chunkLength, qint64 received);
-    void HttpCliRequestDone(RequestKind kind);
     void showFailure(const RequestResult& result, DownloadOutcome& outcome);
+    void showFailure(const QString& failure, DownloadOutcome& outcome);
 
     DownloadDisplay& display_;
     HttpClient client_;
     DownloadPage page_ = DownloadPage::Manifest;
+    QString resumedNote_; // "resumed at N KiB" while the rest of a file comes in
 };
 
 } // namespace vendra::update

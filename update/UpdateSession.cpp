@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QUrl>
+#include <exception>
 
 namespace vendra::update {
 namespace {
@@ -22,7 +23,7 @@ bool isWebAddress(const QString& url) {
 UpdateSession::UpdateSession(UpdateDownload& download, QString tempFolder)
     : download_(download), tempFolder_(std::move(tempFolder)) {}
 
-QStringList UpdateSession::GetInf(const QString& siteAddress) {
+InfOutcome UpdateSession::GetInf(const QString& siteAddress) {
     const QString name = UniqueTempName(tempFolder_, QStringLiteral("inf-%d.inf"));
     // The temporary file goes however the scope ends; a failure to delete is ignored.
     const auto manifest = qScopeGuard([path = tempFolder_ + name] { QFile::remove(path); });
@@ -31,19 +32,22 @@ QStringList UpdateSession::GetInf(const QString& siteAddress) {
                                tempFolder_ + name, DownloadPage::Manifest);
     ManifestEntries.clear();
     OfferedEntries.clear();
-    QStringList lines;
+    InfOutcome result;
     // A cut manifest could offer half an entry: only a whole one is read.
-    if (!outcome.ok)
-        return lines;
+    if (!outcome.ok) {
+        result.failure = outcome.failure;
+        result.cancelled = outcome.cancelled;
+        return result;
+    }
     ManifestEntries = ReadManifestEntries(tempFolder_ + name);
     for (int i = 0; i < ManifestEntries.size(); ++i) {
         const ManifestEntry entry = SplitManifestEntry(ManifestEntries[i]);
         if (!IsOfferedPackage(entry))
             continue;
-        lines << entry.title + text(" от ") + entry.date;
+        result.lines << entry.title + text(" от ") + entry.date;
         OfferedEntries.push_back(i);
     }
-    return lines;
+    return result;
 }
 
 FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
@@ -69,10 +73,15 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
             result.notImported << entry.title + text(" (") + outcome.failure + u')';
             continue;
         }
-        if (InstallDownloadedPackage(importer, name))
-            result.imported << entry.title;
-        else
-            result.notImported << entry.title + text(" (отклонён)");
+        try {
+            if (InstallDownloadedPackage(importer, name))
+                result.imported << entry.title;
+            else
+                result.notImported << entry.title + text(" (отклонён)");
+        } catch (const std::exception& e) {
+            // This package stays as far as its import came; the next one is still tried.
+            result.notImported << entry.title + text(" (") + QString::fromUtf8(e.what()) + u')';
+        }
         if (importer.EndRequested) {
             result.endRequested = true;
             break;

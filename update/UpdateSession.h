@@ -11,6 +11,13 @@ namespace vendra::update {
 
 class PackageImporter;
 
+// What became of the manifest: the lines of the update list, or why there are none.
+struct InfOutcome {
+    QStringList lines;
+    QString failure; // empty when the manifest was read
+    bool cancelled = false;
+};
+
 // What became of the ticked packages.
 struct FilesOutcome {
     QStringList imported;    // their titles
@@ -27,13 +34,15 @@ public:
     UpdateSession(UpdateDownload& download, QString tempFolder);
 
     // Arriving at "Get Inf": fetches the manifest from the site and returns the lines of the
-    // update list (title " от " date), one for each offered entry.
-    QStringList GetInf(const QString& siteAddress);
+    // update list (title " от " date), one for each offered entry; a manifest that did not
+    // come whole is a failure, and offers nothing.
+    InfOutcome GetInf(const QString& siteAddress);
 
     // Arriving at "Get Files": downloads and imports the packages of the checked lines (their
     // indexes, in list order). showFileName receives each package's file name. A package
-    // whose download failed is not handed to the import. Stops after a package whose setup
-    // file ended the program, and when the download was cancelled.
+    // whose download failed is not handed to the import; one whose import failed is reported
+    // with its error, and the others are still tried. Stops after a package whose setup file
+    // ended the program, and when the download was cancelled.
     FilesOutcome GetFiles(const std::vector<int>& checkedLines, PackageImporter& importer,
                           const std::function<void(const QString&)>& showFileName);
 

@@ -235,6 +235,16 @@ TEST_F(SupplierToolTest, ManifestAndServeMakeASiteOfTheFolder) {
     const auto get = client.Get("/protect/files/update.zip");
     ASSERT_TRUE(get);
     EXPECT_EQ(QByteArray::fromStdString(get->body), catalogue);
+    // What a resumed download needs: a validator, and the rest of the file from a byte on.
+    EXPECT_EQ(head->get_header_value("Accept-Ranges"), "bytes");
+    EXPECT_FALSE(head->get_header_value("ETag").empty());
+    EXPECT_EQ(get->get_header_value("ETag"), head->get_header_value("ETag"));
+    EXPECT_FALSE(head->get_header_value("Last-Modified").empty());
+    const auto rest = client.Get("/protect/files/update.zip", {{"Range", "bytes=65000-"}});
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->status, 206);
+    EXPECT_EQ(rest->get_header_value("Content-Range"), "bytes 65000-69999/70000");
+    EXPECT_EQ(QByteArray::fromStdString(rest->body), catalogue.mid(65000));
     const auto inf = client.Get("/protect/files/download.inf");
     ASSERT_TRUE(inf);
     EXPECT_EQ(QByteArray::fromStdString(inf->body), ReadBytes(site + "/download.inf"));

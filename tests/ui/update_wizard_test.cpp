@@ -111,10 +111,10 @@ protected:
     // files seen in the temporary folder whenever something was requested.
     void startSite() {
         site.server().Get("/protect/files/download.inf",
-                          [this](const httplib::Request&, httplib::Response& res) {
+                          [this](const httplib::Request& req, httplib::Response& res) {
                               noteTempFolder();
                               const std::lock_guard lock(mutex);
-                              res.set_content(manifestBytes, "text/plain");
+                              answerManifest(req, res);
                           });
         site.server().Get(R"(/protect/files/(update|nalquan|discount)\.zip)",
                           [this](const httplib::Request& req, httplib::Response& res) {
@@ -145,6 +145,30 @@ protected:
                           });
         site.start();
         qputenv(update::SiteOverrideVariable, site.address().toLatin1());
+    }
+    // The manifest as the site's state says: whole, refused, cut short or trickling.
+    void answerManifest(const httplib::Request& req, httplib::Response& res) {
+        switch (manifestState) {
+        case ManifestState::Whole:
+            return res.set_content(manifestBytes, "text/plain");
+        case ManifestState::ServerError:
+            res.status = 500;
+            return res.set_content("broken", "text/plain");
+        case ManifestState::CutShort:
+            if (req.method == "HEAD")
+                return res.set_content(manifestBytes, "text/plain");
+            return res.set_content_provider(
+                manifestBytes.size() + 1000, "text/plain",
+                [bytes = manifestBytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    return offset == 0 && sink.write(bytes.data(), bytes.size());
+                });
+        case ManifestState::Trickling:
+            return res.set_chunked_content_provider(
+                "text/plain", [](std::size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return sink.write("\r\n", 2);
+                });
+        }
     }
     void serve(const QString& manifest) {
         const std::lock_guard lock(mutex);
@@ -186,9 +210,12 @@ protected:
         return texts;
     }
 
+    enum class ManifestState { Whole, ServerError, CutShort, Trickling };
+
     QString tempFolder;
     test::TestSite site;
     std::string manifestBytes;
+    ManifestState manifestState = ManifestState::Whole;
     QStringList failing;
     std::mutex mutex;
     QStringList seenInTemp;
@@ -401,6 +428,171 @@ TEST_F(Wizard, NavigationWaitsForTheRequestAndClosingAbortsIt) {
     EXPECT_FALSE(restarted.has_value());
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(wizard.busy());
+}
+
+// A manifest that did not come whole ends the list page with its failure: nothing offered,
+// nothing restarted, and the update can be started again.
+struct ManifestFailureCase {
+    const char* name;
+    int state; // a Wizard::ManifestState
+    const char* failure;
+};
+
+class ManifestFailures : public Wizard, public testing::WithParamInterface<ManifestFailureCase> {};
+
+TEST_P(ManifestFailures, AreShownAndRestartNothing) {
+    const ManifestFailureCase& c = GetParam();
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    {
+        const std::lock_guard lock(mutex);
+        manifestState = static_cast<ManifestState>(c.state);
+    }
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
+    EXPECT_TRUE(lines(wizard).isEmpty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
+    EXPECT_TRUE(
+        messages.shown[0].second.startsWith(u("Перечень обновлений не получен: ") + u(c.failure)))
+        << messages.shown[0].second.toStdString();
+    EXPECT_FALSE(messageTexts().join(u' ').contains(Restart));
+    EXPECT_FALSE(wizard.btNext->isEnabled());
+    EXPECT_TRUE(wizard.btPrevios->isEnabled());
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+
+    // The site mends; back and on again fetches the manifest anew.
+    {
+        const std::lock_guard lock(mutex);
+        manifestState = ManifestState::Whole;
+    }
+    QTest::mouseClick(wizard.btPrevios, Qt::LeftButton);
+    next(wizard);
+    ASSERT_EQ(lines(wizard), QStringList{u("Наличие от 01.02.2026")});
+    tick(wizard, 0);
+    next(wizard);
+    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Наличие"));
+    EXPECT_TRUE(restarted.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, ManifestFailures,
+                         testing::Values(ManifestFailureCase{"ServerError", 1,
+                                                             "500 Internal Server Error"},
+                                         ManifestFailureCase{"CutShort", 2, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Leaving the wizard at any point, by its button or by closing the window.
+struct LeaveCase {
+    const char* name;
+    int steps;     // 0 start page, 1 during the manifest, 2 the list, 3 during a download
+    bool byCancel; // the Cancel button, otherwise the window's close
+};
+
+class Leaving : public Wizard, public testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Leaving, RestartsNothingAndLeavesNoFile) {
+    const LeaveCase& c = GetParam();
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("slow.zip"), "nalquan.zip"));
+    if (c.steps == 1) {
+        const std::lock_guard lock(mutex);
+        manifestState = ManifestState::Trickling;
+    }
+    const qint64 cardsBefore = count(QStringLiteral("product_cards"));
+    TfUpdate wizard(*dm, nullptr);
+    wizard.show();
+    auto leave = [&] {
+        if (c.byCancel)
+            QTest::mouseClick(wizard.btCancel, Qt::LeftButton);
+        else
+            wizard.close();
+    };
+    bool leftDuringRequest = false;
+    QObject::connect(&wizard.HttpCli().client(), &update::HttpClient::docData, &wizard, [&] {
+        const int page = wizard.Notebook1->currentIndex();
+        if (((c.steps == 1 && page == TfUpdate::GetInf) ||
+             (c.steps == 3 && page == TfUpdate::GetFiles)) &&
+            !leftDuringRequest) {
+            leftDuringRequest = true;
+            EXPECT_TRUE(wizard.btCancel->isEnabled());
+            leave();
+        }
+    });
+    EXPECT_EQ(wizard.btCancel->text(), u("Отмена"));
+    if (c.steps >= 1)
+        next(wizard);
+    if (c.steps >= 3) {
+        ASSERT_EQ(lines(wizard).size(), 1);
+        tick(wizard, 0);
+        next(wizard);
+    }
+    if (c.steps == 0 || c.steps == 2)
+        leave();
+    EXPECT_EQ(leftDuringRequest, c.steps == 1 || c.steps == 3);
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_FALSE(wizard.busy());
+    EXPECT_TRUE(messages.shown.empty()) << messageTexts().join(u'|').toStdString();
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(dm->database().isConnected());
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("product_cards")), cardsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, Leaving,
+                         testing::Values(LeaveCase{"CancelOnTheStartPage", 0, true},
+                                         LeaveCase{"CloseOnTheStartPage", 0, false},
+                                         LeaveCase{"CancelDuringTheManifest", 1, true},
+                                         LeaveCase{"CloseDuringTheManifest", 1, false},
+                                         LeaveCase{"CancelOnTheList", 2, true},
+                                         LeaveCase{"CloseOnTheList", 2, false},
+                                         LeaveCase{"CancelDuringADownload", 3, true},
+                                         LeaveCase{"CloseDuringADownload", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Wizard, ADamagedPackageDoesNotStopTheNextOne) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site"))));
+    QFile damaged(dir.filePath(QStringLiteral("site/damaged.zip")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(5000, 'd'));
+    damaged.close();
+    serve(QStringLiteral("[Update]\r\n") +
+          entry(u("Каталог"), url("own/damaged.zip"), "update.zip") +
+          QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    const qint64 productsBefore = count(QStringLiteral("products"));
+    ASSERT_EQ(count(QStringLiteral("product_cards")), 0);
+    TfUpdate wizard(*dm, nullptr);
+    install(wizard, {0, 1});
+    ASSERT_FALSE(messageTexts().isEmpty());
+    const QString last = messageTexts().back();
+    EXPECT_TRUE(last.startsWith(Restart + u("\n\nПодключены: Наличие\n\nНе подключены: Каталог "
+                                            "(The package ")))
+        << last.toStdString();
+    EXPECT_TRUE(restarted.has_value());
+    EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
+    EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    qputenv(update::SiteOverrideVariable, "http://www.example.com");
+    TfUpdate wizard(*dm, nullptr);
+    next(wizard);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
+    EXPECT_TRUE(messages.shown[0].second.contains(QStringLiteral("VENDRA_SUPPLIER_SITE")))
+        << messages.shown[0].second.toStdString();
+    EXPECT_EQ(wizard.InfoLabel->text(), u("Ошибка : ") + messages.shown[0].second);
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
+    EXPECT_FALSE(wizard.busy());
+    EXPECT_TRUE(wizard.btPrevios->isEnabled());
+    EXPECT_FALSE(restarted.has_value());
+
+    qputenv(update::SiteOverrideVariable, site.address().toLatin1());
+    QTest::mouseClick(wizard.btPrevios, Qt::LeftButton);
+    next(wizard);
+    EXPECT_EQ(lines(wizard), QStringList{u("Наличие от 01.02.2026")});
 }
 
 TEST_F(Wizard, SiteOverrideIsOnlyForThisComputer) {

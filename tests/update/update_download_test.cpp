@@ -2,6 +2,7 @@
 // texts shown, failures of every kind, the size limits, the checksum, a real proxy with
 // Basic authentication and HTTPS with a certificate made here.
 
+#include "RecordingDisplay.h"
 #include "app/IniFile.h"
 #include "db/UserMessages.h"
 #include "support/TestSite.h"
@@ -26,24 +27,7 @@ QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-class RecordingDisplay : public DownloadDisplay {
-public:
-    QString infoText() const override { return info; }
-    void setInfoText(const QString& text) override {
-        info = text;
-        texts << text;
-    }
-    void setDownloadMaximum(int value) override { maximum = value; }
-    void setDownloadPosition(int value) override {
-        position = value;
-        positions << value;
-    }
-    QString info;
-    QStringList texts;
-    int maximum = -1;
-    int position = -1;
-    QList<int> positions;
-};
+using test::RecordingDisplay;
 
 const std::string Small(3000, 's');
 
@@ -105,7 +89,9 @@ protected:
         site.start();
     }
 
+    // Each download creates its file anew, as the wizard's unique names make it do.
     DownloadOutcome fetch(const QString& url, const QString& sha = {}) {
+        QFile::remove(file());
         return download.DownloadFile(url, file(), DownloadPage::Files, sha);
     }
     QString file() const { return dir.filePath(QStringLiteral("n-0")); }
@@ -410,10 +396,51 @@ TEST(Https, TrustedCertificateSucceedsAndUntrustedFails) {
     // A new client, as a new run of the wizard: connections are kept per client.
     const TrustedAuthority trusted(certificates.ca);
     UpdateDownload again(display);
+    QFile::remove(file);
     const DownloadOutcome good =
         again.DownloadFile(site.address(true) + "/small", file, DownloadPage::Files, SmallSha);
     EXPECT_TRUE(good.ok) << good.failure.toStdString();
     EXPECT_EQ(QFileInfo(file).size(), 3000);
+}
+
+TEST(Https, RedirectsMayOnlyGoFromHttpToHttpsOnTheSameHost) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryDir dir;
+    const TestCertificates certificates(dir.path());
+    const TrustedAuthority trusted(certificates.ca);
+    test::TestSite secure(certificates.certificate, certificates.key);
+    test::TestSite plain;
+    for (test::TestSite* site : {&secure, &plain})
+        site->server().Get("/small", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(Small, "application/octet-stream");
+        });
+    secure.server().Get("/down", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.address().toStdString() + "/small");
+    });
+    plain.server().Get("/up", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.address(true).toStdString() + "/small");
+    });
+    secure.start();
+    plain.start();
+    RecordingDisplay display;
+    UpdateDownload download(display);
+
+    const QString up = dir.filePath(QStringLiteral("u-0"));
+    const DownloadOutcome upgraded =
+        download.DownloadFile(plain.address() + "/up", up, DownloadPage::Files, SmallSha);
+    EXPECT_TRUE(upgraded.ok) << upgraded.failure.toStdString();
+    EXPECT_EQ(QFileInfo(up).size(), 3000);
+
+    const QString down = dir.filePath(QStringLiteral("u-1"));
+    const DownloadOutcome downgraded =
+        download.DownloadFile(secure.address(true) + "/down", down, DownloadPage::Files);
+    EXPECT_FALSE(downgraded.ok);
+    EXPECT_EQ(display.info,
+              u("Ошибка : 0 Redirect to another site refused: ") + plain.address() + "/small");
+    EXPECT_EQ(QFileInfo(down).size(), 0);
+    for (const test::SeenRequest& request : plain.requests())
+        EXPECT_EQ(request.path, "/up") << request.method;
 }
 
 } // namespace

@@ -5,12 +5,13 @@
 #include "app/FileIo.h"
 #include "db/SourceText.h"
 #include "db/Win1251.h"
+#include "update/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
 #include <fstream>
 #include <httplib.h>
@@ -39,7 +40,20 @@ void sendFile(const QString& path, int kibPerSecond, httplib::Response& response
         response.status = 404;
         return;
     }
-    const auto size = static_cast<std::size_t>(QFileInfo(path).size());
+    const QFileInfo info(path);
+    const auto size = static_cast<std::size_t>(info.size());
+    // What a client needs to ask for the rest of a download (a Range request, which the
+    // server answers from the provider below) and to know it is still the same file.
+    const QDateTime modified = info.lastModified().toUTC();
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("ETag", QStringLiteral("\"%1-%2\"")
+                                    .arg(size)
+                                    .arg(modified.toMSecsSinceEpoch(), 0, 16)
+                                    .toStdString());
+    response.set_header("Last-Modified",
+                        QLocale::c()
+                            .toString(modified, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                            .toStdString());
     response.set_content_provider(
         size, "application/octet-stream",
         [stream, kibPerSecond](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -59,9 +73,14 @@ QString sha256Of(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SupplierError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
+    update::Sha256 hash;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = file.read(block.data(), block.size())) > 0)
+        hash.addData(QByteArrayView(block.constData(), got));
+    if (got < 0)
+        throw SupplierError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return hash.hexResult();
 }
 
 struct ManifestSection {
