@@ -6,6 +6,7 @@
 #include "RequestHistory.h"
 #include "RequestSending.h"
 #include "RequestWindow.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 
 #include <QAction>
@@ -16,10 +17,6 @@
 
 namespace vendra::ui {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 void addCurrentProduct(QTableView* grid) {
     auto* model = qobject_cast<DatasetTableModel*>(grid->model());

@@ -3,6 +3,7 @@
 #include "RequestCart.h"
 #include "RequestWindow.h"
 #include "db/DisplayFormat.h"
+#include "db/SourceText.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -14,10 +15,6 @@
 
 namespace vendra::ui {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const QString Money = QStringLiteral("#,###0.00");
 

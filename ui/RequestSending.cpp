@@ -2,19 +2,12 @@
 
 #include "RequestCart.h"
 #include "app/IniFile.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
 
 namespace vendra::ui {
-namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
-
 update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
     app::TDM& dm = cart.dataModule();
     update::SendOutcome outcome;

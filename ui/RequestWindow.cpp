@@ -5,6 +5,7 @@
 #include "RequestLinesModel.h"
 #include "RequestSending.h"
 #include "db/DisplayFormat.h"
+#include "db/SourceText.h"
 #include "db/UserMessages.h"
 #include "output/AmountInWords.h"
 #include "output/RequestExport.h"
@@ -29,10 +30,6 @@ namespace {
 
 using db::MessageKind;
 using db::userMessages;
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const QString Money = QStringLiteral("#,###0.00");
 
