@@ -1,11 +1,12 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "CatalogueRefresh.h"
 #include "DesignScale.h"
 #include "GridExportCommand.h"
+#include "PackageCommands.h"
 #include "ReferenceDialog.h"
 #include "ShowActionsWindow.h"
-#include "PackageCommands.h"
 #include "SqlValue.h"
 #include "StatusPanel.h"
 #include "UpdateWizard.h"
@@ -106,6 +107,7 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     if (attachCatalogue)
         catalogue_ = attachCatalogue(*this);
     FormCreate();
+    new CatalogueRefresh(*this);
 }
 
 TMain::~TMain() {
@@ -123,10 +125,7 @@ void TMain::FormCreate() {
                                  text(" (по заказу Вендра)"));
     if (hooks.fillTree)
         hooks.fillTree();
-    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
-        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
-    if (!Panel4->isHidden() && dateSet(dm_.StockDate))
-        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate));
+    showPackageDates();
     const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (!code.isEmpty())
         StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
@@ -142,6 +141,20 @@ void TMain::FormCreate() {
     }
     showRate();
     showCurrentProduct();
+}
+
+void TMain::showPackageDates() {
+    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
+        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
+    if (!Panel4->isHidden() && dateSet(dm_.StockDate))
+        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate));
+}
+
+void TMain::showCatalogueAnew() {
+    if (hooks.fillTree)
+        hooks.fillTree();
+    showPackageDates();
+    ShowCustomerCode();
 }
 
 void TMain::FormShow() {
