@@ -13,9 +13,11 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const db::FbError& e) {
-        // The server's own text (English) only under the technical information of /TM.
+        // A server's error by its meaning, the server's own (English) text only under the
+        // technical information of /TM; the access layer's own errors carry their text.
         const bool technical = app::HasCmdLineSwitch(arguments().mid(1), QStringLiteral("TM"));
-        db::userMessages().show(db::MessageKind::Error, db::ServerErrorText(e, technical));
+        db::userMessages().show(db::MessageKind::Error,
+                                e.codes().empty() ? e.text() : db::ServerErrorText(e, technical));
     } catch (const std::exception& e) {
         db::userMessages().show(db::MessageKind::Error, QString::fromUtf8(e.what()));
     } catch (...) {
