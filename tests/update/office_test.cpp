@@ -8,6 +8,7 @@
 #include "support/SysdbaRun.h"
 #include "update/DiscountInstall.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 
 using namespace vendra;
@@ -100,6 +101,36 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
     EXPECT_FALSE(second->progress.shown.contains(waiting));
     EXPECT_EQ(serverValue(*first, "select count(*) from products").toInt64(), 1);
     EXPECT_EQ(second->dm->PriceDate, QDate(2026, 3, 1));
+}
+
+// Two seats start vendra-admin imports at once: the second waits for the first instead of
+// failing on the first one's rows, and neither ends in a failure.
+TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
+    // Each run is the tool of a seat's folder, whose configuration names the catalogue.
+    QStringList tools;
+    for (const char* name : {"seat1", "seat2"}) {
+        seat(name);
+        tools << dir.filePath(QString(name) + "/vendra-admin");
+        ASSERT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
+    }
+    const QStringList packages{cataloguePackage("u1.zip", "01.03.2026"),
+                               cataloguePackage("u2.zip", "02.03.2026")};
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 2; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(tools[i], {"import-catalogue", packages[i]});
+    }
+    int imported = 0;
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(180000));
+        const int code = run->exitCode();
+        EXPECT_TRUE(code == 0 || code == 2) << run->readAllStandardError().toStdString();
+        imported += code == 0;
+    }
+    EXPECT_GE(imported, 1);
+    auto check = seat("check");
+    EXPECT_EQ(serverValue(*check, "select count(*) from products").toInt64(), 1);
+    EXPECT_EQ(check->dm->PriceDate, QDate(2026, 3, 2)) << "the older package never comes last";
 }
 
 TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {
