@@ -2,6 +2,7 @@
 
 #include "app/BuildSettings.h"
 #include "app/CmdLine.h"
+#include "app/FileIo.h"
 #include "app/ProtectedText.h"
 
 namespace vendra::app {
@@ -27,6 +28,11 @@ ConnectSettings ReadConnectSettings(IniFile& ini) {
                          QString::fromLatin1(build::DefaultSqlPassword), keys.sqlPassword);
     settings.roleName = ReadProtectedKey(ini, Connect, RoleName, QString(), keys.sqlRoleName);
     settings.dataBase = ini.readString(Connect, QStringLiteral("DataBase"), QString());
+    settings.dataBaseFile = ini.fileWithKey(Connect, QStringLiteral("DataBase"));
+    // The file holds the credentials (in protected form, which anyone could unscramble):
+    // for the eyes of its owner only.
+    if (!ini.path().isEmpty())
+        KeepToOwner(ini.path());
     return settings;
 }
 

@@ -10,12 +10,14 @@ namespace vendra::app {
 
 // What the configuration file says about the connection. Reading it protects the stored
 // credentials: plain values are written back in protected form, and a missing
-// Connect/SQLRoleName is written back as an empty value.
+// Connect/SQLRoleName is written back as an empty value. The file is then made readable and
+// writable by its owner only.
 struct ConnectSettings {
     QString userName;
     QString password;
     QString roleName;
-    QString dataBase; // Connect/DataBase as written; empty when missing
+    QString dataBase;     // Connect/DataBase as written; empty when missing
+    QString dataBaseFile; // the file that holds Connect/DataBase; empty when none does
     bool dontClearSqlSource = false;
 };
 ConnectSettings ReadConnectSettings(IniFile& ini);

@@ -16,6 +16,7 @@
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
+#include "db/Statement.h"
 #include "db/UserMessages.h"
 
 #include <QFileInfo>
@@ -170,6 +171,7 @@ void TDM::upgradeAndOpen() {
             userMessages().show(
                 MessageKind::Information,
                 QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
+        importCount_ = importCount();
         qryMainInfo.open();
         qryCustomer.open();
         qryGroups.open();
@@ -211,6 +213,12 @@ bool TDM::ConnectDatabase() {
         return false;
     }
     psDontClearSQLSource = settings.dontClearSqlSource;
+    // Which file named the database, so that a user's own file left over from another
+    // installation is seen to override the administrator's.
+    const QString origin =
+        HasCmdLineParam(params_, QStringLiteral("DATABASE")) || settings.dataBaseFile.isEmpty()
+            ? QString()
+            : QString::fromUtf8("\n\rПодключение задано в файле ") + settings.dataBaseFile;
     try {
         params.user = settings.userName;
         params.password = settings.password;
@@ -219,11 +227,11 @@ bool TDM::ConnectDatabase() {
         return true;
     } catch (const db::FbError& e) {
         if (!e.codes().empty())
-            reportConnectFailure(CannotConnect + ConnectFailureHint(e), e.text());
+            reportConnectFailure(CannotConnect + ConnectFailureHint(e) + origin, e.text());
         else
-            userMessages().show(MessageKind::Warning, CannotConnect);
+            userMessages().show(MessageKind::Warning, CannotConnect + origin);
     } catch (const std::exception&) {
-        userMessages().show(MessageKind::Warning, CannotConnect);
+        userMessages().show(MessageKind::Warning, CannotConnect + origin);
     }
     endStartup();
     return false;
@@ -244,6 +252,49 @@ void TDM::AbortStartup() {
 
 QStringList TDM::loadScript(const QString& path) {
     return SplitTextLines(VerifiedScript(LoadScrambledBytes(path, build::UpgradeScriptKeys), path));
+}
+
+qint64 TDM::importCount() {
+    try {
+        db::Statement count(
+            database_.readTransaction(),
+            QStringLiteral("select gen_id(import_generation, 0) from rdb$database"));
+        count.execute();
+        return count.fetch() ? count.value(0).toInt64() : -1;
+    } catch (const db::FbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        return -1; // a catalogue that the upgrade has not reached yet
+    }
+}
+
+bool TDM::RefreshAfterImports() {
+    // A server that went away: a new attachment once it is back; while it is still away, the
+    // failure to attach (a lost connection as well) goes to the user.
+    const auto reconnect = [this] {
+        const db::ConnectParams params = database_.params();
+        database_.attach(params);
+    };
+    bool reconnected = !database_.isConnected();
+    if (reconnected)
+        reconnect();
+    qint64 now = -1;
+    try {
+        now = importCount();
+    } catch (const db::FbError& e) {
+        if (!e.isConnectionLost() || reconnected)
+            throw;
+        reconnect();
+        reconnected = true;
+        now = importCount();
+    }
+    if (now == importCount_ && !reconnected)
+        return false;
+    importCount_ = now;
+    qryMainInfo.reopen();
+    qryCustomer.reopen();
+    qryGroups.reopen();
+    return true;
 }
 
 bool TDM::OpenProductById(int idProduct) {

@@ -40,6 +40,12 @@ public:
     bool ConnectDatabase();
     void AbortStartup();
     bool OpenProductById(int idProduct);
+    // When another seat's import has ended since the shared datasets were read (the count of
+    // the imports moved on), reads the supplier's row, the customer and the group rows anew
+    // and returns true; the window then rebuilds its tree and its list. A connection that the
+    // server dropped is made anew first (and the rows read anew); while the server is still
+    // away, throws its lost-connection error.
+    bool RefreshAfterImports();
     // Reopens qryProducts with the statement the query describes.
     void OpenProducts(const db::ProductQuery& query);
     const db::ProductQuery& productsQuery() const { return productsQuery_; }
@@ -103,6 +109,8 @@ private:
     void qryCustomerAfterOpen(db::Dataset& dataset);
     void reportConnectFailure(const QString& text, const QString& serverText);
     void upgradeAndOpen();
+    // The count of the imports of the catalogue; -1 for a catalogue without one.
+    qint64 importCount();
     void endStartup();
 
     // db::UpgradeEnvironment
@@ -121,6 +129,7 @@ private:
     bool endRequested_ = false;
     bool mainWindowAllowed_ = true;
     int upgradeCalls_ = 0;
+    qint64 importCount_ = -1; // when the shared datasets were read
     bool firstRun_ = false;
     db::Fixed4 customerDiscount_; // of the current qryCustomer row
     db::ProductQuery productsQuery_;

@@ -35,4 +35,15 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
         throw failure("write", path, file.errorString());
 }
 
+void KeepToOwner(const QString& path) {
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile file(path);
+    if (!file.exists() || !(file.permissions() & others))
+        return;
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw failure("protect", path, file.errorString());
+}
+
 } // namespace vendra::app

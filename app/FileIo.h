@@ -19,5 +19,8 @@ QByteArray ReadFileBytes(const QString& path);
 std::optional<QByteArray> ReadFileBytesIfExists(const QString& path);
 // Replaces the file as a whole: on failure the old content stays as it was.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
+// Makes an existing file readable and writable by its owner only (a file that holds a
+// credential). Throws FileError when the permissions cannot be changed.
+void KeepToOwner(const QString& path);
 
 } // namespace vendra::app

@@ -95,6 +95,12 @@ bool IniFile::hasKey(const QString& section, const QString& key) const {
     return findKey(section, key).has_value() || (defaults_ && defaults_->hasKey(section, key));
 }
 
+QString IniFile::fileWithKey(const QString& section, const QString& key) const {
+    if (findKey(section, key))
+        return path_;
+    return defaults_ ? defaults_->fileWithKey(section, key) : QString();
+}
+
 std::optional<QByteArray> IniFile::readBytes(const QString& section, const QString& key) const {
     const auto place = findKey(section, key);
     if (!place)

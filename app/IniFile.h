@@ -33,6 +33,9 @@ public:
     const QString& path() const { return path_; }
 
     bool hasKey(const QString& section, const QString& key) const;
+    // The file whose value of the key is read: this one's path or the defaults'; empty when
+    // neither holds the key.
+    QString fileWithKey(const QString& section, const QString& key) const;
     std::optional<QByteArray> readBytes(const QString& section, const QString& key) const;
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;

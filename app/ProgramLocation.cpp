@@ -31,11 +31,30 @@ QString installShareFolder(const QString& programFolder) {
     return QFileInfo(share).isDir() ? share + u'/' : QString();
 }
 
+// The first of the machine's configuration folders that holds the program's file; empty when
+// none does.
+QString systemDefaults(const QStringList& systemConfig, const QString& fileName) {
+    for (const QString& folder : systemConfig) {
+        const QString path = folder + QLatin1String(InstalledName) + u'/' + fileName;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 } // namespace
 
 UserFolders UserFolders::fromEnvironment() {
+    QStringList systemConfig;
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    for (const QString& folder : dirs.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(folder))
+            systemConfig << withSlash(folder);
+    if (systemConfig.isEmpty())
+        systemConfig << QStringLiteral("/etc/xdg/");
     return {withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
-            withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))};
+            withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
+            systemConfig};
 }
 
 bool RunsInstalled(const QString& programFolder) {
@@ -52,8 +71,11 @@ ProgramFiles InstalledProgramFiles(const QString& executablePath, const UserFold
     files.configFileName = ownFolder(user.config) + QFileInfo(files.configFileName).fileName();
     files.dataFolder = ownFolder(user.data);
     const QString share = installShareFolder(files.programFolder);
-    if (!share.isEmpty())
+    if (!share.isEmpty()) {
         files.shareFolder = share;
+        files.defaultsFileName =
+            systemDefaults(user.systemConfig, QFileInfo(files.configFileName).fileName());
+    }
     return files;
 }
 

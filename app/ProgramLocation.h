@@ -3,6 +3,7 @@
 #include "app/ProgramFiles.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vendra::app {
 
@@ -11,10 +12,12 @@ namespace vendra::app {
 inline constexpr char InstalledName[] = "vendra";
 
 // The user's own folders: $XDG_CONFIG_HOME and $XDG_DATA_HOME, by default ~/.config and
-// ~/.local/share. Both end in "/".
+// ~/.local/share, and the machine's configuration folders: $XDG_CONFIG_DIRS in its order, by
+// default /etc/xdg. All end in "/".
 struct UserFolders {
     QString config;
     QString data;
+    QStringList systemConfig;
     static UserFolders fromEnvironment();
 };
 
@@ -25,9 +28,10 @@ struct UserFolders {
 bool RunsInstalled(const QString& programFolder);
 
 // The files of a program installed at executablePath: the configuration file in
-// <config>/vendra/, the administrator's file beside the program as its defaults, the data in
-// <data>/vendra/, the read-only files in <prefix>/share/vendra/ (or beside the program when
-// it does not lie in an install prefix).
+// <config>/vendra/, the data in <data>/vendra/, the read-only files in <prefix>/share/vendra/.
+// The administrator's defaults are the first vendra/vendra.ini of the machine's configuration
+// folders (/etc/xdg/vendra/vendra.ini). A program that does not lie in an install prefix (a
+// read-only medium) keeps its read-only files and the administrator's file beside itself.
 ProgramFiles InstalledProgramFiles(const QString& executablePath, const UserFolders& user);
 
 // Decides between the two: everything beside a program that may write its folder, the

@@ -88,16 +88,24 @@ int Dataset::fieldIndex(const QString& name) const {
     return index;
 }
 
+namespace {
+
+// Empty texts are written as null.
+DbValue asWritten(DbValue v) {
+    if (v.holds<QString>() && std::get<QString>(v.storage()).isEmpty())
+        return DbValue();
+    return v;
+}
+
+} // namespace
+
 void Dataset::bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const {
     for (const QString& name : statement.paramNames()) {
         const bool old = name.startsWith(QLatin1String("OLD_"));
         const Row* source = old ? oldRow : newRow;
         const int index = fieldIndex(old ? name.mid(4) : name);
         if (source && index >= 0) {
-            DbValue v = (*source)[index];
-            if (v.holds<QString>() && std::get<QString>(v.storage()).isEmpty())
-                v = DbValue(); // empty texts are written as null
-            statement.setParam(name, v);
+            statement.setParam(name, asWritten((*source)[index]));
             continue;
         }
         const auto own = std::find_if(params_.begin(), params_.end(),
@@ -332,14 +340,21 @@ void Dataset::edit() {
     editing_ = true;
 }
 
+bool Dataset::changedByEdit(const QString& parameter) const {
+    const int f = fieldIndex(parameter);
+    return f >= 0 && asWritten(work_.at(f)) != asWritten(editBackup_.at(f));
+}
+
 void Dataset::post() {
     if (!editing_)
         return;
-    if (!updateSql_.isEmpty()) {
+    const QString sql =
+        update_.sqlFor([this](const QString& parameter) { return changedByEdit(parameter); });
+    if (!sql.isEmpty()) {
         // Each post is a write of its own, committed at once; the edit stays open when it
         // fails, so that the user can correct or cancel it.
         database_.write([&](WriteWork& work) {
-            Statement update(work.transaction(), updateSql_);
+            Statement update(work.transaction(), sql);
             bindParams(update, &work_, &editBackup_);
             update.execute();
             if (update.affectedRows() == 0)
@@ -351,6 +366,7 @@ void Dataset::post() {
     editBackup_.clear();
     calculate(work_);
     rows_[current_] = PackedRow(work_);
+    refreshCurrent();
     emit afterPost(*this);
 }
 

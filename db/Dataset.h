@@ -14,6 +14,7 @@
 // or posted; value() and setValue() address that row) and recalculating (recalculate()
 // runs the handler on each loaded row in place; setValue() changes calculated fields only).
 
+#include "ChangedColumnsUpdate.h"
 #include "DbValue.h"
 #include "FieldKind.h"
 #include "PackedRow.h"
@@ -63,8 +64,9 @@ public:
     const QString& selectSql() const { return selectSql_; }
     // "... where p.id_product = :OLD_ID_PRODUCT": re-reads the current row.
     void setRefreshSql(const QString& sql) { refreshSql_ = sql; }
-    // "update t set a = :A where id = :OLD_ID": writes the current row on post.
-    void setUpdateSql(const QString& sql) { updateSql_ = sql; }
+    // "update t set a = :A where id = :OLD_ID": writes the current row on post, each
+    // assignment only when the field it names was changed since edit().
+    void setUpdateSql(const QString& sql) { update_ = ChangedColumnsUpdate(sql); }
 
     void setParam(const QString& name, const DbValue& value);
     void clearParams() { params_.clear(); }
@@ -116,7 +118,8 @@ public:
 
     void refreshCurrent();
     // Editing: edit() starts, setValue() changes the current row's buffer, post() writes
-    // it through the update statement and commits, cancel() drops the changes.
+    // the changed fields through the update statement (nothing when none changed), commits,
+    // and re-reads the row (what others wrote meanwhile); cancel() drops the changes.
     void edit();
     void post();
     void cancel();
@@ -138,6 +141,8 @@ private:
     // Field-named parameters come from newRow, "OLD_" ones from oldRow; the rest from
     // setParam() or the master's current row.
     void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
+    // Whether the edit changed the field a parameter names (empty text and null alike).
+    bool changedByEdit(const QString& parameter) const;
     void readRow(const Statement& statement, Row& row) const;
     void calculate(Row& row);
     void applyFormats();
@@ -145,7 +150,8 @@ private:
 
     CatalogueDb& database_;
     Transaction& read_;
-    QString selectSql_, refreshSql_, updateSql_;
+    QString selectSql_, refreshSql_;
+    ChangedColumnsUpdate update_;
     std::unique_ptr<Statement> select_;
     std::vector<std::pair<QString, DbValue>> params_;
     Dataset* master_ = nullptr;

@@ -30,4 +30,9 @@ bool FbError::isUpdateConflict() const {
     return has(fbcode::UpdateConflict) || has(fbcode::Deadlock);
 }
 
+bool FbError::isConnectionLost() const {
+    return has(fbcode::NetReadError) || has(fbcode::NetWriteError) || has(fbcode::ConnectionLost) ||
+           has(fbcode::ConnectionShutdown) || has(fbcode::NetworkError);
+}
+
 } // namespace vendra::db

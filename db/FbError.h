@@ -28,6 +28,7 @@ public:
     bool isServerUnavailable() const; // no server answers, or no provider can serve the path
     bool isLoginFailure() const;      // unknown user or wrong password
     bool isUpdateConflict() const;    // two writers on one row (nowait transactions)
+    bool isConnectionLost() const;    // the server went away under an attachment
 
 private:
     std::vector<std::intptr_t> codes_;
@@ -53,6 +54,11 @@ constexpr std::intptr_t ForeignKey = 335544466;
 constexpr std::intptr_t StringTruncation = 335544914;
 constexpr std::intptr_t LockTimeout = 335544510;
 constexpr std::intptr_t AlreadyOpened = 335545107;
+constexpr std::intptr_t NetReadError = 335544726;
+constexpr std::intptr_t NetWriteError = 335544727;
+constexpr std::intptr_t ConnectionLost = 335544741;
+constexpr std::intptr_t ConnectionShutdown = 335544856;
+constexpr std::intptr_t NoPrivilege = 335544352;
 } // namespace fbcode
 
 } // namespace vendra::db

@@ -56,6 +56,7 @@ public:
 private:
     friend class CatalogueDb;
     friend class WriteWork;
+    friend class ImportLock;
     void start();
     void commit();
     void rollback();

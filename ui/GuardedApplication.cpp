@@ -1,5 +1,8 @@
 #include "GuardedApplication.h"
 
+#include "app/CmdLine.h"
+#include "db/FbError.h"
+#include "db/ServerErrorText.h"
 #include "db/UserMessages.h"
 
 #include <exception>
@@ -9,6 +12,12 @@ namespace vendra::ui {
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const db::FbError& e) {
+        // A server's error by its meaning, the server's own (English) text only under the
+        // technical information of /TM; the access layer's own errors carry their text.
+        const bool technical = app::HasCmdLineSwitch(arguments().mid(1), QStringLiteral("TM"));
+        db::userMessages().show(db::MessageKind::Error,
+                                e.codes().empty() ? e.text() : db::ServerErrorText(e, technical));
     } catch (const std::exception& e) {
         db::userMessages().show(db::MessageKind::Error, QString::fromUtf8(e.what()));
     } catch (...) {

@@ -5,7 +5,8 @@
 namespace vendra::ui {
 
 // The application object with the program's general error handler: an exception that no
-// handler took is shown with its text, and the program goes on.
+// handler took is shown with its text, and the program goes on. A server's error is shown by
+// what it means (db::ServerErrorText).
 class GuardedApplication : public QApplication {
 public:
     using QApplication::QApplication;

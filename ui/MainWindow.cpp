@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "CatalogueRefresh.h"
 #include "DesignScale.h"
 #include "FirstDayDialog.h"
 #include "GridExportCommand.h"
@@ -123,6 +124,7 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     if (attachCatalogue)
         catalogue_ = attachCatalogue(*this);
     FormCreate();
+    new CatalogueRefresh(*this);
 }
 
 TMain::~TMain() {
@@ -144,10 +146,7 @@ void TMain::FormCreate() {
     if (hooks.fillTree)
         hooks.fillTree();
     restoreLastPosition(true);
-    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
-        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
-    if (!Panel4->isHidden() && dateSet(dm_.StockDate))
-        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate));
+    showPackageDates();
     const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (!code.isEmpty())
         StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
@@ -163,6 +162,20 @@ void TMain::FormCreate() {
     }
     showRate();
     showCurrentProduct();
+}
+
+void TMain::showPackageDates() {
+    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
+        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
+    if (!Panel4->isHidden() && dateSet(dm_.StockDate))
+        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate));
+}
+
+void TMain::showCatalogueAnew() {
+    if (hooks.fillTree)
+        hooks.fillTree();
+    showPackageDates();
+    ShowCustomerCode();
 }
 
 void TMain::FormShow() {

@@ -168,6 +168,11 @@ public slots:
 
     // The client number in panel 0 from the customer's CODE; an empty code empties it.
     void ShowCustomerCode();
+    // The dates of the last packages in the status bar panels.
+    void showPackageDates();
+    // After the data module read the catalogue anew: the tree (which reopens the list), the
+    // dates and the client number (the rate follows the supplier's row by itself).
+    void showCatalogueAnew();
 
 protected:
     void showEvent(QShowEvent* event) override;

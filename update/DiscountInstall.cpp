@@ -97,10 +97,12 @@ void ImportDiscount(ImportContext& context) {
 DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath) {
     {
         const PackageNameScope named(context, archivePath);
+        const auto lock = LockCatalogue(context);
         const ExtractedPackage package(archivePath, build::DiscountPackagePassword,
                                        {{DiscountFile, context.tempFolder + DiscountFile, true}});
         RequireDatabaseSpace(context.data.database.params().database, package.unpackedBytes());
         ImportDiscount(context);
+        CountImport(context.data.database);
     }
     CatalogueData& data = context.data;
     data.mainInfo.reopen();

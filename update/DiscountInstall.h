@@ -16,7 +16,8 @@ struct DiscountInstallResult {
 // reads the main information and the customer anew, reopens the product list when it is
 // open and shows the final message. A bad package (unreadable, wrong password, no
 // "discount" member, a line the database rejects) is an error that changes nothing: the old
-// discounts stay.
+// discounts stay. So is another seat's import that holds the catalogue beyond the wait
+// (db::ImportLockBusy).
 DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath);
 
 // Applies the extracted file "discount" of the temporary folder: every discount to 0, then

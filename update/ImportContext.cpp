@@ -1,6 +1,7 @@
 #include "ImportContext.h"
 
 #include "db/CatalogueDb.h"
+#include "db/Dataset.h"
 #include "db/Statement.h"
 
 #include <QDir>
@@ -25,6 +26,35 @@ db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql) {
     db::DbValue value = statement.fetch() ? statement.value(0) : db::DbValue{};
     statement.close();
     return value;
+}
+
+std::unique_ptr<db::ImportLock> LockCatalogue(ImportContext& context) {
+    // The status text of before the wait comes back once the wait is over, either way.
+    StatusRestore status(context.progress);
+    bool waited = false;
+    std::unique_ptr<db::ImportLock> lock;
+    try {
+        lock = std::make_unique<db::ImportLock>(
+            context.data.database.params(), context.lockWaitSeconds, [&] {
+                waited = true;
+                context.progress.showStatus(
+                    QString::fromUtf8("Другое рабочее место загружает обновление…"));
+            });
+    } catch (const db::ImportLockBusy&) {
+        status.finish({});
+        throw;
+    }
+    if (waited)
+        status.finish({});
+    context.data.mainInfo.reopen();
+    return lock;
+}
+
+void CountImport(db::CatalogueDb& database) {
+    database.write([](db::WriteWork& work) {
+        work.execute(QStringLiteral(
+            "execute block as declare n bigint; begin n = gen_id(import_generation, 1); end"));
+    });
 }
 
 } // namespace vendra::update

@@ -2,9 +2,11 @@
 
 #include "ImportProgress.h"
 #include "db/DbValue.h"
+#include "db/ImportLock.h"
 
 #include <QDate>
 #include <QString>
+#include <memory>
 
 namespace vendra::db {
 class CatalogueDb;
@@ -45,7 +47,19 @@ struct ImportContext {
     // How a message names a file below the temporary folder: by the package and its member
     // while a package is imported, never by the private folder it was unpacked to.
     QString fileText(const QString& member) const;
+    // How long an import waits while another seat's import holds the catalogue.
+    int lockWaitSeconds = db::ImportLock::DefaultWaitSeconds;
 };
+
+// Takes the catalogue's import lock before an import writes anything, showing "Другое рабочее
+// место загружает обновление…" while another seat's import holds it, and reads the
+// supplier's row anew (the dates that the staleness checks compare with). Throws
+// db::ImportLockBusy when the other import did not end within the wait.
+std::unique_ptr<db::ImportLock> LockCatalogue(ImportContext& context);
+
+// Moves the count of the imports on, once an import under the lock has ended (whatever it
+// committed): the other seats see it and read the catalogue anew (app::TDM).
+void CountImport(db::CatalogueDb& database);
 
 // The first column of the first row of a select, through the read transaction; null when
 // there is no row.

@@ -74,7 +74,7 @@ void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date)
     db::Dataset& mainInfo = context_.data.mainInfo;
     if (!mainInfo.isOpen())
         mainInfo.open();
-    // The row as it is now: the update writes every column of it.
+    // The row as it is now: the post writes the date alone, and only when it differs.
     mainInfo.refreshCurrent();
     mainInfo.edit();
     try {
@@ -86,7 +86,36 @@ void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date)
     }
 }
 
+template <typename Import> PackageResult PackageImporter::underImportLock(Import&& import) {
+    std::unique_ptr<db::ImportLock> lock;
+    try {
+        lock = LockCatalogue(context_);
+    } catch (const db::ImportLockBusy& busy) {
+        db::userMessages().show(db::MessageKind::Warning, busy.text());
+        return PackageResult::Refused;
+    }
+    struct Counted {
+        db::CatalogueDb& database;
+        ~Counted() {
+            try {
+                CountImport(database);
+            } catch (const std::exception&) {
+                // The import's own outcome is the one to report; the others refresh on F5.
+            }
+        }
+    } counted{context_.data.database};
+    return import();
+}
+
 PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath) {
+    return underImportLock([&] { return importCatalogue(archivePath); });
+}
+
+PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
+    return underImportLock([&] { return importStock(archivePath); });
+}
+
+PackageResult PackageImporter::importCatalogue(const QString& archivePath) {
     MakePrivateFolder(context_.tempFolder + QStringLiteral("DATA"));
     changes_ = {};
     const PackageNameScope named(context_, archivePath);
@@ -120,7 +149,7 @@ PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath
     return result;
 }
 
-PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
+PackageResult PackageImporter::importStock(const QString& archivePath) {
     const PackageNameScope named(context_, archivePath);
     PackageResult result = PackageResult::Refused;
     {

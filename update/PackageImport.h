@@ -10,7 +10,8 @@ namespace vendra::update {
 
 enum class PackageResult {
     Imported,
-    Refused, // stale or of another format version, or refused by the setup file
+    Refused, // stale or of another format version, refused by the setup file, or another
+             // seat's import held the catalogue
 };
 
 // The import of catalogue and stock packages into the data module's database. Refusals are
@@ -40,6 +41,8 @@ public:
     bool EndRequested = false;
 
     const QString& tempFolder() const { return context_.tempFolder; }
+    // How long an import waits for another seat's import to end before it refuses.
+    void setLockWaitSeconds(int seconds) { context_.lockWaitSeconds = seconds; }
 
     // What the last catalogue package imported by this object changed in the catalogue.
     const CatalogueChanges& changes() const { return changes_; }
@@ -48,8 +51,13 @@ private:
     // The package's date is not older than the one stored, and its version is the expected.
     bool isCurrent(const QString& infoFile, const QString& version, const QDate& stored,
                    const char* staleWarning, QDate& packageDate) const;
+    PackageResult importCatalogue(const QString& archivePath);
+    PackageResult importStock(const QString& archivePath);
     void writeMainInfoDate(const QString& field, const QDate& date);
     void showStockDate();
+    // The package's import under the catalogue's import lock; a lock that another seat holds
+    // beyond the wait is told to the user and refuses the package, having written nothing.
+    template <typename Import> PackageResult underImportLock(Import&& import);
 
     ImportContext context_;
     StockView* stockView_;

@@ -168,3 +168,21 @@ CREATE TABLE UPDATER$PROGRAM_VERSION (
     VMINOR  INTEGER NOT NULL,
     VBUILD  INTEGER NOT NULL
 );
+
+/* The catalogue's import lock: one row, updated by the transaction of an import in progress
+   on an attachment of its own, so that a second seat's import waits for it or gives up
+   before it writes anything. */
+CREATE TABLE IMPORT_LOCK (
+    ID_IMPORT_LOCK  INTEGER NOT NULL,
+    STARTED         TIMESTAMP,
+    CONSTRAINT PK_IMPORT_LOCK PRIMARY KEY (ID_IMPORT_LOCK),
+    CONSTRAINT CHK_IMPORT_LOCK_ONE_ROW CHECK (ID_IMPORT_LOCK = 1)
+);
+
+/* Moved on by every import once it has committed: a seat that finds it moved since it read
+   the catalogue reads the group tree and the supplier's row anew. */
+CREATE SEQUENCE IMPORT_GENERATION;
+
+/* The seats' users: they read the catalogue, import packages and change what the windows
+   change, and nothing else (05_seats.sql). */
+CREATE ROLE VENDRA_SEAT;

@@ -5,6 +5,7 @@
 #include "app/TempFolder.h"
 #include "db/Win1251.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -48,6 +49,40 @@ TEST_F(ConnectSettingsTest, NoFileGivesDefaultsAndLeavesProtectedCredentials) {
     EXPECT_EQ(again.userName, "sysdba");
     EXPECT_EQ(again.password, DefaultPassword);
     EXPECT_EQ(folder.read("Vendra.ini"), file);
+}
+
+// Whoever else uses the machine must not read the credentials: the file is its owner's only,
+// whether the program made it or an administrator left it readable to all.
+TEST_F(ConnectSettingsTest, TheFileWithTheCredentialsIsTheOwnersOnly) {
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char* name;
+        QByteArray content; // empty: no file
+        QFileDevice::Permissions before;
+    } cases[] = {
+        {"no file", "", {}},
+        {"a plain password, readable by all", "[Connect]\r\nSQLPassword=secret\r\n",
+         ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"protected already, writable by the group",
+         "[Connect]\r\nSQLRoleName=\r\nSQLUserName=" +
+             ProtectValue("seat1", CredentialKeys.sqlUserName) +
+             "\r\nSQLPassword=" + ProtectValue("secret", CredentialKeys.sqlPassword) + "\r\n",
+         ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(iniPath());
+        if (!c.content.isEmpty()) {
+            folder.write("Vendra.ini", c.content);
+            ASSERT_TRUE(QFile::setPermissions(iniPath(), c.before));
+        }
+        read();
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(iniPath()) & (ownerOnly | others), ownerOnly);
+        EXPECT_TRUE(folder.read("Vendra.ini").contains("SQLPassword=crypto!"));
+    }
 }
 
 TEST_F(ConnectSettingsTest, PlainValuesAreUsedThenProtectedAndReadBack) {

@@ -118,6 +118,42 @@ TEST_F(StartUp, MissingDatabaseFileWarnsAndWithTmShowsTheServerText) {
     }
 }
 
+// The failure names the file that named the database: a user's own file that overrides the
+// administrator's defaults shows as such.
+TEST_F(StartUp, ConnectionFailureNamesTheFileThatNamedTheDatabase) {
+    program.defaultsFileName = dir.filePath("admin.ini");
+    app::IniFile(program.defaultsFileName)
+        .writeString("Connect", "DataBase", dir.filePath("admins/price.fdb"));
+    const QString origin = QString::fromUtf8("\n\rПодключение задано в файле ");
+    const struct {
+        const char* name;
+        QString ownDataBase; // empty: the user's file has no DataBase
+        QStringList params;
+        QString shown;
+    } cases[] = {
+        {"the administrator's", "", {}, CannotConnectFile + origin + program.defaultsFileName},
+        {"the user's own",
+         dir.filePath("old/price.fdb"),
+         {},
+         CannotConnectFile + origin + program.configFileName},
+        {"the command line",
+         dir.filePath("old/price.fdb"),
+         {"/DATABASE=" + dir.filePath("switch/price.fdb")},
+         CannotConnectFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(program.configFileName);
+        if (!c.ownDataBase.isEmpty())
+            app::IniFile(program.configFileName).writeString("Connect", "DataBase", c.ownDataBase);
+        messages.shown.clear();
+        auto dm = start(c.params);
+        EXPECT_FALSE(dm->database().isConnected());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].second, c.shown);
+    }
+}
+
 TEST_F(StartUp, MissingClientLibraryIsReportedAndEndsTheProgram) {
     TDM dm(program, {});
     dm.clientLibraryName = "libfbclient-absent.so.9";

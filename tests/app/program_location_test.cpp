@@ -29,7 +29,9 @@ protected:
     }
 
     vendra::test::TempFolder root;
-    const UserFolders user{root.path("home/.config/"), root.path("home/.local/share/")};
+    const UserFolders user{root.path("home/.config/"),
+                           root.path("home/.local/share/"),
+                           {root.path("etc/site/"), root.path("etc/xdg/")}};
 };
 
 TEST_F(ProgramLocation, WritableFolderKeepsEverythingBesideTheProgram) {
@@ -58,7 +60,7 @@ TEST_F(ProgramLocation, InstallPrefixUsesTheUserFolders) {
     EXPECT_TRUE(files.installed);
     EXPECT_EQ(files.programFolder, root.path("usr/bin/"));
     EXPECT_EQ(files.configFileName, user.config + "vendra/vendra.ini");
-    EXPECT_EQ(files.defaultsFileName, root.path("usr/bin/vendra.ini"));
+    EXPECT_EQ(files.defaultsFileName, "") << "no administrator's file in the machine's folders";
     EXPECT_EQ(files.defaultDatabase(), user.data + "vendra/DB/price.fdb");
     EXPECT_EQ(files.pictureFolder(), user.data + "vendra/PICTURE/");
     EXPECT_EQ(files.shareFolder, root.path("usr/share/vendra/"));
@@ -67,6 +69,32 @@ TEST_F(ProgramLocation, InstallPrefixUsesTheUserFolders) {
     MakeUserFolders(files);
     EXPECT_TRUE(QFileInfo(user.config + "vendra").isDir());
     EXPECT_TRUE(QFileInfo(user.data + "vendra").isDir());
+}
+
+// The administrator's defaults of an installed program: the first vendra/vendra.ini of the
+// machine's configuration folders in their order; a file beside the program is none of them.
+TEST_F(ProgramLocation, AdministratorsDefaultsComeFromTheMachinesConfigurationFolders) {
+    const QString program = place("usr/bin/vendra", {"usr/share/vendra"});
+    root.write("usr/bin/vendra.ini", "[Connect]\r\n");
+    const struct {
+        QStringList present; // below the test folder
+        QString defaults;
+    } cases[] = {
+        {{}, ""},
+        {{"etc/xdg/vendra/vendra.ini"}, "etc/xdg/vendra/vendra.ini"},
+        {{"etc/site/vendra/vendra.ini", "etc/xdg/vendra/vendra.ini"}, "etc/site/vendra/vendra.ini"},
+        {{"etc/xdg/vendra/other.ini"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present.join(' ').toStdString());
+        QDir(root.path("etc")).removeRecursively();
+        for (const QString& file : c.present) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(root.path(file)).path()));
+            root.write(file, "[Connect]\r\nDataBase=server:/data/price.fdb\r\n");
+        }
+        const ProgramFiles files = LocateProgramFiles(program, user);
+        EXPECT_EQ(files.defaultsFileName, c.defaults.isEmpty() ? "" : root.path(c.defaults));
+    }
 }
 
 TEST_F(ProgramLocation, ReadOnlyFolderOutsideAPrefixKeepsItsReadOnlyFilesBeside) {
@@ -83,11 +111,16 @@ TEST_F(ProgramLocation, ReadOnlyFolderOutsideAPrefixKeepsItsReadOnlyFilesBeside)
 TEST_F(ProgramLocation, UserFoldersFollowXdgVariables) {
     qputenv("XDG_CONFIG_HOME", root.path("cfg").toUtf8());
     qputenv("XDG_DATA_HOME", root.path("data").toUtf8());
+    qputenv("XDG_CONFIG_DIRS", ("/opt/site:relative::" + root.path("xdg")).toUtf8());
     const UserFolders folders = UserFolders::fromEnvironment();
+    qunsetenv("XDG_CONFIG_DIRS");
+    const UserFolders byDefault = UserFolders::fromEnvironment();
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
     EXPECT_EQ(folders.config, root.path("cfg/"));
     EXPECT_EQ(folders.data, root.path("data/"));
+    EXPECT_EQ(folders.systemConfig, (QStringList{"/opt/site/", root.path("xdg/")}));
+    EXPECT_EQ(byDefault.systemConfig, QStringList{"/etc/xdg/"});
 }
 
 TEST_F(ProgramLocation, FolderThatCannotBeMadeIsNamed) {

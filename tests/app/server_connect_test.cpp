@@ -36,6 +36,11 @@ protected:
         return messages.shown;
     }
 
+    // The line that names the configuration file, which names the database here.
+    QString origin() const {
+        return QString::fromUtf8("\n\rПодключение задано в файле ") + program.configFileName;
+    }
+
     QTemporaryDir dir;
     app::ProgramFiles program;
     QString database;
@@ -57,7 +62,7 @@ TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
             EXPECT_FALSE(connected);
             EXPECT_TRUE(endRequested);
             ASSERT_EQ(shown.size(), tm ? 2u : 1u);
-            EXPECT_EQ(shown[0], std::pair(MessageKind::Warning, CannotConnect));
+            EXPECT_EQ(shown[0], std::pair(MessageKind::Warning, CannotConnect + origin()));
             if (tm) {
                 EXPECT_TRUE(shown[1].second.contains("password"));
             }
@@ -71,6 +76,7 @@ TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
     const auto shown = start({"/TM"});
     EXPECT_FALSE(connected);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].second, CannotConnect + QString::fromUtf8("\n\rВозможно остановлен сервер"));
+    EXPECT_EQ(shown[0].second,
+              CannotConnect + QString::fromUtf8("\n\rВозможно остановлен сервер") + origin());
     EXPECT_TRUE(shown[1].second.contains("127.0.0.1"));
 }

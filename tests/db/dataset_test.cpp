@@ -181,6 +181,51 @@ TEST_F(DatasetTest, CalculatedFieldsRefreshAndPostCommittedAtOnce) {
     EXPECT_TRUE(check.value("NAME").isNull()); // an empty text is written as null
 }
 
+TEST_F(DatasetTest, PostWritesOnlyTheFieldsTheEditChanged) {
+    Dataset info("qryMainInfo", db.database);
+    info.setSelectSql("select * from main_info");
+    info.setUpdateSql("update main_info set name = :NAME, rate = :RATE, date_price = "
+                      ":DATE_PRICE where id_main_info = :OLD_ID_MAIN_INFO");
+    info.setRefreshSql("select * from main_info where id_main_info = :OLD_ID_MAIN_INFO");
+    const QDate otherDate(2026, 3, 1);
+    const struct {
+        const char* field;
+        DbValue value;
+        // The row afterwards: the other writer's values except the one this edit changed.
+        QString name;
+        std::int64_t rate;
+        QDate datePrice;
+    } cases[] = {
+        {"RATE", Fixed4::fromUnits(415000), "OTHER", 415000, otherDate},
+        {"NAME", "MINE", "MINE", 70000, otherDate},
+        {"DATE_PRICE", QDate(2026, 4, 1), "OTHER", 70000, QDate(2026, 4, 1)},
+        // The value read typed over again, or an empty text over a null: nothing is written.
+        {"RATE", Fixed4::fromUnits(10000), "OTHER", 70000, otherDate},
+        {"NAME", "", "OTHER", 70000, otherDate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(db.database.executeDirect(
+            "update main_info set name = null, rate = 1, date_price = null"));
+        info.reopen();
+        // Another writer changes the row after this dataset read it.
+        ASSERT_TRUE(db.database.executeDirect(
+            "update main_info set name = 'OTHER', rate = 7, date_price = '2026-03-01'"));
+        info.edit();
+        info.setValue(c.field, c.value);
+        info.post();
+        Dataset check("check", db.database);
+        check.setSelectSql("select name, rate, date_price from main_info");
+        check.open();
+        EXPECT_EQ(check.value("NAME").toString(), c.name);
+        EXPECT_EQ(check.value("RATE").toFixed().units, c.rate);
+        EXPECT_EQ(check.value("DATE_PRICE").toDate(), c.datePrice);
+        // The dataset shows the row as it now is, the other writer's columns included.
+        EXPECT_EQ(info.value("NAME").toString(), c.name);
+        EXPECT_EQ(info.value("DATE_PRICE").toDate(), c.datePrice);
+    }
+}
+
 TEST_F(DatasetTest, FailedPostRollsBackAndKeepsTheEdit) {
     Dataset products("qryProductsTemp", db.database);
     products.setSelectSql("select * from products order by id_product");

@@ -21,7 +21,7 @@ TEST(CatalogueSchemaScripts, ComeInCreationOrderAndSplit) {
         EXPECT_FALSE(ScriptRunner::split(script.sql).isEmpty()) << script.name.toStdString();
     }
     EXPECT_EQ(names, (QStringList{"01_tables.sql", "02_indexes.sql", "functions.sql",
-                                  "03_procedures.sql", "04_data.sql"}));
+                                  "03_procedures.sql", "04_data.sql", "05_seats.sql"}));
 }
 
 // The failure message names the cause; the target is left as it was.
@@ -106,9 +106,9 @@ class CreatedDatabaseTest : public SchemaTest {};
 TEST_F(CreatedDatabaseTest, HoldsEveryObject) {
     EXPECT_EQ(scalar("select list(trim(rdb$relation_name), ',') from (select rdb$relation_name "
                      "from rdb$relations where rdb$system_flag = 0 order by 1)"),
-              "CUSTOMER,GROUPS,MAIN_INFO,PRODUCTS,PRODUCT_ANALOGS,PRODUCT_CARDS,REQUESTS,"
-              "REQUEST_LINES,STORES,"
-              "UNITS,UPDATER$PROGRAM_VERSION");
+              "CUSTOMER,GROUPS,IMPORT_LOCK,MAIN_INFO,PRODUCTS,PRODUCT_ANALOGS,PRODUCT_CARDS,"
+              "REQUESTS,REQUEST_LINES,STORES,UNITS,UPDATER$PROGRAM_VERSION");
+    EXPECT_EQ(scalar("select count(*) from rdb$roles where rdb$role_name = 'VENDRA_SEAT'"), "1");
     EXPECT_EQ(scalar("select list(trim(rdb$procedure_name), ',') from (select rdb$procedure_name "
                      "from rdb$procedures order by 1)"),
               "SCAN_TREE1,SP_GET_ANALOGS,SP_GET_PRODUCT_PARTS,SP_IMPORT_ANALOG_1,SP_IMPORT_GROUP_1,"
@@ -124,6 +124,7 @@ TEST_F(CreatedDatabaseTest, OneRowTablesHoldTheirRow) {
               (Rows{{"1", "0", "<null>", "<null>", "0", "0"}}));
     EXPECT_EQ(rows("select id_customer, code, discount from customer"),
               (Rows{{"1", "<null>", "0"}}));
+    EXPECT_EQ(rows("select id_import_lock from import_lock"), (Rows{{"1"}}));
     EXPECT_EQ(rows("select vmajor, vminor, vbuild from updater$program_version"),
               (Rows{{"3", "0", "7"}}));
     EXPECT_THROW(exec("insert into main_info (id_main_info) values (2)"), FbError);

@@ -130,6 +130,14 @@ protected:
             .arg(query.value(1).toInt())
             .arg(query.value(2).toInt());
     }
+    // Runs the steps of the script until none is newer; each step before that applies one.
+    void upgradeToTheEnd() {
+        int steps = 0;
+        while (steps < 20 && UpgradeStep(environment) == 1)
+            ++steps;
+        EXPECT_LT(steps, 20);
+        EXPECT_EQ(UpgradeStep(environment), 0);
+    }
     bool hasColumn(const QString& table, const QString& column) {
         return firstValue(QStringLiteral("select 1 from rdb$relation_fields where "
                                          "rdb$relation_name = '%1' and rdb$field_name = '%2'")
@@ -374,6 +382,38 @@ TEST(NewCatalogue, EveryNewerBlockRunsAndAFailingOneLeavesNoFile) {
                        }),
         FbError);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The import lock and the seats' role: a database of 3.0.8 gains them, one of today's schema
+// (which has them) goes through the block unchanged, and both end with the same grants.
+TEST_F(Upgrade, ShippedScriptGivesEveryDatabaseTheImportLockAndTheSeatRole) {
+    auto grants = [&] {
+        return firstValue("select count(*) from rdb$user_privileges where rdb$user = "
+                          "'VENDRA_SEAT'")
+            ->toInt();
+    };
+    const int created = grants();
+    ASSERT_GT(created, 0);
+    ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "a database of 3.0.8" : "a database of today's schema");
+        if (older) {
+            database.database.execute("drop table import_lock");
+            database.database.execute("drop role vendra_seat");
+            database.database.execute("drop sequence import_generation");
+            ASSERT_EQ(grants(), 0);
+        }
+        database.database.execute("update updater$program_version set vbuild = 8");
+        database.database.attach(database.params());
+        upgradeToTheEnd();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(grants(), created);
+        EXPECT_EQ(firstValue("select count(*) from rdb$relations where rdb$relation_name = "
+                             "'IMPORT_LOCK'")
+                      ->toInt(),
+                  1);
+        EXPECT_EQ(firstValue("select gen_id(import_generation, 0) from rdb$database")->toInt(), 0);
+    }
 }
 
 TEST_F(Upgrade, AppliesOneNewerBlockPerStepUntilNothingIsNewer) {

@@ -101,6 +101,12 @@ FirebirdServer::FirebirdServer() {
     port_ = freePort();
     if (port_ == 0 || !root_.isValid() || !writeRoot(root_.path(), port_))
         return;
+    start();
+}
+
+bool FirebirdServer::start() {
+    if (running_ || port_ == 0)
+        return running_;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FIREBIRD"), root_.path());
     // The server's lock folder is the system's, not the one this process's engine was given.
@@ -111,6 +117,7 @@ FirebirdServer::FirebirdServer() {
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.start(QStringLiteral("/usr/sbin/firebird"), {});
     running_ = process_.waitForStarted() && waitFor(port_, true, 10000);
+    return running_;
 }
 
 FirebirdServer::~FirebirdServer() {

@@ -23,6 +23,8 @@ public:
     QString connectionTo(const QString& path) const;
     // Stops the server and waits until nothing listens on its port any more.
     bool stop(int milliseconds = 10000);
+    // Starts a stopped server again, on the same port with the same databases and users.
+    bool start();
     static QString sysdbaPassword();
 
 private:

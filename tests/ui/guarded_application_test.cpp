@@ -24,6 +24,19 @@ public:
     }
 };
 
+class ThrowingServerError : public QObject {
+public:
+    explicit ThrowingServerError(std::vector<std::intptr_t> codes) : codes_(std::move(codes)) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        throw db::FbError(codes_, "Error writing data to the connection.");
+    }
+
+private:
+    std::vector<std::intptr_t> codes_;
+};
+
 } // namespace
 
 TEST(GeneralErrorHandler, ShowsTheTextOfAnUncaughtExceptionAndGoesOn) {
@@ -37,6 +50,33 @@ TEST(GeneralErrorHandler, ShowsTheTextOfAnUncaughtExceptionAndGoesOn) {
     EXPECT_EQ(messages.shown[0].second, QString::fromUtf8("Ошибка базы данных"));
     EXPECT_TRUE(QCoreApplication::sendEvent(&target, &second));
     EXPECT_EQ(target.handled, 2);
+}
+
+// A server's error reaches the user by its meaning, in Russian, and not in the server's words.
+TEST(GeneralErrorHandler, ShowsAServersErrorByItsMeaning) {
+    const struct {
+        std::vector<std::intptr_t> codes;
+        QString shown;
+    } cases[] = {
+        {{db::fbcode::NetWriteError},
+         QString::fromUtf8("Связь с сервером базы данных потеряна. Когда сервер снова доступен, "
+                           "повторите действие (F5): программа подключится заново.")},
+        {{db::fbcode::Deadlock, db::fbcode::UpdateConflict},
+         QString::fromUtf8("Эти данные одновременно изменяет другое рабочее место. Обновите их "
+                           "(F5) и повторите действие.")},
+        {{db::fbcode::NoPrivilege},
+         QString::fromUtf8("У пользователя базы данных нет прав на это действие.")},
+        {{335544569}, QString::fromUtf8("Ошибка сервера базы данных.")},
+    };
+    for (const auto& c : cases) {
+        db::RecordedMessages messages;
+        db::ScopedUserMessages scope(messages);
+        ThrowingServerError target(c.codes);
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].second, c.shown);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -744,3 +744,24 @@ TEST(FontDatabaseWarmUp, FillsTheFontDatabaseWhileTheWindowThreadMeasuresText) {
     }
     EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
+
+// Another seat's import, as the catalogue shows it: its groups, its date and the count of the
+// imports moved on. F5 (and the window's return to the focus) reads them; before the count
+// moved, nothing is read anew.
+TEST_F(Shell, F5ShowsTheCatalogueOfAnotherSeatsImport) {
+    TMain window(*dm, ui::attachProductCatalogue);
+    auto* refresh = window.findChild<QAction*>("miRefresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+    exec("insert into groups (id_group, id_parent, name) values (1, -1, 'A')");
+    exec("update main_info set date_price = '2026-12-01'");
+    refresh->trigger();
+    EXPECT_EQ(window.DBTree1->model()->index(0, 0).data().toString(), u("Группы товара"));
+    EXPECT_EQ(panel(window, 1), "");
+
+    exec("execute block as declare n bigint; begin n = gen_id(import_generation, 1); end");
+    refresh->trigger();
+    EXPECT_EQ(window.DBTree1->model()->index(0, 0).data().toString(), "A");
+    EXPECT_EQ(panel(window, 1), u("Цены и акции от: 01.12.2026"));
+    EXPECT_TRUE(messages.shown.empty());
+}

@@ -9,6 +9,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/FirebirdServer.h"
+#include "support/SysdbaRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +31,7 @@ test::PackageContent catalogue(const QString& date, const QString& price) {
             {"DATA\\setup", {"|||"}}};
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString err;
-};
+using test::ToolRun;
 
 class SharedCatalogue : public testing::Test {
 protected:
@@ -56,14 +54,7 @@ protected:
     }
 
     ToolRun admin(const QString& program, const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ISC_PASSWORD", test::FirebirdServer::sysdbaPassword());
-        process.setProcessEnvironment(environment);
-        process.start(program, args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardError())};
+        return test::runAsSysdba(program, args);
     }
 
     QString scalar(const QString& sql) {
