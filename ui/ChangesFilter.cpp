@@ -7,6 +7,7 @@
 #include "update/CatalogueChanges.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -70,13 +71,25 @@ ChangesFilter::ChangesFilter(const CatalogueWidgets& widgets, app::TDM& dm, Prod
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
     });
+    showChangeColumns(false);
     list_.products().setTextHandler(
         QStringLiteral("CHANGE_KIND"), [](const db::DbValue& value) -> std::optional<QString> {
             return value.isNull() ? QString() : ChangeMarkText(value.toInt());
         });
 }
 
+// The mark and percent columns belong to the list of changes; the catalogue's lists leave
+// their width to the name.
+void ChangesFilter::showChangeColumns(bool on) {
+    QHeaderView* header = w_.grProduct->horizontalHeader();
+    for (const char* field : {"CHANGE_KIND", "CHANGE_PERCENT"})
+        if (const int column = list_.products().columnOfField(QString::fromLatin1(field));
+            column >= 0)
+            header->setSectionHidden(column, !on);
+}
+
 void ChangesFilter::showChanges(bool on) {
+    showChangeColumns(on && dm_.PriceDate.isValid());
     if (!on) {
         list_.DBTree1Change(w_.DBTree1, w_.DBTree1->currentIndex());
         return;

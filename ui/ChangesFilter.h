@@ -32,6 +32,8 @@ public:
     void showIfAsked();
 
 private:
+    void showChangeColumns(bool on);
+
     CatalogueWidgets w_;
     app::TDM& dm_;
     ProductList& list_;

@@ -33,7 +33,7 @@ std::vector<GridColumn> productColumns() {
         {"PRICE_RETAIL_EURO", QString::fromUtf8("Цена, евро"), 0, false, true, MoneyGreen},
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"FLAG_PICTURE", QString::fromUtf8("Картинка")},
-        {"REQUESTED", QString::fromUtf8("В заявке"), 0, false, true},
+        {"REQUESTED", QString::fromUtf8("В заявке"), 55, false, true},
         // What the last catalogue package changed (ChangesFilter.h).
         {"CHANGE_KIND", QString::fromUtf8("Изменение"), 70, true},
         {"CHANGE_PERCENT", QString::fromUtf8("Изменение цены, %"), 70, true},

@@ -668,6 +668,8 @@ TEST_F(PricedShell, ColumnTitlesAndPricesFitTheirColumns) {
         const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         QAbstractItemModel* model = grid->model();
         for (int c = 0; c < model->columnCount(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
             const QString title = model->headerData(c, Qt::Horizontal).toString();
             SCOPED_TRACE(grid->objectName().toStdString() + ": " + title.toStdString());
             QFont font = header->font();

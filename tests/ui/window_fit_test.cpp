@@ -210,7 +210,7 @@ TEST_F(WindowFit, CtrlCCopiesTheSelectedRowsWithTheTitles) {
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     const QStringList titles = lines[0].split('\t');
-    EXPECT_EQ(titles.size(), header->count() - 1);
+    EXPECT_EQ(titles.size(), header->count() - header->hiddenSectionCount());
     QStringList leading;
     for (const char* field : {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
         leading << grid->model()

@@ -74,7 +74,8 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
         EXPECT_EQ(importer.ImportCataloguePackage(catalogue), PackageResult::Refused);
         EXPECT_EQ(importer.ImportStockPackage(stock), PackageResult::Refused);
         update::ImportContext context{update::catalogueDataOf(*second->dm), second->progress,
-                                      second->tempFolder, 1};
+                                      second->tempFolder};
+        context.lockWaitSeconds = 1;
         EXPECT_THROW(update::InstallDiscountPackage(context, discount), db::ImportLockBusy);
 
         EXPECT_EQ(second->progress.shown.count(waiting), 3);
