@@ -118,13 +118,14 @@ HttpClient::HttpClient(QObject* parent)
     manager_.setProxy(QNetworkProxy::NoProxy);
 }
 
+QNetworkProxy ProxySettings::networkProxy() const {
+    if (host.isEmpty())
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    return QNetworkProxy(QNetworkProxy::HttpProxy, host, port, user, password);
+}
+
 void HttpClient::setProxy(const ProxySettings& proxy) {
-    if (proxy.host.isEmpty()) {
-        manager_.setProxy(QNetworkProxy::NoProxy);
-        return;
-    }
-    manager_.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, proxy.port, proxy.user,
-                                    proxy.password));
+    manager_.setProxy(proxy.networkProxy());
 }
 
 void HttpClient::setTimeouts(std::chrono::milliseconds connect,

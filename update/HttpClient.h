@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,9 @@ struct ProxySettings {
     quint16 port = 80;
     QString user;
     QString password;
+
+    // The proxy as Qt's network access takes it: no proxy for an empty host.
+    QNetworkProxy networkProxy() const;
 };
 
 // Reads Proxy, ProxyPort (default 80), ProxyUsername and the protected ProxyPassword.

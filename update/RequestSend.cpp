@@ -24,11 +24,7 @@ RequestSender::RequestSender(QString site, int timeoutMs)
 }
 
 void RequestSender::setProxy(const ProxySettings& proxy) {
-    if (proxy.host.isEmpty())
-        manager_.setProxy(QNetworkProxy::NoProxy);
-    else
-        manager_.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, proxy.port,
-                                        proxy.user, proxy.password));
+    manager_.setProxy(proxy.networkProxy());
 }
 
 SendOutcome RequestSender::send(const QString& key, const QByteArray& file) {

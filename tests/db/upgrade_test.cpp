@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
 
 using namespace vendra::db;
 using vendra::test::CatalogueDatabase;
@@ -168,16 +167,8 @@ protected:
 
 // The newest block of the script shipped with the program, as "a.b.c".
 QString newestShippedVersion() {
-    static const QRegularExpression block(QStringLiteral("^%VERSION-ID (\\d+) (\\d+) (\\d+) "));
-    std::tuple<int, int, int> newest{0, 0, 0};
-    for (const QString& line : readLines(VENDRA_UPGRADE_SCRIPT))
-        if (const auto m = block.match(line); m.hasMatch())
-            newest = std::max(
-                newest, {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
-    return QStringLiteral("%1.%2.%3")
-        .arg(std::get<0>(newest))
-        .arg(std::get<1>(newest))
-        .arg(std::get<2>(newest));
+    const VersionBlock newest = NewestBlock(readLines(VENDRA_UPGRADE_SCRIPT));
+    return QStringLiteral("%1.%2.%3").arg(newest.major).arg(newest.minor).arg(newest.build);
 }
 
 // The script shipped with the program: a customer's 3.0.7 database gains the indexes and the
@@ -223,11 +214,7 @@ TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameSchema) {
             database.database.execute("update updater$program_version set vbuild = 7");
         }
         database.database.attach(database.params());
-        int steps = 0;
-        int result = 0;
-        while ((result = UpgradeStep(environment)) == 1 && ++steps < 20) {
-        }
-        EXPECT_EQ(result, 0);
+        upgradeToTheEnd();
         EXPECT_EQ(version(), newestShippedVersion());
         EXPECT_EQ(indexCount(), sortIndexes.size());
         EXPECT_EQ(historyCount(), historyColumns.size());
@@ -276,9 +263,7 @@ TEST_F(Upgrade, ShippedScriptGivesOlderDatabasesTheRequestLines) {
     ASSERT_FALSE(hasColumn("REQUESTS", "STATE"));
     ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
     database.database.attach(database.params());
-    int steps = 0;
-    while (UpgradeStep(environment) == 1 && ++steps < 20) {
-    }
+    upgradeToTheEnd();
     EXPECT_EQ(firstValue(columns)->toString(), created);
     EXPECT_EQ(firstValue(objects)->toString(), createdObjects);
     EXPECT_EQ(firstValue("select state from requests where id_request = 1"), DbValue(0));
@@ -324,16 +309,12 @@ QStringList schemaOf(CatalogueDb& database) {
 // The program's version is the newest block of the script it ships; a catalogue made new for
 // that version is the one that the upgrade steps make of an older catalogue.
 TEST_F(Upgrade, ANewCatalogueOfTheProgramsVersionEqualsAnUpgradedOne) {
-    const VersionBlock newest = NewestBlock(readLines(VENDRA_UPGRADE_SCRIPT));
-    const QString newestText =
-        QStringLiteral("%1.%2.%3").arg(newest.major).arg(newest.minor).arg(newest.build);
+    const QString newestText = newestShippedVersion();
     EXPECT_EQ(QString::fromUtf8(VENDRA_PROGRAM_VERSION), newestText);
     EXPECT_EQ(upgradeScriptLines(), readLines(VENDRA_UPGRADE_SCRIPT));
 
     ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
-    int steps = 0;
-    while (UpgradeStep(environment) == 1 && ++steps < 20) {
-    }
+    upgradeToTheEnd();
     ASSERT_EQ(version(), newestText);
 
     QTemporaryDir dir;

@@ -32,6 +32,18 @@ inline ProcessResult RunSupplier(const QStringList& args) {
     return RunProgram(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), args);
 }
 
+// Starts "vendra-supplier serve SITE" on a free port; the port it took, 0 when it did not start.
+// The caller ends the server, its own child, by its pid.
+inline int StartServe(QProcess& server, const QString& site) {
+    server.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM),
+                 {QStringLiteral("serve"), site, QStringLiteral("--port"), QStringLiteral("0")});
+    EXPECT_TRUE(server.waitForReadyRead(10000));
+    const QString line = QString::fromLocal8Bit(server.readLine());
+    const int port = line.section(u':', -1).trimmed().toInt();
+    EXPECT_GT(port, 0) << line.toStdString();
+    return port;
+}
+
 // Info-ZIP's unzip: the member names, one a line, as the archive stores them.
 inline QStringList UnzipNames(const QString& package) {
     const ProcessResult r =

@@ -19,6 +19,7 @@ using namespace vendra;
 using vendra::test::CatalogueDatabase;
 using vendra::test::ReadBytes;
 using vendra::test::RunSupplier;
+using vendra::test::StartServe;
 
 namespace {
 
@@ -74,11 +75,8 @@ TEST_F(RequestSendTest, SupplierToolReceivesTheRequestOnceAndGivesAReceipt) {
     const QString site = folder.filePath("site");
     QDir().mkpath(site);
     QProcess server;
-    server.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), {"serve", site, "--port", "0"});
-    ASSERT_TRUE(server.waitForReadyRead(10000));
-    const QString line = QString::fromLocal8Bit(server.readLine());
-    const int port = line.section(u':', -1).trimmed().toInt();
-    ASSERT_GT(port, 0) << line.toStdString();
+    const int port = StartServe(server, site);
+    ASSERT_GT(port, 0);
 
     update::RequestSender sender(QStringLiteral("http://127.0.0.1:%1").arg(port));
     const QByteArray sent = file();

@@ -221,11 +221,8 @@ TEST_F(SupplierToolTest, ManifestAndServeMakeASiteOfTheFolder) {
     EXPECT_FALSE(manifest.contains(QStringLiteral("[NalQuan]")));
 
     QProcess server;
-    server.start(QStringLiteral(VENDRA_SUPPLIER_PROGRAM), {"serve", site, "--port", "0"});
-    ASSERT_TRUE(server.waitForReadyRead(10000));
-    const QString line = QString::fromLocal8Bit(server.readLine());
-    const int port = line.section(u':', -1).trimmed().toInt();
-    ASSERT_GT(port, 0) << line.toStdString();
+    const int port = StartServe(server, site);
+    ASSERT_GT(port, 0);
 
     httplib::Client client("127.0.0.1", port);
     const auto head = client.Head("/protect/files/update.zip");
