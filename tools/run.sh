@@ -11,24 +11,42 @@ cmake --build "$build" -j"$(nproc)" --target vendra vendra-admin vendra-supplier
 
 demo=${VENDRA_DEMO_DIR:-$PWD/demo}
 products=${VENDRA_DEMO_PRODUCTS:-100000}
+customer=4711
 database="$demo/DB/price.fdb"
+# The supplier's packages: the catalogue and the stock are in the demo catalogue already; the
+# customer's own settings (the customer number, the rate, the personal discounts) are left to
+# the first start, as a customer meets them.
+if [ ! -f "$demo/site/update.zip" ]; then
+  echo "Writing the supplier's demo packages of $products products..."
+  "$build/tools/supplier/vendra-supplier" demo "$demo/site" --products "$products" --customer "$customer"
+fi
 if [ ! -f "$database" ]; then
   mkdir -p "$demo/DB"
-  echo "Writing a demo catalogue of $products products..."
-  "$build/tools/supplier/vendra-supplier" demo "$demo/packages" --products "$products"
-  "$build/tools/vendra-admin" create-db "$database"
-  "$build/tools/vendra-admin" import-catalogue --db "$database" "$demo/packages/update.zip"
-  "$build/tools/vendra-admin" import-stock --db "$database" "$demo/packages/nalquan.zip"
-  "$build/tools/vendra-admin" install-discount --db "$database" "$demo/packages/discount.zip"
-  "$build/tools/vendra-admin" set-rate "$database" 41.25
+  "$build/tools/vendra-admin" create-db "$database.part"
+  "$build/tools/vendra-admin" import-catalogue --db "$database.part" "$demo/site/update.zip"
+  "$build/tools/vendra-admin" import-stock --db "$database.part" "$demo/site/nalquan.zip"
+  mv "$database.part" "$database"
 fi
 "$build/tools/vendra-admin" show-db "$database"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$build/app/vendra" "/DATABASE=$database"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # No display: the screenshot sessions run the program under Xvfb, on a catalogue of their
+  # own and on the installed program's first day.
+  echo
+  echo "No display here: running the program under Xvfb, screenshots go to $demo/screenshots"
+  VENDRA_BUILD_DIR=$build tools/screenshots.sh "$demo/screenshots"
+  echo "On a desktop, run tools/run.sh again."
+  exit 0
 fi
-# No display: run the program under a virtual one and keep screenshots of what it showed.
+
+# The supplier's site on this computer, for the first-day dialog's update; stopped on exit.
+served="$demo/serve.out"
+"$build/tools/supplier/vendra-supplier" serve "$demo/site" --port 0 >"$served" &
+site=$!
+trap 'kill "$site" 2>/dev/null || true' EXIT INT TERM
+for _ in $(seq 50); do grep -q http "$served" && break; sleep 0.1; done
+address=$(sed -n 's/.* at //p' "$served")
+"$build/tools/supplier/vendra-supplier" manifest "$demo/site" --base "$address" >/dev/null
 echo
-echo "No display here: running the program under Xvfb, screenshots go to $demo/screenshots"
-VENDRA_BUILD_DIR=$build VENDRA_DEMO_DB=$database tools/screenshots.sh "$demo/screenshots"
-echo "On a desktop, start it with: $build/app/vendra /DATABASE=$database"
+echo "The demo's customer number is $customer; the rate is yours to choose (e.g. 41.25)."
+VENDRA_SUPPLIER_SITE=$address "$build/app/vendra" "/DATABASE=$database"
