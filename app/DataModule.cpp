@@ -76,7 +76,7 @@ void TDM::setUpDatasets() {
     qryProducts.addCalculatedField("CHANGE_PERCENT", "#,##0.00");
     qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {
         qryProductsCalcFields(d);
-        db::calculateProductChange(d, PriceDate);
+        db::calculateProductChange(d, priceDate_);
         d.setValue(QStringLiteral("REQUESTED"),
                    requestedQuantity_
                        ? requestedQuantity_(d.value(QStringLiteral("ID_PRODUCT")).toInt())
@@ -111,6 +111,20 @@ void TDM::setUpDatasets() {
         for (const char* field : {"DATE_PRICE", "DATE_CARD"})
             d->setDisplayFormat(field, "dd.mm.yyyy");
     }
+    // What the windows change in those rows: a seat that wrote a field another seat wrote
+    // later is told on its next refresh.
+    qryMainInfo.watchWrites("RATE", QString::fromUtf8("Курс у.е."));
+    const std::pair<const char*, const char*> customerFields[] = {
+        {"NAME", "Наименование вашей фирмы"},
+        {"ADDRESS", "Адрес вашей фирмы"},
+        {"PHONE", "Телефон"},
+        {"FAX", "Факс"},
+        {"BANK", "Банковские реквизиты"},
+        {"TAX_NUMBER", "Инд. нал. №"},
+        {"TAX_NDS_NUMBER", "№ св-ва пл-ка НДС"},
+        {"CODE", "№ клиента"}};
+    for (const auto& [field, caption] : customerFields)
+        qryCustomer.watchWrites(field, QString::fromUtf8(caption));
     connect(&qryMainInfo, &db::Dataset::afterOpen, this, &TDM::qryMainInfoAfterOpen);
     // A posted rate is the rate from now on, as if the record had been opened anew.
     connect(&qryMainInfo, &db::Dataset::afterPost, this, &TDM::qryMainInfoAfterOpen);
@@ -288,7 +302,10 @@ bool TDM::RefreshAfterImports() {
         reconnected = true;
         now = importCount();
     }
-    if (now == importCount_ && !reconnected)
+    // Both rows are compared, whatever the first one showed.
+    const bool overwritten =
+        qryMainInfo.tellOverwrittenWrites() | qryCustomer.tellOverwrittenWrites();
+    if (now == importCount_ && !reconnected && !overwritten)
         return false;
     importCount_ = now;
     qryMainInfo.reopen();
@@ -314,7 +331,7 @@ void TDM::OpenProducts(const db::ProductQuery& query) {
 db::PriceSettings TDM::priceSettings() const {
     db::PriceSettings settings;
     settings.factors = PriceFactors();
-    settings.rate = CurrentRate;
+    settings.rate = currentRate_;
     settings.customerDiscount = customerDiscount_;
     settings.discountView = discountView_ && discountView_->discountViewOn();
     return settings;
@@ -325,23 +342,22 @@ void TDM::qryProductsCalcFields(db::Dataset& dataset) const {
 }
 
 void TDM::qryMainInfoAfterOpen(db::Dataset& dataset) {
-    CurrentRate = db::Fixed4{};
-    CurrentRate = dataset.value("RATE").toFixed();
-    PriceDate = dataset.value("DATE_PRICE").toDate();
-    StockDate = dataset.value("DATE_CARD").toDate();
-    ShowAllQty = dataset.value("FLAG_SHOW_ALL_QTY").toInt64() == 1;
+    currentRate_ = dataset.value("RATE").toFixed();
+    priceDate_ = dataset.value("DATE_PRICE").toDate();
+    stockDate_ = dataset.value("DATE_CARD").toDate();
+    showAllQty_ = dataset.value("FLAG_SHOW_ALL_QTY").toInt64() == 1;
 }
 
 bool TDM::rereadCustomerCode() {
     const QString code = qryCustomer.isOpen() ? qryCustomer.value("CODE").toString() : QString();
     if (code.isEmpty())
         return false;
-    CustomerCode = code.trimmed();
+    customerCode_ = code.trimmed();
     return true;
 }
 
 void TDM::qryCustomerAfterOpen(db::Dataset& dataset) {
-    CustomerCode = dataset.value("CODE").toString().trimmed();
+    customerCode_ = dataset.value("CODE").toString().trimmed();
 }
 
 std::unique_ptr<TDM> StartUp(const ProgramFiles& program, const QStringList& params,

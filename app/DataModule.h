@@ -45,12 +45,15 @@ public:
     // and returns true; the window then rebuilds its tree and its list. A connection that the
     // server dropped is made anew first (and the rows read anew); while the server is still
     // away, throws its lost-connection error.
+    // Before that, a field this seat wrote in the supplier's or the customer's row that another
+    // seat has written since is told to the user (db::Dataset::watchWrites); then the rows
+    // are read anew as well and the result is true.
     bool RefreshAfterImports();
     // Reopens qryProducts with the statement the query describes.
     void OpenProducts(const db::ProductQuery& query);
     const db::ProductQuery& productsQuery() const { return productsQuery_; }
     // The customer's code read anew from qryCustomer, as after the reference data dialog: a
-    // code that is not empty becomes CustomerCode (trimmed); an empty one leaves it as it
+    // code that is not empty becomes CustomerCode() (trimmed); an empty one leaves it as it
     // was. Returns whether there was a code.
     bool rereadCustomerCode();
     // The calculated-fields handler of every product-shaped dataset.
@@ -96,12 +99,14 @@ public:
     db::Dataset qryProductsTemp;
     bool psDontClearSQLSource = false;
 
-    // Shared values, published when their datasets open.
-    db::Fixed4 CurrentRate;
-    QDate PriceDate;
-    QDate StockDate;
-    bool ShowAllQty = false;
-    QString CustomerCode;
+    // Shared values, published when their datasets open (the supplier's row: the rate, the
+    // package dates, whether stock shows as the quantity itself; the customer's row: the
+    // customer's number) and changed only by reading those rows.
+    const db::Fixed4& CurrentRate() const { return currentRate_; }
+    const QDate& PriceDate() const { return priceDate_; }
+    const QDate& StockDate() const { return stockDate_; }
+    bool ShowAllQty() const { return showAllQty_; }
+    const QString& CustomerCode() const { return customerCode_; }
 
 private:
     void setUpDatasets();
@@ -132,6 +137,11 @@ private:
     qint64 importCount_ = -1; // when the shared datasets were read
     bool firstRun_ = false;
     db::Fixed4 customerDiscount_; // of the current qryCustomer row
+    db::Fixed4 currentRate_;
+    QDate priceDate_;
+    QDate stockDate_;
+    bool showAllQty_ = false;
+    QString customerCode_;
     db::ProductQuery productsQuery_;
 };
 

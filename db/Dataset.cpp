@@ -3,7 +3,9 @@
 #include "CatalogueDb.h"
 #include "DisplayFormat.h"
 #include "FbError.h"
+#include "SqlParams.h"
 #include "Transaction.h"
+#include "UserMessages.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -312,22 +314,70 @@ void Dataset::setValue(const QString& field, const DbValue& value) {
     work_.at(f) = value;
 }
 
-void Dataset::refreshCurrent() {
-    if (current_ < 0 || refreshSql_.isEmpty())
-        return;
-    Row row = rows_[current_].unpack();
+bool Dataset::reread(Row& row) const {
     Statement refresh(read_, refreshSql_);
     bindParams(refresh, nullptr, &row);
     refresh.execute();
     if (!refresh.fetch())
-        return;
+        return false;
     for (int c = 0; c < refresh.columnCount(); ++c) {
         const int f = fieldIndex(refresh.columnName(c));
         if (f >= 0 && !fields_[f].calculated)
             row[f] = refresh.value(c);
     }
+    return true;
+}
+
+QString Dataset::rowKey(const Row& row) const {
+    QStringList values;
+    for (const QString& name : parseSqlParams(refreshSql_).names) {
+        const int f = name.startsWith(QLatin1String("OLD_")) ? fieldIndex(name.mid(4)) : -1;
+        if (f >= 0)
+            values << row.at(f).toString();
+    }
+    return values.join(QChar(0x1f));
+}
+
+QStringList Dataset::compareWritten(const Row& row, bool readable) {
+    if (written_.empty())
+        return {};
+    return written_.compare(
+        rowKey(row), readable, [&](const QString& field) { return row.at(fieldIndex(field)); },
+        [&](const QString& field, const DbValue& v) {
+            return formatValue(v, fields_.at(fieldIndex(field)).displayFormat);
+        });
+}
+
+void Dataset::refreshCurrent() {
+    if (current_ < 0 || refreshSql_.isEmpty())
+        return;
+    Row row = rows_[current_].unpack();
+    const bool readable = reread(row);
+    const QString notice = WrittenFields::notice(compareWritten(row, readable));
+    if (!readable)
+        return;
     calculate(row);
     rows_[current_] = PackedRow(row);
+    if (!notice.isEmpty())
+        userMessages().show(MessageKind::Warning, notice);
+}
+
+void Dataset::watchWrites(const QString& field, const QString& caption) {
+    written_.watch(field.toUpper(), caption);
+}
+
+bool Dataset::tellOverwrittenWrites() {
+    if (written_.empty() || refreshSql_.isEmpty())
+        return false;
+    QStringList lines;
+    for (Row row : written_.rows()) {
+        const bool readable = reread(row);
+        lines << compareWritten(row, readable);
+    }
+    if (lines.isEmpty())
+        return false;
+    userMessages().show(MessageKind::Warning, WrittenFields::notice(lines));
+    return true;
 }
 
 void Dataset::edit() {
@@ -361,6 +411,12 @@ void Dataset::post() {
                 throw FbError(QStringLiteral("The record was not saved: it has been changed or "
                                              "deleted meanwhile. Refresh and try again."));
         });
+    }
+    if (!sql.isEmpty() && !refreshSql_.isEmpty()) {
+        const QString key = rowKey(work_);
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (written_.watches(fields_[f].name) && changedByEdit(fields_[f].name))
+                written_.remember(key, work_, fields_[f].name, asWritten(work_[f]));
     }
     editing_ = false;
     editBackup_.clear();

@@ -19,6 +19,7 @@
 #include "FieldKind.h"
 #include "PackedRow.h"
 #include "Statement.h"
+#include "WrittenFields.h"
 
 #include <QHash>
 #include <QObject>
@@ -125,6 +126,15 @@ public:
     void cancel();
     bool isEditing() const { return editing_; }
 
+    // Remembers what post() writes to the field of a row, so that a later re-read of the row
+    // (refreshCurrent, tellOverwrittenWrites) tells the user once when another seat has
+    // written the field since (WrittenFields). For a dataset with a refresh statement whose
+    // select keeps its columns.
+    void watchWrites(const QString& field, const QString& caption);
+    // Re-reads the rows with remembered writes and tells the fields that another seat wrote
+    // since; returns whether there were any (the rows as loaded are left as they are).
+    bool tellOverwrittenWrites();
+
     // Re-sorts the loaded rows by fields (ascending or not), keeping the current record, in
     // the order the database's ORDER BY gives (see SortKey).
     void sortRows(const std::vector<std::pair<int, bool>>& order);
@@ -144,6 +154,13 @@ private:
     // Whether the edit changed the field a parameter names (empty text and null alike).
     bool changedByEdit(const QString& parameter) const;
     void readRow(const Statement& statement, Row& row) const;
+    // Runs the refresh statement for the row and puts its columns into the row's data fields
+    // of the same names; false when the row is gone.
+    bool reread(Row& row) const;
+    // The values of the fields the refresh statement's OLD_ parameters name.
+    QString rowKey(const Row& row) const;
+    // WrittenFields::compare for a row read anew (or gone: readable false).
+    QStringList compareWritten(const Row& row, bool readable);
     void calculate(Row& row);
     void applyFormats();
     void buildFields(const Statement& statement);
@@ -175,6 +192,7 @@ private:
     bool open_ = false;
     bool editing_ = false;
     Row editBackup_;
+    WrittenFields written_;
 };
 
 } // namespace vendra::db

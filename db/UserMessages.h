@@ -24,7 +24,13 @@ public:
     virtual void showWithNoButton(MessageKind kind, const QString& text) { show(kind, text); }
 };
 
-// The process-wide sink: standard error until something else is installed.
+// The process-wide sink: standard error until something else is installed. It stays a
+// process-wide seam on purpose: the engine code that tells the user something (the schema
+// upgrade, the package imports and their setup checks, the download, a dataset's notice of a
+// field another seat overwrote) runs below every owner that could hand it a sink, from the
+// program, from vendra-admin and from tests alike, and a process has one user to tell. The
+// program installs its message boxes once at start-up, vendra-admin its console display while
+// it imports, a test a RecordedMessages (ScopedUserMessages, for the scope).
 UserMessages& userMessages();
 // Installs a sink (not owned); nullptr restores the standard error one.
 void setUserMessages(UserMessages* sink);
@@ -43,7 +49,7 @@ public:
     }
     std::vector<std::pair<MessageKind, QString>> shown;
     std::vector<QString> asked;
-    bool answer = false;                    // the answer to every question
+    bool answer = false;                   // the answer to every question
     std::vector<std::size_t> withNoButton; // indexes into shown
 };
 

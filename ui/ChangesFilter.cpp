@@ -89,12 +89,12 @@ void ChangesFilter::showChangeColumns(bool on) {
 }
 
 void ChangesFilter::showChanges(bool on) {
-    showChangeColumns(on && dm_.PriceDate.isValid());
+    showChangeColumns(on && dm_.PriceDate().isValid());
     if (!on) {
         list_.DBTree1Change(w_.DBTree1, w_.DBTree1->currentIndex());
         return;
     }
-    if (!dm_.PriceDate.isValid()) {
+    if (!dm_.PriceDate().isValid()) {
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
         db::userMessages().show(db::MessageKind::Information,
@@ -103,7 +103,7 @@ void ChangesFilter::showChanges(bool on) {
     }
     list_.SearchCondition.reset();
     db::ProductQuery query;
-    query.changesOf = dm_.PriceDate;
+    query.changesOf = dm_.PriceDate();
     query.changedOnly = true;
     query.orderBy = list_.ProductsOrderBy;
     dm_.OpenProducts(query);

@@ -184,7 +184,7 @@ QString DetailPanes::pictureFile(const QString& name) const {
 }
 
 std::optional<QString> DetailPanes::qryProduct_CardsRESTGetText(const db::DbValue& rest) const {
-    if (dm_.ShowAllQty)
+    if (dm_.ShowAllQty())
         return std::nullopt;
     if (rest.isNull())
         return QString();

@@ -165,10 +165,10 @@ void TMain::FormCreate() {
 }
 
 void TMain::showPackageDates() {
-    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate))
-        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate));
-    if (!Panel4->isHidden() && dateSet(dm_.StockDate))
-        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate));
+    if (dm_.qryProducts.isOpen() && dateSet(dm_.PriceDate()))
+        StatusBar1Panels[1]->setText(text("Цены и акции от: ") + shortDate(dm_.PriceDate()));
+    if (!Panel4->isHidden() && dateSet(dm_.StockDate()))
+        StatusBar1Panels[2]->setText(text("Наличие от: ") + shortDate(dm_.StockDate()));
 }
 
 void TMain::showCatalogueAnew() {
@@ -249,7 +249,7 @@ void TMain::showRate() {
         lbRateMissing->setPalette(red);
         statusBar()->addPermanentWidget(lbRateMissing);
     }
-    lbRateMissing->setVisible(info.isOpen() && dm_.CurrentRate.units <= 0);
+    lbRateMissing->setVisible(info.isOpen() && dm_.CurrentRate().units <= 0);
 }
 
 void TMain::showProductCount() {
@@ -294,7 +294,7 @@ void TMain::ShowCustomerCode() {
         StatusBar1Panels[0]->clear();
         return;
     }
-    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode);
+    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode());
 }
 
 void TMain::ratePosted() {
@@ -345,13 +345,13 @@ void TMain::miInstallDiscountClick() {
 
 void TMain::miUpdateClick() {
     // The supplier's site answers only a known customer: the number is asked for first.
-    if (dm_.CustomerCode.isEmpty() && !AskFirstDay(*this))
+    if (dm_.CustomerCode().isEmpty() && !AskFirstDay(*this))
         return;
-    RunUpdateWizard(dm_, this);
+    RunUpdateWizard(*this);
 }
 
 void TMain::MainMenu1Change() {
-    miUpdate->setText(dm_.CustomerCode.isEmpty()
+    miUpdate->setText(dm_.CustomerCode().isEmpty()
                           ? text("Указать № клиента и проверить обновления...")
                           : text("Проверить наличие обновлений..."));
 }

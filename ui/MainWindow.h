@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PackageCommands.h"
+#include "ProgramControl.h"
 #include "app/DataModule.h"
 
 #include <QMainWindow>
@@ -72,6 +74,10 @@ public:
     bool discountViewOn() const override;
 
     CatalogueHooks hooks;
+    // How the update wizard restarts or ends the program.
+    ProgramControl programControl = ProgramControl::ofThisProgram();
+    // How the package commands ask for a file.
+    OpenFileChooser openFileChooser = ChooseWithDialog;
     app::TDM& dataModule() const { return dm_; }
 
     // Menu MainMenu1 (the menu bar).

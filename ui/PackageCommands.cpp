@@ -10,11 +10,11 @@
 #include "update/TempFolder.h"
 
 #include <QFileDialog>
+#include <QScopeGuard>
 
 namespace vendra::ui {
-namespace {
 
-QString chooseWithDialog(QWidget* parent, const QString& title, const QString& filter) {
+QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& filter) {
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setObjectName("dlgZipOpen");
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -24,31 +24,17 @@ QString chooseWithDialog(QWidget* parent, const QString& title, const QString& f
     return dialog.selectedFiles().constFirst();
 }
 
-// The wait window is shown while the file is applied and destroyed afterwards, also after a
-// failure; the next user creates it again.
-class ShownWaitWindow {
-public:
-    ShownWaitWindow() { fWait().startProgress(0); }
-    ~ShownWaitWindow() { destroyWait(); }
-    ShownWaitWindow(const ShownWaitWindow&) = delete;
-    ShownWaitWindow& operator=(const ShownWaitWindow&) = delete;
-};
-
-} // namespace
-
-OpenFileChooser& openFileChooser() {
-    static OpenFileChooser chooser = chooseWithDialog;
-    return chooser;
-}
-
 void InstallDiscountFromMenu(TMain& window) {
-    const QString path = openFileChooser()(&window, QString::fromUtf8("Выберите файл"),
-                                           QString::fromUtf8("Файл спецпредложений (*.zip)"));
+    const QString path = window.openFileChooser(&window, QString::fromUtf8("Выберите файл"),
+                                                QString::fromUtf8("Файл спецпредложений (*.zip)"));
     if (path.isEmpty())
         return;
     update::DiscountInstallResult result;
     {
-        const ShownWaitWindow wait;
+        // The wait window is shown while the file is applied and destroyed afterwards, also
+        // after a failure; the next user creates it again.
+        fWait().startProgress(0);
+        const auto destroy = qScopeGuard(destroyWait);
         WindowImportProgress progress(window.StatusBar1Panels[0], fWait().progress);
         update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
                                       update::PackageTempFolder()};

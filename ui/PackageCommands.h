@@ -9,11 +9,13 @@ namespace vendra::ui {
 
 class TMain;
 
-// The open-file dialog of the package commands (dlgZipOpen); tests put a chooser in its
-// place. Returns the chosen path, or an empty text when the user cancels.
+// How the package commands ask for a file: the main window's chooser, the open-file dialog
+// unless a test puts another in its place. Returns the chosen path, or an empty text when the
+// user cancels.
 using OpenFileChooser =
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
-OpenFileChooser& openFileChooser();
+// The open-file dialog (dlgZipOpen).
+QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& filter);
 
 // miInstallDiscountClick: picks a discount package, installs it, and turns the discount
 // switch on when a discount now applies.

@@ -15,7 +15,7 @@ update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
         update::RequestSender sender(update::SupplierSiteAddress());
         app::IniFile ini = dm.program().openConfiguration();
         sender.setProxy(update::ReadProxySettings(ini));
-        outcome = update::submitRequest(cart.book(), requestId, dm.CustomerCode, sender);
+        outcome = update::submitRequest(cart.book(), requestId, dm.CustomerCode(), sender);
     } catch (const update::UpdateError& e) {
         outcome.error = e.text();
         if (cart.book().header(requestId).editable())

@@ -177,7 +177,7 @@ void RequestWindow::showRequest(std::optional<int> request) {
     db::RequestBook& book = cart_.book();
     if (request_) {
         const db::RequestHeader h = book.header(*request_);
-        if (h.editable() && h.rate != cart_.dataModule().CurrentRate)
+        if (h.editable() && h.rate != cart_.dataModule().CurrentRate())
             book.reprice(*request_);
         if (h.editable())
             cart_.setCurrentDraft(*request_);
@@ -243,7 +243,7 @@ output::RequestDocument RequestWindow::document() const {
     output::RequestDocument d;
     d.supplier = dm.qryMainInfo.isOpen() ? dm.qryMainInfo.value("NAME").toString() : QString();
     d.customer = dm.qryCustomer.isOpen() ? dm.qryCustomer.value("NAME").toString() : QString();
-    d.customerCode = dm.CustomerCode;
+    d.customerCode = dm.CustomerCode();
     if (request_) {
         d.header = cart_.book().header(*request_);
         d.lines = lines_->lines();

@@ -13,12 +13,11 @@
 #include "update/SupplierSite.h"
 #include "update/TempFolder.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 
@@ -47,40 +46,10 @@ QProgressBar* smoothBar(const char* name, QWidget* parent) {
     return bar;
 }
 
-void startAnew(const QStringList& params) {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), params);
-    QCoreApplication::quit();
-}
-
-// Keeps the navigation disabled while a page's work runs, whatever way it ends.
-class BusyScope {
-public:
-    BusyScope(bool& flag, std::function<void()> changed)
-        : flag_(flag), changed_(std::move(changed)) {
-        flag_ = true;
-        changed_();
-    }
-    ~BusyScope() {
-        flag_ = false;
-        changed_();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-    std::function<void()> changed_;
-};
-
 } // namespace
 
-ProgramControl& programControl() {
-    static ProgramControl control{startAnew, [] { QCoreApplication::quit(); }};
-    return control;
-}
-
-TfUpdate::TfUpdate(app::TDM& dm, TMain* main, QWidget* parent)
-    : QDialog(parent), dm_(dm), main_(main) {
+TfUpdate::TfUpdate(app::TDM& dm, TMain* main, ProgramControl control, QWidget* parent)
+    : QDialog(parent), dm_(dm), main_(main), control_(std::move(control)) {
     setObjectName(QStringLiteral("fUpdate"));
     setWindowTitle(text("Обновление данных..."));
     setFixedSize(688, 247);
@@ -205,7 +174,13 @@ void TfUpdate::moveTo(int page) {
 }
 
 void TfUpdate::PageManager1PageChanged() {
-    const BusyScope busy(busy_, [this] { updateButtons(); });
+    // The navigation stays disabled while the page's work runs, whatever way it ends.
+    busy_ = true;
+    updateButtons();
+    const auto idle = qScopeGuard([this] {
+        busy_ = false;
+        updateButtons();
+    });
     if (tempFolder_.isEmpty())
         tempFolder_ = update::PackageTempFolder();
     if (!session_)
@@ -256,7 +231,7 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
     if ((outcome.cancelled || closing_) && outcome.imported.isEmpty())
         return;
     if (outcome.endRequested) {
-        programControl().end();
+        control_.end();
         return;
     }
     QString details;
@@ -281,7 +256,7 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
 }
 
 void TfUpdate::RestartProgram() {
-    programControl().restart(dm_.params());
+    control_.restart(dm_.params());
 }
 
 void TfUpdate::done(int result) {
@@ -294,8 +269,8 @@ void TfUpdate::done(int result) {
     QDialog::done(result);
 }
 
-void RunUpdateWizard(app::TDM& dm, TMain* main) {
-    TfUpdate wizard(dm, main, main);
+void RunUpdateWizard(TMain& main) {
+    TfUpdate wizard(main.dataModule(), &main, main.programControl, &main);
     wizard.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramControl.h"
 #include "update/CatalogueChanges.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSession.h"
@@ -23,21 +24,13 @@ namespace vendra::ui {
 
 class TMain;
 
-// How the program starts anew and how it ends; tests put observers in their place.
-struct ProgramControl {
-    // Starts the program's own executable with these parameters, then asks the running
-    // application to end.
-    std::function<void(const QStringList& params)> restart;
-    std::function<void()> end;
-};
-ProgramControl& programControl();
-
 // The update wizard: start page, the list of available updates, download and installation.
 class TfUpdate : public QDialog, private update::DownloadDisplay {
     Q_OBJECT
 public:
-    // main, when given, shows the imports' progress in its status bar and their stock.
-    TfUpdate(app::TDM& dm, TMain* main, QWidget* parent = nullptr);
+    // main, when given, shows the imports' progress in its status bar and their stock;
+    // control restarts the program after an update, or ends it.
+    TfUpdate(app::TDM& dm, TMain* main, ProgramControl control, QWidget* parent = nullptr);
     ~TfUpdate() override;
 
     enum Page { StartPage, GetInf, GetFiles };
@@ -90,6 +83,7 @@ private:
 
     app::TDM& dm_;
     TMain* main_;
+    ProgramControl control_;
     QString tempFolder_;
     std::unique_ptr<update::UpdateDownload> download_;
     std::unique_ptr<update::UpdateSession> session_;
@@ -98,7 +92,7 @@ private:
     bool manifestFailed_ = false; // the list page has no list to go on from
 };
 
-// miUpdateClick: shows the wizard modally and destroys it when it closes.
-void RunUpdateWizard(app::TDM& dm, TMain* main);
+// miUpdateClick: shows the window's wizard modally and destroys it when it closes.
+void RunUpdateWizard(TMain& main);
 
 } // namespace vendra::ui

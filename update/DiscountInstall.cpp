@@ -96,7 +96,7 @@ void ImportDiscount(ImportContext& context) {
 
 DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath) {
     {
-        const PackageNameScope named(context, archivePath);
+        const auto named = NamePackage(context, archivePath);
         const auto lock = LockCatalogue(context);
         const ExtractedPackage package(archivePath, build::DiscountPackagePassword,
                                        {{DiscountFile, context.tempFolder + DiscountFile, true}});

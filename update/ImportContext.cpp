@@ -5,14 +5,8 @@
 #include "db/Statement.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace vendra::update {
-
-PackageNameScope::PackageNameScope(ImportContext& context, const QString& archivePath)
-    : context_(context) {
-    context_.packageName = QFileInfo(archivePath).fileName();
-}
 
 QString ImportContext::fileText(const QString& member) const {
     if (packageName.isEmpty())

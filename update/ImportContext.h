@@ -5,6 +5,8 @@
 #include "db/ImportLock.h"
 
 #include <QDate>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QString>
 #include <memory>
 
@@ -29,7 +31,7 @@ struct CatalogueData {
 // The catalogue data of a data module (the program's TDM, or a test's stand-in).
 template <typename DataModule> CatalogueData catalogueDataOf(DataModule& dm) {
     return {dm.database(),  dm.qryMainInfo, dm.qryCustomer,
-            dm.qryProducts, dm.PriceDate,   dm.StockDate};
+            dm.qryProducts, dm.PriceDate(), dm.StockDate()};
 }
 
 // What every import works with: the catalogue data, the progress display and the temporary
@@ -65,17 +67,11 @@ void CountImport(db::CatalogueDb& database);
 // there is no row.
 db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql);
 
-// Names the package in the context's messages while it lives.
-class PackageNameScope {
-public:
-    PackageNameScope(ImportContext& context, const QString& archivePath);
-    ~PackageNameScope() { context_.packageName.clear(); }
-    PackageNameScope(const PackageNameScope&) = delete;
-    PackageNameScope& operator=(const PackageNameScope&) = delete;
-
-private:
-    ImportContext& context_;
-};
+// Names the package in the context's messages until the guard returned goes.
+[[nodiscard]] inline auto NamePackage(ImportContext& context, const QString& archivePath) {
+    context.packageName = QFileInfo(archivePath).fileName();
+    return qScopeGuard([&context] { context.packageName.clear(); });
+}
 
 // Remembers the status text; put back when it was not empty, otherwise the completion text
 // of the step, once the step has finished.

@@ -94,16 +94,13 @@ template <typename Import> PackageResult PackageImporter::underImportLock(Import
         db::userMessages().show(db::MessageKind::Warning, busy.text());
         return PackageResult::Refused;
     }
-    struct Counted {
-        db::CatalogueDb& database;
-        ~Counted() {
-            try {
-                CountImport(database);
-            } catch (const std::exception&) {
-                // The import's own outcome is the one to report; the others refresh on F5.
-            }
+    const auto counted = qScopeGuard([&database = context_.data.database] {
+        try {
+            CountImport(database);
+        } catch (const std::exception&) {
+            // The import's own outcome is the one to report; the others refresh on F5.
         }
-    } counted{context_.data.database};
+    });
     return import();
 }
 
@@ -118,7 +115,7 @@ PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
 PackageResult PackageImporter::importCatalogue(const QString& archivePath) {
     MakePrivateFolder(context_.tempFolder + QStringLiteral("DATA"));
     changes_ = {};
-    const PackageNameScope named(context_, archivePath);
+    const auto named = NamePackage(context_, archivePath);
     PackageResult result = PackageResult::Refused;
     {
         const ExtractedPackage package(archivePath, build::CataloguePackagePassword,
@@ -150,7 +147,7 @@ PackageResult PackageImporter::importCatalogue(const QString& archivePath) {
 }
 
 PackageResult PackageImporter::importStock(const QString& archivePath) {
-    const PackageNameScope named(context_, archivePath);
+    const auto named = NamePackage(context_, archivePath);
     PackageResult result = PackageResult::Refused;
     {
         const ExtractedPackage package(

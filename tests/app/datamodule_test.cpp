@@ -77,11 +77,11 @@ TEST_F(StartUp, WithoutConfigurationConnectsToTheDefaultDatabaseAndPublishes) {
         ASSERT_TRUE(dm->database().executeDirect("update customer set code = '  C-17 '"));
     }
     auto dm = start();
-    EXPECT_EQ(dm->CurrentRate, *db::Fixed4::parse("41.5"));
-    EXPECT_EQ(dm->PriceDate, QDate(2026, 12, 1));
-    EXPECT_FALSE(dm->StockDate.isValid());
-    EXPECT_TRUE(dm->ShowAllQty);
-    EXPECT_EQ(dm->CustomerCode, "C-17");
+    EXPECT_EQ(dm->CurrentRate(), *db::Fixed4::parse("41.5"));
+    EXPECT_EQ(dm->PriceDate(), QDate(2026, 12, 1));
+    EXPECT_FALSE(dm->StockDate().isValid());
+    EXPECT_TRUE(dm->ShowAllQty());
+    EXPECT_EQ(dm->CustomerCode(), "C-17");
     EXPECT_EQ(dm->qryProducts.selectSql(), db::productQuerySql({}));
     EXPECT_FALSE(dm->qryProducts.isOpen()); // the main window opens it
     EXPECT_TRUE(dm->qryGroups.isOpen());

@@ -74,7 +74,7 @@ protected:
     // the last package changed, each with its mark and its price change.
     std::vector<ListedChange> listedChanges() {
         db::ProductQuery query;
-        query.changesOf = dm_->PriceDate;
+        query.changesOf = dm_->PriceDate();
         query.changedOnly = true;
         query.orderBy = QStringLiteral("ID_PRODUCT");
         dm_->OpenProducts(query);
@@ -163,7 +163,7 @@ TEST_F(CatalogueHistoryTest, TheSecondPackageListsNewDearerCheaperAndWithdrawnPr
                          {"|7|1||S7|no code||1|1.0000|0|1|||"});
     EXPECT_THROW(import(failing), update::ImportError);
     EXPECT_EQ(history(), afterSecond);
-    EXPECT_EQ(dm_->PriceDate, March8);
+    EXPECT_EQ(dm_->PriceDate(), March8);
     EXPECT_EQ(listedChanges(), expected);
 
     // A stock package changes none of it.

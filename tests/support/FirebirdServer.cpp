@@ -58,13 +58,17 @@ int freePort() {
     return port;
 }
 
-// The system's configuration with the port and address changed; the character set module
+// The system's configuration with the port and address changed (and the plugins' when
+// another is given); the character set module
 // as real copies (the engine refuses links there). Each server has a copy of the security
 // database of its own: a server holds the file it opens, so that two servers of tests
 // running side by side could not both log in with one.
-bool writeRoot(const QString& root, int port) {
-    for (const char* name : {"plugins.conf", "fbtrace.conf"})
-        QFile::copy(SystemConfig + QLatin1String(name), root + u'/' + QLatin1String(name));
+bool writeRoot(const QString& root, int port, const QString& pluginsConfig) {
+    QFile::copy(pluginsConfig.isEmpty() ? SystemConfig + QStringLiteral("plugins.conf")
+                                        : pluginsConfig,
+                root + QStringLiteral("/plugins.conf"));
+    QFile::copy(SystemConfig + QStringLiteral("fbtrace.conf"),
+                root + QStringLiteral("/fbtrace.conf"));
     const QString security = root + QStringLiteral("/security3.fdb");
     QFile systemAliases(SystemConfig + QStringLiteral("databases.conf"));
     QFile aliases(root + QStringLiteral("/databases.conf"));
@@ -97,9 +101,9 @@ bool writeRoot(const QString& root, int port) {
 
 } // namespace
 
-FirebirdServer::FirebirdServer() {
+FirebirdServer::FirebirdServer(const QString& pluginsConfig) {
     port_ = freePort();
-    if (port_ == 0 || !root_.isValid() || !writeRoot(root_.path(), port_))
+    if (port_ == 0 || !root_.isValid() || !writeRoot(root_.path(), port_, pluginsConfig))
         return;
     start();
 }

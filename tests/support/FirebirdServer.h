@@ -12,7 +12,9 @@ namespace vendra::test {
 // SYSDBA's password is the one the package installed.
 class FirebirdServer {
 public:
-    FirebirdServer();
+    // pluginsConfig: the plugins.conf the server reads (one that lets its UDR plugin load the
+    // build's vendrafn); the system's when empty.
+    explicit FirebirdServer(const QString& pluginsConfig = {});
     ~FirebirdServer();
     FirebirdServer(const FirebirdServer&) = delete;
     FirebirdServer& operator=(const FirebirdServer&) = delete;

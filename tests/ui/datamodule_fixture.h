@@ -39,6 +39,13 @@ struct DataModuleFixture {
             d->reopen();
     }
 
+    // The supplier's setting of the stock display, as a package writes it and the data module
+    // reads it.
+    void showAllQty(bool on) {
+        exec(QStringLiteral("update main_info set flag_show_all_qty = %1").arg(on ? 1 : 0));
+        dm->qryMainInfo.reopen();
+    }
+
     QTemporaryDir dir;
     QTemporaryDir settingsDir;
     app::ProgramFiles program;

@@ -34,7 +34,7 @@ class StockText : public CatalogueFixture, public testing::WithParamInterface<Re
 
 TEST_P(StockText, ShowsRangesOrThePlainQuantity) {
     const RestCase& c = GetParam();
-    dm->ShowAllQty = c.showAllQty;
+    showAllQty(c.showAllQty);
     auto text = catalogue->details.qryProduct_CardsRESTGetText(c.rest);
     if (c.showAllQty)
         EXPECT_FALSE(text.has_value());
@@ -65,7 +65,7 @@ TEST_F(DetailLists, StockFollowsEveryMoveAnalogsAndPartsTheTimer) {
     EXPECT_EQ(details.qryAnalogs.recordCount(), 1);  // not yet
     details.Page2Change();
     EXPECT_TRUE(details.qryAnalogs.isEmpty());
-    dm->ShowAllQty = true;
+    showAllQty(true);
     moveToProduct("MOTOR1");
     EXPECT_EQ(details.cards().index(0, 1).data().toString(), "2");
 }

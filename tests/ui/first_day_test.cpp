@@ -105,11 +105,9 @@ protected:
         qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         makeProgram();
         start();
-        savedControl = programControl();
-        programControl() = {[this](const QStringList& params) { restarted = params; }, [] {}};
+        control = {[this](const QStringList& params) { restarted = params; }, [] {}};
     }
     void TearDown() override {
-        programControl() = savedControl;
         qunsetenv(update::SiteOverrideVariable);
         qunsetenv("TMPDIR");
     }
@@ -125,7 +123,7 @@ protected:
         QTest::mouseClick(dialog.btSave, Qt::LeftButton);
     }
 
-    ProgramControl savedControl;
+    ProgramControl control;
     std::optional<QStringList> restarted;
 };
 
@@ -138,6 +136,7 @@ TEST_F(FirstDay, FromAnEmptyCatalogueToPricesOfTheSuppliersPackages) {
     QStringList seen;
     {
         TMain window(*dm, attachProductCatalogue);
+        window.programControl = control;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_TRUE(window.lbRateMissing->isVisible());
@@ -173,10 +172,11 @@ TEST_F(FirstDay, FromAnEmptyCatalogueToPricesOfTheSuppliersPackages) {
     // The program as it starts again.
     startDataModule(*restarted);
     EXPECT_FALSE(TfFirstDay::Needed(*dm));
-    EXPECT_EQ(dm->CustomerCode, Customer);
-    EXPECT_EQ(dm->CurrentRate, *db::Fixed4::parse("41.25"));
+    EXPECT_EQ(dm->CustomerCode(), Customer);
+    EXPECT_EQ(dm->CurrentRate(), *db::Fixed4::parse("41.25"));
     {
         TMain window(*dm, attachProductCatalogue);
+        window.programControl = control;
         EXPECT_FALSE(window.lbRateMissing->isVisibleTo(&window));
     }
     const qint64 products =
@@ -215,6 +215,8 @@ TEST_F(FirstDay, AfterAFailedManifestTheUpdateCommandStillLeadsToTheWizard) {
     qputenv(update::SiteOverrideVariable, site.address().toLatin1());
 
     TMain window(*dm, attachProductCatalogue);
+
+    window.programControl = control;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int wizards = 0;
@@ -237,7 +239,7 @@ TEST_F(FirstDay, AfterAFailedManifestTheUpdateCommandStillLeadsToTheWizard) {
     OfferFirstDay(window, true);
     EXPECT_EQ(wizards, 1);
     EXPECT_FALSE(restarted.has_value());
-    EXPECT_EQ(dm->CustomerCode, Customer);
+    EXPECT_EQ(dm->CustomerCode(), Customer);
     EXPECT_FALSE(TfFirstDay::Needed(*dm));
 
     emit window.N44->aboutToShow();
@@ -254,6 +256,7 @@ TEST_F(FirstDay, LeftTheDialogStoresNothingAndComesBack) {
     int wizards = 0;
     {
         TMain window(*dm, attachProductCatalogue);
+        window.programControl = control;
         const ModalDriver user([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<TfFirstDay*>(modal)) {
                 ++dialogs;
@@ -270,8 +273,8 @@ TEST_F(FirstDay, LeftTheDialogStoresNothingAndComesBack) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(wizards, 0);
     EXPECT_TRUE(TfFirstDay::Needed(*dm));
-    EXPECT_TRUE(dm->CustomerCode.isEmpty());
-    EXPECT_EQ(dm->CurrentRate, db::Fixed4{});
+    EXPECT_TRUE(dm->CustomerCode().isEmpty());
+    EXPECT_EQ(dm->CurrentRate(), db::Fixed4{});
     start();
     EXPECT_TRUE(TfFirstDay::Needed(*dm));
 }

@@ -208,7 +208,7 @@ TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {
 
 TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     TMain window(*dm);
-    ASSERT_TRUE(dm->CustomerCode.isEmpty());
+    ASSERT_TRUE(dm->CustomerCode().isEmpty());
     emit window.N44->aboutToShow();
     // Without a customer number the item says what is missing and asks for it first; left
     // without one, no wizard opens.
@@ -235,20 +235,21 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     };
     closeDialog();
     window.N8Click();
-    EXPECT_EQ(dm->CustomerCode, "C-17");
+    EXPECT_EQ(dm->CustomerCode(), "C-17");
     EXPECT_EQ(panel(window, 0), u("Ваш № клиента: C-17"));
     emit window.N44->aboutToShow();
     EXPECT_TRUE(window.miUpdate->isEnabled());
     EXPECT_EQ(window.miUpdate->text(), u("Проверить наличие обновлений..."));
 
     // An emptied code empties the panel and keeps the known number.
-    exec("update customer set code = null");
-    dm->qryCustomer.reopen();
-    dm->CustomerCode = "C-17"; // the dialog edits the open row; nothing re-reads it
+    // The dialog edits the open row; nothing re-reads it.
+    dm->qryCustomer.edit();
+    dm->qryCustomer.setValue("CODE", QString());
+    dm->qryCustomer.post();
     closeDialog();
     window.N8Click();
     EXPECT_EQ(panel(window, 0), QString());
-    EXPECT_EQ(dm->CustomerCode, "C-17");
+    EXPECT_EQ(dm->CustomerCode(), "C-17");
 }
 
 TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
@@ -322,7 +323,7 @@ TEST_F(Shell, PanelClicksOpenTheSupplierPagesAndTheHelpGuide) {
 
 TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
     TMain window(*dm);
-    ASSERT_EQ(dm->CurrentRate, db::Fixed4{});
+    ASSERT_EQ(dm->CurrentRate(), db::Fixed4{});
     ASSERT_NE(window.lbRateMissing, nullptr);
     EXPECT_TRUE(window.lbRateMissing->isVisibleTo(&window));
     EXPECT_TRUE(window.lbRateMissing->text().contains(u("Курс не задан")));

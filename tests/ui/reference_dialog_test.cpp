@@ -140,7 +140,7 @@ TEST_F(Reference, ARateIsStoredOnlyAfterYesByAnyCloseAndThePricesFollowIt) {
             if (yes)
                 rate = typed;
             EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
-            EXPECT_EQ(dm->CurrentRate, db::Fixed4::fromInt(rate));
+            EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromInt(rate));
             EXPECT_EQ(dm->qryMainInfo.value("RATE").toFixed(), db::Fixed4::fromInt(rate));
             EXPECT_EQ(main->DBEdit1->text(), QString::number(rate));
             if (!yes) {
@@ -195,7 +195,7 @@ TEST_F(Reference, ARateThatIsNotAPositiveNumberIsRefused) {
         EXPECT_EQ(dialog.DBEdit9->text(), "40");
         EXPECT_FALSE(dm->qryMainInfo.isEditing());
         EXPECT_EQ(storedRate(), db::Fixed4::fromInt(40));
-        EXPECT_EQ(dm->CurrentRate, db::Fixed4::fromInt(40));
+        EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromInt(40));
         dialog.BitBtn1->click();
         EXPECT_FALSE(dialog.isVisible());
     }
@@ -210,7 +210,7 @@ TEST_F(Reference, TheMenuCommandRefreshesTheClientNumberAfterwards) {
     whenModal<TSpravochka>([](TSpravochka& d) { d.BitBtn1->click(); });
     main->N20->trigger();
     EXPECT_TRUE(seenModal);
-    EXPECT_EQ(dm->CustomerCode, "C-77");
+    EXPECT_EQ(dm->CustomerCode(), "C-77");
     EXPECT_EQ(main->StatusBar1Panels[0]->text(), u("Ваш № клиента: C-77"));
 }
 

@@ -82,13 +82,11 @@ protected:
         tempFolder = dir.filePath(QStringLiteral("tmp/vendra-%1/").arg(::geteuid()));
         makeProgram();
         startDataModule();
-        savedControl = programControl();
-        programControl() = {[this](const QStringList& params) { restarted = params; },
-                            [this] { ended = true; }};
+        control = {[this](const QStringList& params) { restarted = params; },
+                   [this] { ended = true; }};
         startSite();
     }
     void TearDown() override {
-        programControl() = savedControl;
         qunsetenv(update::SiteOverrideVariable);
         qunsetenv("TMPDIR");
     }
@@ -219,14 +217,14 @@ protected:
     QStringList failing;
     std::mutex mutex;
     QStringList seenInTemp;
-    ProgramControl savedControl;
+    ProgramControl control;
     std::optional<QStringList> restarted;
     bool ended = false;
 };
 
 TEST_F(Wizard, PagesButtonsAndTexts) {
     serve(QString());
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     wizard.show();
     EXPECT_EQ(wizard.windowTitle(), u("Обновление данных..."));
     EXPECT_EQ(wizard.size(), QSize(688, 247));
@@ -259,7 +257,7 @@ class ManifestLines : public Wizard, public testing::WithParamInterface<Manifest
 
 TEST_P(ManifestLines, OfferTheKnownPackageNames) {
     serve(u(GetParam().manifest));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     next(wizard);
     QStringList expected;
     for (const char* line : GetParam().offered)
@@ -295,7 +293,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "UPDATE.ZIP") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
     TMain main(*dm, attachProductCatalogue);
-    TfUpdate wizard(*dm, &main);
+    TfUpdate wizard(*dm, &main, control);
     next(wizard);
     ASSERT_EQ(lines(wizard).size(), 2);
     tick(wizard, 0);
@@ -321,7 +319,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
 
 TEST_F(Wizard, NothingTickedStillRestarts) {
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {});
     EXPECT_EQ(messageTexts(), QStringList{Restart});
     EXPECT_TRUE(restarted.has_value());
@@ -332,7 +330,7 @@ TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
     failing << QStringLiteral("nalquan");
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip") +
           QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0, 1});
     EXPECT_EQ(messageTexts().back(),
               Restart + u("\n\nПодключены: Каталог\n\nНе подключены: Наличие (500 Internal "
@@ -344,7 +342,7 @@ TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
 TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     failing << QStringLiteral("nalquan");
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
@@ -377,7 +375,7 @@ TEST_F(Wizard, ACustomerRefusedWithAction9EndsTheProgramWithoutFurtherPackages) 
     serve(QStringLiteral("[NalQuan]\r\n") +
           entry(u("Наличие"), url("own/refused.zip"), "nalquan.zip") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "net.zip"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0, 1});
     EXPECT_TRUE(ended);
     EXPECT_FALSE(restarted.has_value());
@@ -390,7 +388,7 @@ TEST_F(Wizard, ACustomerRefusedWithAction9EndsTheProgramWithoutFurtherPackages) 
 
 TEST_F(Wizard, AnExistingInf0MakesTheManifestInf1) {
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     ASSERT_TRUE(QDir().mkpath(tempFolder));
     QFile old(tempFolder + QStringLiteral("inf-0.inf"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -404,7 +402,7 @@ TEST_F(Wizard, AnExistingInf0MakesTheManifestInf1) {
 
 TEST_F(Wizard, NavigationWaitsForTheRequestAndClosingAbortsIt) {
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("slow.zip"), "nalquan.zip"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     wizard.show();
     next(wizard);
     tick(wizard, 0);
@@ -447,7 +445,7 @@ TEST_P(ManifestFailures, AreShownAndRestartNothing) {
         const std::lock_guard lock(mutex);
         manifestState = static_cast<ManifestState>(c.state);
     }
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     next(wizard);
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
     EXPECT_TRUE(lines(wizard).isEmpty());
@@ -499,7 +497,7 @@ TEST_P(Leaving, RestartsNothingAndLeavesNoFile) {
         manifestState = ManifestState::Trickling;
     }
     const qint64 cardsBefore = count(QStringLiteral("product_cards"));
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     wizard.show();
     auto leave = [&] {
         if (c.byCancel)
@@ -561,7 +559,7 @@ TEST_F(Wizard, ADamagedPackageDoesNotStopTheNextOne) {
           QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
     const qint64 productsBefore = count(QStringLiteral("products"));
     ASSERT_EQ(count(QStringLiteral("product_cards")), 0);
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0, 1});
     ASSERT_FALSE(messageTexts().isEmpty());
     const QString last = messageTexts().back();
@@ -577,7 +575,7 @@ TEST_F(Wizard, ADamagedPackageDoesNotStopTheNextOne) {
 TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {
     serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
     qputenv(update::SiteOverrideVariable, "http://www.example.com");
-    TfUpdate wizard(*dm, nullptr);
+    TfUpdate wizard(*dm, nullptr, control);
     next(wizard);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
@@ -612,14 +610,12 @@ TEST_F(Wizard, SiteOverrideIsOnlyForThisComputer) {
 TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
     TMain main(*dm, attachProductCatalogue);
     QString askedTitle, askedFilter;
-    const OpenFileChooser saved = openFileChooser();
-    openFileChooser() = [&](QWidget*, const QString& title, const QString& filter) {
+    main.openFileChooser = [&](QWidget*, const QString& title, const QString& filter) {
         askedTitle = title;
         askedFilter = filter;
         return packageFolder() + QStringLiteral("/discount.zip");
     };
     main.miInstallDiscount->trigger();
-    openFileChooser() = saved;
     EXPECT_EQ(askedTitle, u("Выберите файл"));
     EXPECT_EQ(askedFilter, u("Файл спецпредложений (*.zip)"));
     EXPECT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});

@@ -163,7 +163,7 @@ TEST_F(CatalogueImport, DateAndVersionDecideWhetherThePackageIsCurrent) {
         if (*c.stored)
             exec(QString("update main_info set date_price = '%1'").arg(c.stored));
         restart();
-        const QDate before = dm_->PriceDate;
+        const QDate before = dm_->PriceDate();
         const PackageResult result = import(catalogue(c.date, c.version));
         EXPECT_EQ(result, c.imported ? PackageResult::Imported : PackageResult::Refused);
         if (c.imported) {

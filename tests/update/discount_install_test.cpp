@@ -55,7 +55,7 @@ TEST_F(DiscountInstall, ReplacesEveryDiscountWithThoseOfThePackage) {
                                       "EXPORT_EXCEL|1", "99|8", "", "|ignored"}));
     EXPECT_TRUE(result.discountSwitchOn);
     EXPECT_EQ(discounts(), "123/5 7.5 0 0");
-    EXPECT_TRUE(dm_->ShowAllQty); // the main information was read anew
+    EXPECT_TRUE(dm_->ShowAllQty()); // the main information was read anew
     EXPECT_EQ(dm_->qryCustomer.value("CODE").toString(), "123");
     EXPECT_EQ(scalar("select flag_export_excel from main_info").toInt(), 1);
     EXPECT_TRUE(dm_->qryProducts.isOpen());

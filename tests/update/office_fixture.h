@@ -96,7 +96,7 @@ protected:
 
     db::RecordedMessages messages;
     db::ScopedUserMessages scope{messages};
-    FirebirdServer server;
+    FirebirdServer server{VENDRAFN_PLUGINS_CONFIG};
     QTemporaryDir dir;
     QString connection;
 };

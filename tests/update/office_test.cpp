@@ -2,6 +2,7 @@
 
 #include "db/Dataset.h"
 #include "db/FbError.h"
+#include "db/FunctionForm.h"
 #include "db/ImportLock.h"
 #include "db/ServerErrorText.h"
 #include "office_fixture.h"
@@ -16,10 +17,23 @@ using update::PackageResult;
 
 namespace {
 
-using Office = test::Office;
+class Office : public test::Office {
+protected:
+    // vendra-admin add-seat, run as the server's administrator.
+    test::ToolRun addSeat(const QString& name) {
+        return test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"add-seat", connection, name});
+    }
+};
 
 db::DbValue serverValue(test::OfficeSeat& seat, const QString& sql) {
     return update::QueryValue(seat.dm->database(), sql);
+}
+
+// The password that add-seat printed for the seat's configuration; empty when none.
+QString seatPassword(const test::ToolRun& run) {
+    return QRegularExpression("^SQLPassword=(\\S+)$", QRegularExpression::MultilineOption)
+        .match(run.out)
+        .captured(1);
 }
 
 TEST_F(Office, ARateChangedAfterAnotherSeatsImportKeepsTheImportsDates) {
@@ -34,7 +48,7 @@ TEST_F(Office, ARateChangedAfterAnotherSeatsImportKeepsTheImportsDates) {
     ASSERT_EQ(first->importer().ImportStockPackage(stockPackage("n.zip", "02.03.2026")),
               PackageResult::Imported)
         << shownTexts();
-    EXPECT_FALSE(second->dm->PriceDate.isValid());
+    EXPECT_FALSE(second->dm->PriceDate().isValid());
 
     db::Dataset& info = second->dm->qryMainInfo;
     info.edit();
@@ -45,9 +59,9 @@ TEST_F(Office, ARateChangedAfterAnotherSeatsImportKeepsTheImportsDates) {
     EXPECT_EQ(serverValue(*first, "select date_card from main_info").toDate(), QDate(2026, 3, 2));
     EXPECT_EQ(serverValue(*first, "select rate from main_info").toFixed().units, 415000);
     // The seat that posted now shows what the row holds, the other seat's dates included.
-    EXPECT_EQ(second->dm->PriceDate, QDate(2026, 3, 1));
-    EXPECT_EQ(second->dm->StockDate, QDate(2026, 3, 2));
-    EXPECT_EQ(second->dm->CurrentRate.units, 415000);
+    EXPECT_EQ(second->dm->PriceDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(second->dm->StockDate(), QDate(2026, 3, 2));
+    EXPECT_EQ(second->dm->CurrentRate().units, 415000);
 
     // Both seats change the rate: the later one wins.
     db::Dataset& firstInfo = first->dm->qryMainInfo;
@@ -56,6 +70,115 @@ TEST_F(Office, ARateChangedAfterAnotherSeatsImportKeepsTheImportsDates) {
     firstInfo.post();
     EXPECT_EQ(serverValue(*second, "select rate from main_info").toFixed().units, 420000);
     EXPECT_EQ(serverValue(*second, "select date_price from main_info").toDate(), QDate(2026, 3, 1));
+}
+
+// Two seats change the supplier's or the customer's row one after the other. Where both
+// wrote the same field, the later value stays and the first seat is told once, on its next
+// refresh; where they wrote different fields, both values stay and nobody is told.
+struct SeatWrite {
+    const char* dataset; // qryMainInfo or qryCustomer
+    const char* field;
+    db::DbValue value;
+};
+
+struct OverwriteCase {
+    const char* name;
+    SeatWrite first, second;
+    const char* toldFirst; // empty: nothing told
+};
+
+class SeatsWriteOneRow : public Office, public testing::WithParamInterface<OverwriteCase> {
+protected:
+    static void write(test::OfficeSeat& seat, const SeatWrite& w) {
+        db::Dataset& d = *seat.dm->findChild<db::Dataset*>(w.dataset);
+        d.edit();
+        d.setValue(w.field, w.value);
+        d.post();
+    }
+    static db::DbValue stored(test::OfficeSeat& seat, const SeatWrite& w) {
+        const QString table = QString(w.dataset) == "qryMainInfo" ? "main_info" : "customer";
+        return serverValue(seat, QString("select %1 from %2").arg(w.field, table));
+    }
+};
+
+TEST_P(SeatsWriteOneRow, TheLaterWriteStaysAndTheFirstSeatIsToldOnce) {
+    const OverwriteCase& c = GetParam();
+    auto first = seat("seat1");
+    auto second = seat("seat2");
+    write(*first, c.first);
+    write(*second, c.second);
+    ASSERT_TRUE(messages.shown.empty()) << shownTexts();
+
+    EXPECT_FALSE(second->dm->RefreshAfterImports()) << "its own writes are what the rows hold";
+    EXPECT_TRUE(messages.shown.empty()) << shownTexts();
+    EXPECT_EQ(first->dm->RefreshAfterImports(), *c.toldFirst != 0);
+    if (*c.toldFirst) {
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
+        EXPECT_EQ(messages.shown[0].second, QString::fromUtf8(c.toldFirst));
+        // The seat that was told shows the value that stayed.
+        EXPECT_EQ(first->dm->findChild<db::Dataset*>(c.second.dataset)->value(c.second.field),
+                  c.second.value);
+    } else {
+        EXPECT_TRUE(messages.shown.empty()) << shownTexts();
+    }
+    EXPECT_EQ(stored(*first, c.second), c.second.value);
+    if (QString(c.first.field) != c.second.field) {
+        EXPECT_EQ(stored(*first, c.first), c.first.value);
+    }
+    // Told once: the next refreshes of both seats say nothing.
+    messages.shown.clear();
+    EXPECT_FALSE(first->dm->RefreshAfterImports());
+    EXPECT_FALSE(second->dm->RefreshAfterImports());
+    EXPECT_TRUE(messages.shown.empty()) << shownTexts();
+}
+
+const db::DbValue Rate4125 = db::Fixed4::fromUnits(412500);
+const db::DbValue Rate42 = db::Fixed4::fromUnits(420000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeatsWriteOneRow,
+    testing::Values(
+        OverwriteCase{"SameRate",
+                      {"qryMainInfo", "RATE", Rate4125},
+                      {"qryMainInfo", "RATE", Rate42},
+                      "Другое рабочее место изменило после вас: Курс у.е. — 42 (вы записали "
+                      "41.25)."},
+        OverwriteCase{"SameAddress",
+                      {"qryCustomer", "ADDRESS", QString::fromUtf8("Киев")},
+                      {"qryCustomer", "ADDRESS", QString::fromUtf8("Одесса")},
+                      "Другое рабочее место изменило после вас: Адрес вашей фирмы — Одесса (вы "
+                      "записали Киев)."},
+        OverwriteCase{"RateAndPhone",
+                      {"qryMainInfo", "RATE", Rate4125},
+                      {"qryCustomer", "PHONE", QString("555-01-02")},
+                      ""},
+        OverwriteCase{"NameAndAddress",
+                      {"qryCustomer", "NAME", QString::fromUtf8("Альфа")},
+                      {"qryCustomer", "ADDRESS", QString::fromUtf8("Львов")},
+                      ""}),
+    [](const testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
+
+// A re-read of the row tells as well: the seat's next write to another field of the row.
+TEST_F(Office, AWriteToTheSameRowTellsAFieldAnotherSeatOverwrote) {
+    auto first = seat("seat1");
+    auto second = seat("seat2");
+    for (auto* s : {first.get(), second.get()}) {
+        db::Dataset& d = s->dm->qryCustomer;
+        d.edit();
+        d.setValue("PHONE", QString(s == first.get() ? "111" : "222"));
+        d.post();
+    }
+    db::Dataset& d = first->dm->qryCustomer;
+    d.edit();
+    d.setValue("FAX", QString("333"));
+    d.post();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].second,
+              QString::fromUtf8(
+                  "Другое рабочее место изменило после вас: Телефон — 222 (вы записали 111)."));
+    EXPECT_EQ(d.value("PHONE").toString(), "222");
+    EXPECT_EQ(serverValue(*first, "select fax from customer").toString(), "333");
 }
 
 TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing) {
@@ -101,7 +224,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
     EXPECT_EQ(importer.ImportStockPackage(stock), PackageResult::Imported) << shownTexts();
     EXPECT_FALSE(second->progress.shown.contains(waiting));
     EXPECT_EQ(serverValue(*first, "select count(*) from products").toInt64(), 1);
-    EXPECT_EQ(second->dm->PriceDate, QDate(2026, 3, 1));
+    EXPECT_EQ(second->dm->PriceDate(), QDate(2026, 3, 1));
 }
 
 // Two seats start vendra-admin imports at once: the second waits for the first instead of
@@ -131,7 +254,7 @@ TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
     EXPECT_GE(imported, 1);
     auto check = seat("check");
     EXPECT_EQ(serverValue(*check, "select count(*) from products").toInt64(), 1);
-    EXPECT_EQ(check->dm->PriceDate, QDate(2026, 3, 2)) << "the older package never comes last";
+    EXPECT_EQ(check->dm->PriceDate(), QDate(2026, 3, 2)) << "the older package never comes last";
 }
 
 TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {
@@ -140,11 +263,11 @@ TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {
     EXPECT_FALSE(second->dm->RefreshAfterImports()) << "nothing happened meanwhile";
     ASSERT_EQ(first->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
               PackageResult::Imported);
-    EXPECT_FALSE(second->dm->PriceDate.isValid());
+    EXPECT_FALSE(second->dm->PriceDate().isValid());
     EXPECT_EQ(second->dm->qryGroups.recordCount(), 0);
 
     EXPECT_TRUE(second->dm->RefreshAfterImports());
-    EXPECT_EQ(second->dm->PriceDate, QDate(2026, 3, 1));
+    EXPECT_EQ(second->dm->PriceDate(), QDate(2026, 3, 1));
     EXPECT_EQ(second->dm->qryGroups.recordCount(), 1);
     EXPECT_FALSE(second->dm->RefreshAfterImports()) << "read once";
     // The seat that imported sees its own import as one too: it reads once more, no harm.
@@ -184,22 +307,16 @@ TEST_F(Office, AStoppedServerIsToldInRussianAndTheSeatReconnectsOnceItIsBack) {
 // vendra-admin add-seat makes a user of the seats' role: it browses, imports and changes the
 // rate, and can neither change the schema nor read other users of the server.
 TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
-    auto run = [](const QStringList& args) {
-        const test::ToolRun run = test::runAsSysdba(VENDRA_ADMIN_PROGRAM, args);
-        return std::pair(run.exitCode, run.out);
-    };
     // A name that would change the statement is refused before anything runs.
-    EXPECT_EQ(run({"add-seat", connection, "x password 'y'"}).first, 64);
-    const auto [code, printed] = run({"add-seat", connection, "seat1"});
-    ASSERT_EQ(code, 0) << printed.toStdString();
-    const QRegularExpressionMatch password =
-        QRegularExpression("^SQLPassword=(\\S+)$", QRegularExpression::MultilineOption)
-            .match(printed);
-    ASSERT_TRUE(password.hasMatch()) << printed.toStdString();
-    EXPECT_TRUE(printed.contains("SQLUserName=SEAT1\n"));
-    EXPECT_TRUE(printed.contains("SQLRoleName=VENDRA_SEAT\n"));
+    EXPECT_EQ(addSeat("x password 'y'").exitCode, 64);
+    const test::ToolRun added = addSeat("seat1");
+    ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+    EXPECT_TRUE(added.out.contains("SQLUserName=SEAT1\n"));
+    EXPECT_TRUE(added.out.contains("SQLRoleName=VENDRA_SEAT\n"));
+    const QString password = seatPassword(added);
+    ASSERT_FALSE(password.isEmpty()) << added.out.toStdString();
 
-    auto s = seat("seat1", "SEAT1", password.captured(1), "VENDRA_SEAT");
+    auto s = seat("seat1", "SEAT1", password, "VENDRA_SEAT");
     ASSERT_TRUE(s->dm->sharedDatasetsOpen()) << messages.shown.size();
     ASSERT_EQ(s->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
               PackageResult::Imported);
@@ -234,6 +351,83 @@ TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
     // The server's users: a seat user sees itself only.
     EXPECT_EQ(serverValue(*s, "select list(trim(sec$user_name)) from sec$users").toString(),
               "SEAT1");
+}
+
+// Where the catalogue declares vendrafn's functions as UDR routines (vendra-admin set-functions
+// udr), a seat user calls them: routines, unlike external functions, need a grant. A seat
+// added before the switch and one added after alike.
+TEST_F(Office, ASeatUserCallsTheLibrarysFunctionsAsUdrRoutines) {
+    auto admin = seat("admin");
+    const test::ToolRun before = addSeat("seat1");
+    ASSERT_EQ(before.exitCode, 0) << before.out.toStdString();
+    db::switchFunctionForm(admin->dm->database(), db::FunctionForm::Udr);
+    ASSERT_EQ(db::declaredFunctionForm(admin->dm->database().readTransaction()),
+              db::FunctionForm::Udr);
+    const test::ToolRun after = addSeat("seat2");
+    ASSERT_EQ(after.exitCode, 0) << after.out.toStdString();
+    auto first = seat("seat1", "SEAT1", seatPassword(before), "VENDRA_SEAT");
+    auto second = seat("seat2", "SEAT2", seatPassword(after), "VENDRA_SEAT");
+    ASSERT_TRUE(first->dm->sharedDatasetsOpen() && second->dm->sharedDatasetsOpen())
+        << shownTexts();
+
+    EXPECT_EQ(serverValue(*first, "select deleteallsigns('(044) 123-45-67') from rdb$database")
+                  .toString(),
+              "0441234567");
+    for (const char* call :
+         {"deleteallsigns('(044) 123-45-67')", "formatphone('0441234567')",
+          "secondstotimestring(130)", "timehourarray(time '10:30:00')",
+          "summalog(time '00:02:10', 1.2, 0, 11, 0)", "timetoroundminutes(time '00:02:10', 5)",
+          "timetoseconds(time '00:02:10')", "datetoperioddate(date '2026-03-15')",
+          "numsign(-2.5)"}) {
+        const QString sql = QString("select %1 from rdb$database").arg(call);
+        const db::DbValue expected = serverValue(*admin, sql);
+        for (auto* s : {first.get(), second.get()}) {
+            SCOPED_TRACE(std::string(call) + " by " + s->program.configFileName.toStdString());
+            try {
+                EXPECT_EQ(serverValue(*s, sql), expected);
+            } catch (const db::FbError& e) {
+                ADD_FAILURE() << e.text().toStdString();
+            }
+        }
+    }
+}
+
+// A catalogue switched to UDR routines before the switch granted them to the seats' role: the
+// upgrade to this version grants them, at the program's start as SYSDBA on the server.
+TEST_F(Office, TheUpgradeGrantsTheRoutinesOfAnEarlierSwitchToTheSeats) {
+    {
+        auto admin = seat("admin");
+        db::CatalogueDb& database = admin->dm->database();
+        db::switchFunctionForm(database, db::FunctionForm::Udr);
+        db::Statement routines(database.readTransaction(),
+                               "select trim(rdb$function_name) from rdb$functions "
+                               "where rdb$engine_name = 'UDR'");
+        routines.execute();
+        QStringList names;
+        while (routines.fetch())
+            names << routines.value(0).toString();
+        ASSERT_EQ(names.size(), 9);
+        for (const QString& name : names)
+            database.execute("revoke execute on function " + name + " from role vendra_seat");
+        database.execute("update updater$program_version set vbuild = 12");
+    }
+    const test::ToolRun added = addSeat("seat1");
+    ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+    const QString call = "select deleteallsigns('(044) 123-45-67') from rdb$database";
+    EXPECT_THROW(serverValue(*seat("before", "SEAT1", seatPassword(added), "VENDRA_SEAT"), call),
+                 db::FbError);
+
+    const QString folder = dir.filePath("upgrader");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const test::ToolRun scrambled = test::runAsSysdba(
+        VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
+    ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
+    auto upgrader = seat("upgrader");
+    ASSERT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
+    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(), 13);
+
+    auto after = seat("after", "SEAT1", seatPassword(added), "VENDRA_SEAT");
+    EXPECT_EQ(serverValue(*after, call).toString(), "0441234567");
 }
 
 } // namespace
