@@ -207,6 +207,8 @@ void TMain::showEvent(QShowEvent* event) {
         if (miShowDiscount->isChecked() != pricedWithDiscounts && hooks.discountSwitched)
             hooks.discountSwitched();
         FormShow();
+        if (!placementRestored_)
+            shareLowerPanes();
         // A restored placement is checked again once the window's frame is known.
         if (placementRestored_)
             QTimer::singleShot(0, this, [this] { keepOnScreen(this); });

@@ -187,6 +187,8 @@ private:
     void FormCreate();
     void FormShow();
     void restoreLayout();
+    // Shares the lower panes out so that both grids show their code, name and prices.
+    void shareLowerPanes();
     void saveLayout();
     void FormStorRestorePlacement();
     void FormStorSavePlacement();

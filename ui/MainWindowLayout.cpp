@@ -1,4 +1,5 @@
 #include "DesignScale.h"
+#include "GridHabits.h"
 #include "MainWindow.h"
 #include "StatusPanel.h"
 
@@ -262,6 +263,29 @@ void TMain::buildCentre() {
     Timer2 = named(new QTimer(this), "Timer2");
     Timer2->setInterval(700);
     Timer2->setSingleShot(true);
+}
+
+void TMain::shareLowerPanes() {
+    QList<int> sizes = Splitter2->sizes();
+    const int total = sizes[0] + sizes[1];
+    // A pane needs its grid's code, name and prices, and its button column.
+    auto needs = [](QWidget* pane, QTableView* grid, bool narrowest) {
+        return leadingWidth(*grid, 4, narrowest) + pane->width() - grid->width();
+    };
+    const int analogs = needs(Panel7, DBGridEh1, true);
+    const int parts = needs(Panel9, grAnalogs, true);
+    if (total <= 0 || (sizes[0] >= analogs && sizes[1] >= parts))
+        return;
+    const int spare = total - analogs - parts;
+    if (spare < 0) {
+        sizes[1] = parts * total / (analogs + parts);
+    } else {
+        // The kit parts' name gets up to its own width, the analogs' the rest.
+        sizes[1] = std::max(sizes[1], std::min(parts + spare / 2, needs(Panel9, grAnalogs, false)));
+        sizes[1] = std::min(sizes[1], total - analogs);
+    }
+    sizes[0] = total - sizes[1];
+    Splitter2->setSizes(sizes);
 }
 
 void TMain::buildStatusBar() {

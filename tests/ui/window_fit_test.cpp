@@ -83,18 +83,15 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
             qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
         ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->DBGridEh1->model()->rowCount() > 0; }));
-        const bool large = size == Large;
         const struct {
             QTableView* grid;
             std::vector<const char*> fields;
         } grids[] = {
             {window->grProduct, {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
-            // The analog pane shows its prices whole where the window leaves it the room.
             {window->DBGridEh1,
-             large
-                 ? std::vector<const char*>{"PRODUCTNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}
-                 : std::vector<const char*>{"PRODUCTNAME", "PRICE_RETAIL_GRN"}},
-            {window->grAnalogs, {"PRODUCTNAME"}},
+             {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
+            {window->grAnalogs,
+             {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
             {window->grProduct_Cards, {"REST"}},
         };
         for (const auto& g : grids)
