@@ -187,7 +187,9 @@ private:
     void FormCreate();
     void FormShow();
     void restoreLayout();
-    // Shares the lower panes out so that both grids show their code, name and prices.
+    // Shares the lower panes out so that both grids show their code, name and prices, now
+    // and as the window is resized, until the user moves their divider.
+    void keepLowerPanesShared();
     void shareLowerPanes();
     void saveLayout();
     void FormStorRestorePlacement();

@@ -4,6 +4,7 @@
 #include "StatusPanel.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vendra::ui {
 
@@ -32,10 +34,11 @@ template <class W> W* named(W* widget, const char* name) {
     return widget;
 }
 
-// A panel whose only content fills it.
-QWidget* panel(const char* name, QWidget* content = nullptr) {
+// A panel whose content fills it; more parts go beside it, or below it when `stacked`.
+QWidget* panel(const char* name, QWidget* content = nullptr, bool stacked = false) {
     auto* w = named(new QWidget, name);
-    auto* layout = new QHBoxLayout(w);
+    QBoxLayout* layout =
+        stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(w)) : new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (content)
@@ -202,7 +205,7 @@ void TMain::buildCentre() {
     DBTree1->setHeaderHidden(true);
     DBTree1->setIndentation(19);
     DBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pnlTree = panel("pnlTree", DBTree1);
+    pnlTree = panel("pnlTree", DBTree1, true); // tools for the tree go above it
     pnlTree->setMinimumWidth(50);
 
     grProduct = grid("grProduct");
@@ -274,18 +277,50 @@ void TMain::shareLowerPanes() {
     };
     const int analogs = needs(Panel7, DBGridEh1, true);
     const int parts = needs(Panel9, grAnalogs, true);
-    if (total <= 0 || (sizes[0] >= analogs && sizes[1] >= parts))
-        return;
     const int spare = total - analogs - parts;
-    if (spare < 0) {
-        sizes[1] = parts * total / (analogs + parts);
+    int kitParts = sizes[1];
+    if (total <= 0) {
+        return;
+    } else if (spare < 0) {
+        kitParts = parts * total / (analogs + parts);
     } else {
         // The kit parts' name gets up to its own width, the analogs' the rest.
-        sizes[1] = std::max(sizes[1], std::min(parts + spare / 2, needs(Panel9, grAnalogs, false)));
-        sizes[1] = std::min(sizes[1], total - analogs);
+        kitParts = std::max(kitParts, std::min(parts + spare / 2, needs(Panel9, grAnalogs, false)));
+        kitParts = std::min(kitParts, total - analogs);
     }
-    sizes[0] = total - sizes[1];
-    Splitter2->setSizes(sizes);
+    if (kitParts == sizes[1])
+        return;
+    Splitter2->setSizes({total - kitParts, kitParts});
+}
+
+namespace {
+
+// Runs an action when the watched widget has been resized.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget* watched, std::function<void()> act)
+        : QObject(watched), act_(std::move(act)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            act_();
+        return false;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+} // namespace
+
+void TMain::keepLowerPanesShared() {
+    shareLowerPanes();
+    auto* watch = new ResizeWatch(Splitter2, [this] { shareLowerPanes(); });
+    // Once the user moves the divider, the panes keep the widths the user gave them.
+    connect(Splitter2, &QSplitter::splitterMoved, watch, &QObject::deleteLater);
 }
 
 void TMain::buildStatusBar() {

@@ -2,6 +2,7 @@
 #include "ui/GridHabits.h"
 #include "ui/RussianDialogs.h"
 #include "ui/ShowActionsWindow.h"
+#include "ui/StatusPanel.h"
 #include "ui/WindowSettings.h"
 #include "windows_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace vendra;
@@ -73,12 +76,16 @@ const QSize Small(1024, 768);
 const QSize Large(1600, 1000);
 
 // A fresh profile shows the code, the name and both prices of every product grid without
-// scrolling, on a small screen and on a large one; money and quantities line up right.
+// scrolling, on a small screen and on a large one, also after the window was resized; money
+// and quantities line up right.
 TEST_F(WindowFit, PricesAreInViewAtStart) {
     exec("update products set id_analog = 7 where id_product = 202");
-    for (const QSize size : {Small, Large}) {
-        SCOPED_TRACE(size.width());
-        auto window = shown(size);
+    // Opened at a size, then resized to another.
+    const std::pair<QSize, QSize> sizes[] = {{Small, Small}, {Large, Large}, {Small, Large}};
+    for (const auto& [opened, size] : sizes) {
+        SCOPED_TRACE(std::to_string(opened.width()) + " then " + std::to_string(size.width()));
+        auto window = shown(opened);
+        window->resize(size);
         window->DBTree1->setCurrentIndex(
             qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
         ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
@@ -257,6 +264,82 @@ TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
     EXPECT_EQ(qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->groupId(current), 3);
     EXPECT_EQ(dm->qryProducts.value("ID_PRODUCT").toInt(), product);
     EXPECT_EQ(window->grProduct->currentIndex().row(), 7);
+}
+
+// The status bar's panels show their texts whole; where the bar is short of room the
+// version panel gives way first, cut at its end, with the versions still read.
+TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
+    for (const QSize size : {Small, Large}) {
+        SCOPED_TRACE(size.width());
+        auto window = shown(size);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(window->StatusBar1Panels[i]->shownText(), window->StatusBar1Panels[i]->text())
+                << i;
+        const ui::StatusPanel* version = window->StatusBar1Panels[4];
+        const QString whole = version->text();
+        ASSERT_TRUE(whole.startsWith(u("Версия "))) << whole.toStdString();
+        EXPECT_EQ(version->toolTip(), whole);
+        if (size == Large) {
+            EXPECT_EQ(version->shownText(), whole);
+        } else {
+            EXPECT_TRUE(version->shownText().endsWith(QChar(0x2026)));
+            EXPECT_TRUE(version->shownText().startsWith(whole.left(whole.indexOf(u(" (по")))))
+                << version->shownText().toStdString();
+        }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    }
+}
+
+// A cell whose text is wider than its column shows the whole text as its tooltip; a cell
+// that shows its text whole keeps the grid's own (none).
+TEST_F(WindowFit, ACutCellShowsItsWholeTextAsItsTooltip) {
+    const QString longName = u("Трубка топливная высокого давления 45 мм");
+    exec(u("update products set fullname = '%1' where id_product = 201").arg(longName));
+    reopenShared();
+    auto window = shown(Small);
+    window->DBTree1->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
+    ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
+    QTableView* grid = window->grProduct;
+    const int row = grid->currentIndex().row();
+    const struct {
+        const char* field;
+        QString tooltip;
+    } cases[] = {{"FULLNAME", longName}, {"NAME", QString()}, {"PRICE_RETAIL_GRN", QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QModelIndex cell = grid->model()->index(row, column(grid, c.field));
+        const QRect rect = grid->visualRect(cell);
+        ASSERT_TRUE(grid->viewport()->rect().contains(rect));
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent help(QEvent::ToolTip, rect.center(),
+                        grid->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tooltip);
+    }
+    QToolTip::hideText();
+}
+
+// A window opens inside the screen with its frame: the designed size grown to most of a large
+// screen, never taller or wider than the screen leaves after the frame; centred.
+TEST(WindowPlacement, TheFirstPlacementFitsTheScreenWithItsFrame) {
+    const QSize designed(982, 782);
+    const QSize frame(8, 31);
+    const struct {
+        QRect available;
+        QRect placed;
+    } cases[] = {
+        {{0, 0, 1024, 768}, {17, 0, 982, 737}},
+        {{0, 0, 1600, 1000}, {116, 59, 1360, 850}},
+        {{1024, 24, 1600, 976}, {1140, 81, 1360, 830}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = ui::firstPlacement(designed, c.available, frame);
+        EXPECT_EQ(placed, c.placed) << c.available.width() << "x" << c.available.height();
+        EXPECT_TRUE(c.available.contains(QRect(placed.topLeft(), placed.size() + frame)));
+    }
 }
 
 // A placement stored on a larger screen, or pushed off by a frame, is brought back inside.
