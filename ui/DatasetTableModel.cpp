@@ -348,7 +348,8 @@ void DatasetTableModel::attach(QTableView& view) {
     }
     for (int c = 0; c < columnCount(); ++c)
         if (columns_[c].stretch)
-            new StretchingColumn(view, c, scaled(columns_[c].shrinkTo, view.font()));
+            new StretchingColumn(view, c, scaled(columns_[c].shrinkTo, view.font()),
+                                 static_cast<int>(leadingFields_.size()));
     addColumnChooser(view);
     addRowCopy(view);
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -15,8 +15,8 @@
 
 namespace vendra::ui {
 
-StretchingColumn::StretchingColumn(QTableView& view, int column, int shrinkTo)
-    : QObject(&view), view_(view), column_(column), shrinkTo_(shrinkTo) {
+StretchingColumn::StretchingColumn(QTableView& view, int column, int shrinkTo, int leading)
+    : QObject(&view), view_(view), column_(column), shrinkTo_(shrinkTo), leading_(leading) {
     QHeaderView* header = view.horizontalHeader();
     ownWidth_ = header->sectionSize(column);
     view.viewport()->installEventFilter(this);
@@ -53,12 +53,12 @@ void StretchingColumn::fit() {
     const int least = leastWidth();
     int width = room - (header->length() - header->sectionSize(column_));
     if (width < least) {
-        // Not all in view: the column keeps its own width, less what reveals the columns
-        // after it, one by one, as long as it stays at least `least` wide.
+        // Not all in view: the column keeps its own width, less what reveals the leading
+        // columns after it, one by one, as long as it stays at least `least` wide.
         width = ownWidth_;
         const int own = header->visualIndex(column_);
         int used = 0;
-        for (int visual = 0; visual < header->count(); ++visual) {
+        for (int visual = 0; visual < std::min(leading_, header->count()); ++visual) {
             const int logical = header->logicalIndex(visual);
             if (logical == column_ || header->isSectionHidden(logical))
                 continue;

@@ -13,13 +13,13 @@ namespace vendra::ui {
 constexpr int PlainTitleRole = Qt::UserRole + 7;
 
 // The column that takes the grid's free width: as the grid grows it widens beyond its own
-// width; when the grid is too narrow for it and the columns that follow it, it gives way
-// down to `shrinkTo` pixels (never below its own width when `shrinkTo` is 0), so that as
-// many of the following columns as possible are whole in view. A width the user drags
+// width; when the grid is too narrow for all columns, it gives way down to `shrinkTo` pixels
+// (never below its own width when `shrinkTo` is 0), so that as many as it can of the columns
+// that follow it among the first `leading` are whole in view. A width the user drags
 // becomes its own width for the rest of the run.
 class StretchingColumn : public QObject {
 public:
-    StretchingColumn(QTableView& view, int column, int shrinkTo);
+    StretchingColumn(QTableView& view, int column, int shrinkTo, int leading);
     // Fits the column to the grid now.
     void fit();
     int column() const { return column_; }
@@ -34,6 +34,7 @@ private:
     QTableView& view_;
     int column_;
     int shrinkTo_;
+    int leading_;
     int ownWidth_ = -1;
     bool fitting_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QAbstractProxyModel>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -367,7 +368,8 @@ TEST(WindowPlacement, ARestoredWindowIsKeptOnTheScreen) {
     }
 }
 
-// Qt's own dialogs and buttons speak Russian, and file dialogs write dates day first.
+// Qt's own dialogs and buttons speak Russian, and file dialogs name types in Russian and
+// write dates day first.
 TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     ASSERT_TRUE(ui::installRussianQtTexts(*QCoreApplication::instance()));
     QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
@@ -382,7 +384,7 @@ TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     file.close();
     QFileDialog dialog(nullptr, "t", folder.path());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    ui::useDayMonthYearDates(dialog);
+    ui::useRussianFileColumns(dialog);
     QAbstractProxyModel* dates = dialog.proxyModel();
     ASSERT_NE(dates, nullptr);
     auto* files = qobject_cast<QFileSystemModel*>(dates->sourceModel());
@@ -392,6 +394,16 @@ TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     const QString shown = dates->mapFromSource(zip.siblingAtColumn(3)).data().toString();
     EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(shown).hasMatch())
         << shown.toStdString();
+    ASSERT_TRUE(QDir(folder.path()).mkdir("prices"));
+    const struct {
+        QString name;
+        const char* type;
+    } types[] = {{"a.zip", "Файл ZIP"}, {"prices", "Папка"}};
+    for (const auto& t : types) {
+        const QModelIndex item = files->index(folder.filePath(t.name));
+        ASSERT_TRUE(item.isValid()) << t.type;
+        EXPECT_EQ(dates->mapFromSource(item.siblingAtColumn(2)).data().toString(), u(t.type));
+    }
 }
 
 } // namespace
