@@ -52,13 +52,14 @@ void StretchingColumn::fit() {
     const int room = view_.viewport()->width();
     const int least = leastWidth();
     int width = room - (header->length() - header->sectionSize(column_));
-    if (width < least) {
+    if (width < ownWidth_) {
         // Not all in view: the column keeps its own width, less what reveals the leading
         // columns after it, one by one, as long as it stays at least `least` wide.
         width = ownWidth_;
         const int own = header->visualIndex(column_);
+        const int last = leading_ > 0 ? std::min(leading_, header->count()) : header->count();
         int used = 0;
-        for (int visual = 0; visual < std::min(leading_, header->count()); ++visual) {
+        for (int visual = 0; visual < last; ++visual) {
             const int logical = header->logicalIndex(visual);
             if (logical == column_ || header->isSectionHidden(logical))
                 continue;

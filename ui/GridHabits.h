@@ -15,8 +15,8 @@ constexpr int PlainTitleRole = Qt::UserRole + 7;
 // The column that takes the grid's free width: as the grid grows it widens beyond its own
 // width; when the grid is too narrow for all columns, it gives way down to `shrinkTo` pixels
 // (never below its own width when `shrinkTo` is 0), so that as many as it can of the columns
-// that follow it among the first `leading` are whole in view. A width the user drags
-// becomes its own width for the rest of the run.
+// that follow it among the first `leading` (all when 0) are whole in view. A width the user
+// drags becomes its own width for the rest of the run.
 class StretchingColumn : public QObject {
 public:
     StretchingColumn(QTableView& view, int column, int shrinkTo, int leading);

@@ -1,4 +1,5 @@
 #include "ui/DatasetTableModel.h"
+#include "ui/DesignScale.h"
 #include "ui/GridHabits.h"
 #include "ui/RussianDialogs.h"
 #include "ui/ShowActionsWindow.h"
@@ -129,6 +130,9 @@ TEST_F(WindowFit, OffersShowTheirPricesWhole) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return offers.size() == ui::TfShowActions::FullSize; }));
     for (const char* field : {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
         EXPECT_TRUE(inView(offers.grShowActions, field)) << field;
+    // With its prices in view the name has no need to give way: it keeps its designed width.
+    EXPECT_GE(offers.grShowActions->columnWidth(column(offers.grShowActions, "FULLNAME")),
+              ui::scaled(137, offers.grShowActions->font()));
     // The words of the header line keep their blanks between them.
     EXPECT_GT(offers.lbColor->x(), offers.RxLabel2->geometry().right() + 1);
     EXPECT_GT(offers.RxLabel4->x(), offers.lbColor->geometry().right() + 1);
