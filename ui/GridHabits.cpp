@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <algorithm>
 #include <vector>
@@ -84,10 +85,17 @@ int leadingWidth(const QTableView& view, int columns, bool narrowest) {
     for (QObject* child : view.children())
         if (auto* s = dynamic_cast<const StretchingColumn*>(child))
             stretching = s;
+    // The row titles mark the current row, also while the grid is still empty.
     const QHeaderView* rows = view.verticalHeader();
+    QStyleOptionHeader mark;
+    mark.initFrom(rows);
+    mark.text = QStringLiteral("\u25B6");
+    const int rowTitles = std::max(
+        rows->width(),
+        rows->style()->sizeFromContents(QStyle::CT_HeaderSection, &mark, {}, rows).width());
     int width = 2 * view.frameWidth() +
                 view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view) +
-                (rows->isHidden() ? 0 : std::max(rows->width(), rows->sizeHint().width()));
+                (rows->isHidden() ? 0 : rowTitles);
     for (int visual = 0; visual < header->count() && columns > 0; ++visual) {
         const int logical = header->logicalIndex(visual);
         if (header->isSectionHidden(logical))

@@ -177,6 +177,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -209,6 +210,7 @@ private:
     QPointer<QObject> catalogue_;
     bool shown_ = false;
     bool placementRestored_ = false;
+    bool sharingLowerPanes_ = false;
 };
 
 } // namespace vendra::ui

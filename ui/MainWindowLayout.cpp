@@ -4,7 +4,6 @@
 #include "StatusPanel.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <functional>
 
 namespace vendra::ui {
 
@@ -284,43 +282,30 @@ void TMain::shareLowerPanes() {
     } else if (spare < 0) {
         kitParts = parts * total / (analogs + parts);
     } else {
-        // The kit parts' name gets up to its own width, the analogs' the rest.
-        kitParts = std::max(kitParts, std::min(parts + spare / 2, needs(Panel9, grAnalogs, false)));
-        kitParts = std::min(kitParts, total - analogs);
+        // Both names share the spare width until the kit parts' one has its own width; the
+        // analogs' takes the rest.
+        kitParts = std::min(parts + spare / 2, needs(Panel9, grAnalogs, false));
     }
     if (kitParts == sizes[1])
         return;
     Splitter2->setSizes({total - kitParts, kitParts});
 }
 
-namespace {
-
-// Runs an action when the watched widget has been resized.
-class ResizeWatch : public QObject {
-public:
-    ResizeWatch(QWidget* watched, std::function<void()> act)
-        : QObject(watched), act_(std::move(act)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            act_();
-        return false;
-    }
-
-private:
-    std::function<void()> act_;
-};
-
-} // namespace
-
 void TMain::keepLowerPanesShared() {
+    sharingLowerPanes_ = true;
     shareLowerPanes();
-    auto* watch = new ResizeWatch(Splitter2, [this] { shareLowerPanes(); });
     // Once the user moves the divider, the panes keep the widths the user gave them.
-    connect(Splitter2, &QSplitter::splitterMoved, watch, &QObject::deleteLater);
+    connect(Splitter2, &QSplitter::splitterMoved, this, [this] { sharingLowerPanes_ = false; });
+}
+
+void TMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Once the panes have their new sizes.
+    if (sharingLowerPanes_)
+        QTimer::singleShot(0, this, [this] {
+            if (sharingLowerPanes_)
+                shareLowerPanes();
+        });
 }
 
 void TMain::buildStatusBar() {

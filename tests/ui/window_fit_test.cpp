@@ -83,11 +83,13 @@ const QSize Large(1600, 1000);
 TEST_F(WindowFit, PricesAreInViewAtStart) {
     exec("update products set id_analog = 7 where id_product = 202");
     // Opened at a size, then resized to another.
-    const std::pair<QSize, QSize> sizes[] = {{Small, Small}, {Large, Large}, {Small, Large}};
+    const std::pair<QSize, QSize> sizes[] = {
+        {Small, Small}, {Large, Large}, {Small, Large}, {Large, Small}};
     for (const auto& [opened, size] : sizes) {
         SCOPED_TRACE(std::to_string(opened.width()) + " then " + std::to_string(size.width()));
         auto window = shown(opened);
         window->resize(size);
+        QTest::qWait(50);
         window->DBTree1->setCurrentIndex(
             qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
         ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
