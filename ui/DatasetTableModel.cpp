@@ -348,11 +348,8 @@ void DatasetTableModel::attach(QTableView& view) {
     }
     for (int c = 0; c < columnCount(); ++c)
         if (columns_[c].stretch)
-            new StretchingColumn(view, c,
-                                 columns_[c].shrinkTo > 0
-                                     ? std::max(scaled(columns_[c].shrinkTo, view.font()),
-                                                titleWidth(c, columns_[c].title))
-                                     : 0);
+            new StretchingColumn(view, c, scaled(columns_[c].shrinkTo, view.font()),
+                                 static_cast<int>(leadingFields_.size()));
     addColumnChooser(view);
     addRowCopy(view);
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -1,6 +1,7 @@
 #include "DetailPanes.h"
 
 #include "DesignScale.h"
+#include "GridHabits.h"
 #include "db/DisplayFormat.h"
 
 #include <QAbstractButton>
@@ -143,7 +144,7 @@ DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QStrin
         {"UNITNAME", QString::fromUtf8("Ед.изм."), 43, true},
         {"PRICE_RETAIL_GRN", Price, 56, true, true, tooltip,
          QString::fromUtf8("Цена розничная полная")},
-        {"PRICE_RETAIL_EURO", PriceEuro, 0, false, true, MoneyGreen},
+        {"PRICE_RETAIL_EURO", PriceEuro, 56, false, true, MoneyGreen},
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"REST", QString::fromUtf8("К-во")},
     };
@@ -158,6 +159,8 @@ DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QStrin
     model->setCellParamsHandler([this, &dataset](int row, const QString& field, CellParams& p) {
         grProductGetCellParams(dataset, row, field, p);
     });
+    // Two-line titles leave the room to the prices in these narrow panes.
+    wrapTitles(view);
     model->attach(view);
     setListBackground(view);
     connect(view.horizontalHeader(), &QHeaderView::sectionClicked, model, [model](int column) {

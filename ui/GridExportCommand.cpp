@@ -47,7 +47,7 @@ QString chooseFile(QTableView* grid) {
     dialog.setObjectName("dlgExportSave");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    useDayMonthYearDates(dialog);
+    useRussianFileColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

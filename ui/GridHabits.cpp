@@ -4,17 +4,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <algorithm>
 #include <vector>
 
 namespace vendra::ui {
 
-StretchingColumn::StretchingColumn(QTableView& view, int column, int shrinkTo)
-    : QObject(&view), view_(view), column_(column), shrinkTo_(shrinkTo) {
+StretchingColumn::StretchingColumn(QTableView& view, int column, int shrinkTo, int leading)
+    : QObject(&view), view_(view), column_(column), shrinkTo_(shrinkTo), leading_(leading) {
     QHeaderView* header = view.horizontalHeader();
     ownWidth_ = header->sectionSize(column);
     view.viewport()->installEventFilter(this);
@@ -39,19 +42,80 @@ bool StretchingColumn::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+int StretchingColumn::leastWidth() const {
+    return shrinkTo_ > 0 ? std::min(shrinkTo_, ownWidth_) : ownWidth_;
+}
+
 void StretchingColumn::fit() {
     QHeaderView* header = view_.horizontalHeader();
     if (fitting_ || column_ >= header->count() || header->isSectionHidden(column_))
         return;
-    const int others = header->length() - header->sectionSize(column_);
-    const int free = view_.viewport()->width() - others;
-    const int least = shrinkTo_ > 0 ? std::min(shrinkTo_, ownWidth_) : ownWidth_;
-    const int width = free >= least ? free : ownWidth_;
+    const int room = view_.viewport()->width();
+    const int least = leastWidth();
+    int width = room - (header->length() - header->sectionSize(column_));
+    if (width < ownWidth_) {
+        // Not all in view: the column keeps its own width, less what reveals the leading
+        // columns after it, one by one, as long as it stays at least `least` wide.
+        width = ownWidth_;
+        const int own = header->visualIndex(column_);
+        const int last = leading_ > 0 ? std::min(leading_, header->count()) : header->count();
+        int used = 0;
+        for (int visual = 0; visual < last; ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (logical == column_ || header->isSectionHidden(logical))
+                continue;
+            used += header->sectionSize(logical);
+            if (visual < own)
+                continue;
+            if (room - used < least)
+                break;
+            width = std::min(ownWidth_, room - used);
+        }
+    }
     if (width == header->sectionSize(column_))
         return;
     fitting_ = true;
     header->resizeSection(column_, width);
     fitting_ = false;
+}
+
+int leadingWidth(const QTableView& view, int columns, bool narrowest) {
+    const QHeaderView* header = view.horizontalHeader();
+    const StretchingColumn* stretching = nullptr;
+    for (QObject* child : view.children())
+        if (auto* s = dynamic_cast<const StretchingColumn*>(child))
+            stretching = s;
+    // The row titles mark the current row, also while the grid is still empty.
+    const QHeaderView* rows = view.verticalHeader();
+    QStyleOptionHeader mark;
+    mark.initFrom(rows);
+    mark.text = QStringLiteral("\u25B6");
+    const int rowTitles = std::max(
+        rows->width(),
+        rows->style()->sizeFromContents(QStyle::CT_HeaderSection, &mark, {}, rows).width());
+    int width = 2 * view.frameWidth() +
+                view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view) +
+                (rows->isHidden() ? 0 : rowTitles);
+    for (int visual = 0; visual < header->count() && columns > 0; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        --columns;
+        if (stretching && logical == stretching->column())
+            width += narrowest ? stretching->leastWidth() : stretching->ownWidth();
+        else
+            width += header->sectionSize(logical);
+    }
+    return width;
+}
+
+void wrapTitles(QTableView& view) {
+    QHeaderView* header = view.horizontalHeader();
+    header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    QFont bold = header->font();
+    bold.setBold(true);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    header->setMinimumHeight(2 * QFontMetrics(bold).lineSpacing() + 2 * margin + 2);
 }
 
 void addColumnChooser(QTableView& view) {

@@ -13,14 +13,19 @@ namespace vendra::ui {
 constexpr int PlainTitleRole = Qt::UserRole + 7;
 
 // The column that takes the grid's free width: as the grid grows it widens beyond its own
-// width; when it alone keeps the other columns out of view it gives way down to `shrinkTo`
-// pixels (never below its own width when `shrinkTo` is 0). A width the user drags becomes
-// its own width for the rest of the run.
+// width; when the grid is too narrow for all columns, it gives way down to `shrinkTo` pixels
+// (never below its own width when `shrinkTo` is 0), so that as many as it can of the columns
+// that follow it among the first `leading` (all when 0) are whole in view. A width the user
+// drags becomes its own width for the rest of the run.
 class StretchingColumn : public QObject {
 public:
-    StretchingColumn(QTableView& view, int column, int shrinkTo);
+    StretchingColumn(QTableView& view, int column, int shrinkTo, int leading);
     // Fits the column to the grid now.
     void fit();
+    int column() const { return column_; }
+    // The narrowest and the own width of the column.
+    int leastWidth() const;
+    int ownWidth() const { return ownWidth_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,9 +34,19 @@ private:
     QTableView& view_;
     int column_;
     int shrinkTo_;
+    int leading_;
     int ownWidth_ = -1;
     bool fitting_ = false;
 };
+
+// The header breaks a long title onto a second line instead of widening its column; it is
+// two lines tall. Set before the columns get their widths.
+void wrapTitles(QTableView& view);
+
+// The width a grid needs to show its first `columns` shown columns whole, with its frame, row
+// titles and a vertical scroll bar: its stretching column (if any) at its narrowest when
+// `narrowest`, else at its own width.
+int leadingWidth(const QTableView& view, int columns, bool narrowest);
 
 // The header's context menu: one checked item per column title; unchecking hides the
 // column (the last shown column stays). The choice is part of the stored column layout.

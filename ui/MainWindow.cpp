@@ -76,12 +76,11 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     setObjectName("Main");
     setWindowTitle(text("Вендра-прайс"));
     // At the first start: the designed size on the window's font, grown to most of a large
-    // screen, but never more than the screen offers; centred.
-    const QRect available = screen()->availableGeometry();
-    resize(scaled(QSize(918, 731), font())
-               .expandedTo(available.size() * 0.85)
-               .boundedTo(available.size()));
-    move(available.center() - rect().center());
+    // screen, but never more than the screen offers, frame included; centred.
+    const QRect placed = firstPlacement(scaled(QSize(918, 731), font()),
+                                        screen()->availableGeometry(), frameAllowance(this));
+    resize(placed.size());
+    move(placed.topLeft());
     buildMenus();
     buildToolbars();
     buildCentre();
@@ -207,6 +206,8 @@ void TMain::showEvent(QShowEvent* event) {
         if (miShowDiscount->isChecked() != pricedWithDiscounts && hooks.discountSwitched)
             hooks.discountSwitched();
         FormShow();
+        if (!placementRestored_)
+            keepLowerPanesShared();
         // A restored placement is checked again once the window's frame is known.
         if (placementRestored_)
             QTimer::singleShot(0, this, [this] { keepOnScreen(this); });

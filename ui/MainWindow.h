@@ -183,6 +183,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -193,6 +194,10 @@ private:
     void FormCreate();
     void FormShow();
     void restoreLayout();
+    // Shares the lower panes out so that both grids show their code, name and prices, now
+    // and as the window is resized, until the user moves their divider.
+    void keepLowerPanesShared();
+    void shareLowerPanes();
     void saveLayout();
     void FormStorRestorePlacement();
     void FormStorSavePlacement();
@@ -211,6 +216,7 @@ private:
     QPointer<QObject> catalogue_;
     bool shown_ = false;
     bool placementRestored_ = false;
+    bool sharingLowerPanes_ = false;
 };
 
 } // namespace vendra::ui

@@ -1,4 +1,5 @@
 #include "DesignScale.h"
+#include "GridHabits.h"
 #include "MainWindow.h"
 #include "StatusPanel.h"
 
@@ -31,10 +32,11 @@ template <class W> W* named(W* widget, const char* name) {
     return widget;
 }
 
-// A panel whose only content fills it.
-QWidget* panel(const char* name, QWidget* content = nullptr) {
+// A panel whose content fills it; more parts go beside it, or below it when `stacked`.
+QWidget* panel(const char* name, QWidget* content = nullptr, bool stacked = false) {
     auto* w = named(new QWidget, name);
-    auto* layout = new QHBoxLayout(w);
+    QBoxLayout* layout =
+        stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(w)) : new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (content)
@@ -201,7 +203,7 @@ void TMain::buildCentre() {
     DBTree1->setHeaderHidden(true);
     DBTree1->setIndentation(19);
     DBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pnlTree = panel("pnlTree", DBTree1);
+    pnlTree = panel("pnlTree", DBTree1, true); // tools for the tree go above it
     pnlTree->setMinimumWidth(50);
 
     grProduct = grid("grProduct");
@@ -262,6 +264,48 @@ void TMain::buildCentre() {
     Timer2 = named(new QTimer(this), "Timer2");
     Timer2->setInterval(700);
     Timer2->setSingleShot(true);
+}
+
+void TMain::shareLowerPanes() {
+    QList<int> sizes = Splitter2->sizes();
+    const int total = sizes[0] + sizes[1];
+    // A pane needs its grid's code, name and prices, and its button column.
+    auto needs = [](QWidget* pane, QTableView* grid, bool narrowest) {
+        return leadingWidth(*grid, 4, narrowest) + pane->width() - grid->width();
+    };
+    const int analogs = needs(Panel7, DBGridEh1, true);
+    const int parts = needs(Panel9, grAnalogs, true);
+    const int spare = total - analogs - parts;
+    int kitParts = sizes[1];
+    if (total <= 0) {
+        return;
+    } else if (spare < 0) {
+        kitParts = parts * total / (analogs + parts);
+    } else {
+        // Both names share the spare width until the kit parts' one has its own width; the
+        // analogs' takes the rest.
+        kitParts = std::min(parts + spare / 2, needs(Panel9, grAnalogs, false));
+    }
+    if (kitParts == sizes[1])
+        return;
+    Splitter2->setSizes({total - kitParts, kitParts});
+}
+
+void TMain::keepLowerPanesShared() {
+    sharingLowerPanes_ = true;
+    shareLowerPanes();
+    // Once the user moves the divider, the panes keep the widths the user gave them.
+    connect(Splitter2, &QSplitter::splitterMoved, this, [this] { sharingLowerPanes_ = false; });
+}
+
+void TMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Once the panes have their new sizes.
+    if (sharingLowerPanes_)
+        QTimer::singleShot(0, this, [this] {
+            if (sharingLowerPanes_)
+                shareLowerPanes();
+        });
 }
 
 void TMain::buildStatusBar() {

@@ -18,7 +18,7 @@ QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& f
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setObjectName("dlgZipOpen");
     dialog.setFileMode(QFileDialog::ExistingFile);
-    useDayMonthYearDates(dialog);
+    useRussianFileColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

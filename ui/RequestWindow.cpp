@@ -85,6 +85,12 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
     grLines->verticalHeader()->setDefaultSectionSize(grLines->fontMetrics().height() + 6);
     grLines->horizontalHeader()->setSectionResizeMode(RequestLinesModel::Name,
                                                       QHeaderView::Stretch);
+    // The other columns are as wide as their titles and values: the name has the rest.
+    connect(lines_, &QAbstractItemModel::modelReset, grLines, [this] {
+        for (int c = 0; c < RequestLinesModel::ColumnCount; ++c)
+            if (c != RequestLinesModel::Name)
+                grLines->resizeColumnToContents(c);
+    });
 
     lbHint = new QLabel(this);
     lbHint->setObjectName(QStringLiteral("lbHint"));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
@@ -11,16 +12,29 @@ namespace vendra::ui {
 
 namespace {
 
-// The file system model's date column, written day first.
-class DayMonthYearDates : public QIdentityProxyModel {
+// The file system model's type and date columns in Russian: folders and files by their
+// suffix, dates day first.
+class RussianFileColumns : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int TypeColumn = 2;
         constexpr int DateColumn = 3;
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == DateColumn) {
-            const QDateTime modified = files->lastModified(mapToSource(index));
+        if (!files || role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == TypeColumn) {
+            const QFileInfo file = files->fileInfo(source);
+            if (file.isDir())
+                return QString::fromUtf8("Папка");
+            const QString suffix = file.suffix().toUpper();
+            return suffix.isEmpty() ? QString::fromUtf8("Файл")
+                                    : QString::fromUtf8("Файл %1").arg(suffix);
+        }
+        if (index.column() == DateColumn) {
+            const QDateTime modified = files->lastModified(source);
             if (modified.isValid())
                 return modified.toString(QStringLiteral("dd.MM.yyyy"));
         }
@@ -41,8 +55,8 @@ bool installRussianQtTexts(QCoreApplication& application) {
     return true;
 }
 
-void useDayMonthYearDates(QFileDialog& dialog) {
-    dialog.setProxyModel(new DayMonthYearDates(&dialog));
+void useRussianFileColumns(QFileDialog& dialog) {
+    dialog.setProxyModel(new RussianFileColumns(&dialog));
 }
 
 } // namespace vendra::ui

@@ -10,8 +10,8 @@ namespace vendra::ui {
 // and the standard texts then stay English.
 bool installRussianQtTexts(QCoreApplication& application);
 
-// The program's file dialogs show modification dates as dd.mm.yyyy, whatever the
-// system's locale.
-void useDayMonthYearDates(QFileDialog& dialog);
+// The program's file dialogs name the types of files and folders in Russian and show
+// modification dates as dd.mm.yyyy, whatever the system's locale.
+void useRussianFileColumns(QFileDialog& dialog);
 
 } // namespace vendra::ui

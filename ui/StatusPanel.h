@@ -5,11 +5,15 @@
 
 namespace vendra::ui {
 
-// A status bar panel that reports a left click.
+// A status bar panel that reports a left click. A panel narrower than its text shows the text
+// cut at the end with "…".
 class StatusPanel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+
+    // The text as the panel shows it.
+    QString shownText() const;
 
 signals:
     void clicked();
@@ -20,6 +24,7 @@ protected:
             emit clicked();
         QLabel::mouseReleaseEvent(event);
     }
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace vendra::ui

@@ -56,23 +56,30 @@ bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* 
     return true;
 }
 
+QRect firstPlacement(QSize designed, const QRect& available, QSize frame) {
+    const QSize size =
+        designed.expandedTo(available.size() * 0.85).boundedTo(available.size() - frame);
+    const QSize outer = size + frame;
+    const QPoint at(available.x() + (available.width() - outer.width()) / 2,
+                    available.y() + (available.height() - outer.height()) / 2);
+    return {at, size};
+}
+
+QSize frameAllowance(const QWidget* window) {
+    if (window->isVisible())
+        return window->frameGeometry().size() - window->geometry().size();
+    return {0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window)};
+}
+
 void keepOnScreen(QWidget* window) {
     if (window->isMaximized() || window->isFullScreen() || !window->screen())
         return;
     const QRect available = window->screen()->availableGeometry();
-    // Before the window is first shown its frame is not known yet: a title bar's worth of
-    // room is kept for it.
-    const QRect frame = window->isVisible() ? window->frameGeometry() : window->geometry();
-    const int titleRoom =
-        window->isVisible()
-            ? 0
-            : window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    const QSize frameExtra = frame.size() - window->geometry().size() + QSize(0, titleRoom);
+    const QSize frameExtra = frameAllowance(window);
     const QSize fits = (available.size() - frameExtra).boundedTo(window->size());
     if (fits != window->size())
         window->resize(fits.expandedTo(window->minimumSize()));
-    QRect placed = window->isVisible() ? window->frameGeometry()
-                                       : QRect(window->pos(), window->size() + frameExtra);
+    QRect placed(window->pos(), window->size() + frameExtra);
     QPoint shift;
     if (placed.right() > available.right())
         shift.rx() = available.right() - placed.right();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <memory>
@@ -25,6 +26,13 @@ void saveWindowPlacement(QSettings& settings, const QString& group, const QWidge
 // The restored placement is kept inside the screen's available area; false when there was
 // none to restore.
 bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window);
+// The first placement of a window designed at `designed` pixels: grown to most of a large
+// screen but never beyond the `available` area together with its frame (`frame` is what the
+// frame adds to the window's size); centred. Its top left is the frame's.
+QRect firstPlacement(QSize designed, const QRect& available, QSize frame);
+// What the window's frame adds to its size; before the window is first shown, a title bar's
+// worth of room.
+QSize frameAllowance(const QWidget* window);
 // Moves (and if need be shrinks) a window that is not maximised into its screen's available
 // area, frame included.
 void keepOnScreen(QWidget* window);

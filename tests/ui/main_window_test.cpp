@@ -13,6 +13,7 @@
 #include "ui/ProductListCatalogue.h"
 #include "ui/SqlValue.h"
 #include "ui/StatusPanel.h"
+#include "ui/WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,9 +80,10 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     TMain window(*dm);
     EXPECT_EQ(window.objectName(), "Main");
     EXPECT_EQ(window.windowTitle(), u("Вендра-прайс"));
-    EXPECT_EQ(
-        window.size(),
-        ui::scaled(QSize(918, 731), window.font()).boundedTo(window.screen()->availableSize()));
+    // The frame stays on the screen too.
+    EXPECT_EQ(window.size(),
+              ui::scaled(QSize(918, 731), window.font())
+                  .boundedTo(window.screen()->availableSize() - ui::frameAllowance(&window)));
     for (const char* name : {"MainMenu1",
                              "Toolbar974",
                              "RxDBComboEdit1",
@@ -657,28 +659,45 @@ TEST_F(PricedShell, WindowFitsA1024ScreenAndShrinksToItsPaneLimits) {
     EXPECT_LE(rightEdge(window->Panel4), window->width());
 }
 
-// Every title reads whole at the default font, with room for a sort marker where there are
-// title buttons, and prices of a thousand and more are not cut.
+// Every title reads whole at the default font (on two lines where the header breaks them),
+// and prices of a thousand and more are not cut. On a small screen only the names of the
+// narrow lower grids give way, for the prices.
 TEST_F(PricedShell, ColumnTitlesAndPricesFitTheirColumns) {
     auto window = catalogueWindow();
     // The detail panes open 300 ms after the list.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }));
-    for (QTableView* grid :
-         {window->grProduct, window->grProduct_Cards, window->DBGridEh1, window->grAnalogs}) {
-        QHeaderView* header = grid->horizontalHeader();
-        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        QAbstractItemModel* model = grid->model();
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (header->isSectionHidden(c))
-                continue;
-            const QString title = model->headerData(c, Qt::Horizontal).toString();
-            SCOPED_TRACE(grid->objectName().toStdString() + ": " + title.toStdString());
-            QFont font = header->font();
-            const QVariant titleFont = model->headerData(c, Qt::Horizontal, Qt::FontRole);
-            if (titleFont.isValid())
-                font.setBold(titleFont.value<QFont>().bold());
-            EXPECT_LE(QFontMetrics(font).horizontalAdvance(title) + 2 * margin,
-                      header->sectionSize(c));
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        window->resize(size);
+        QTest::qWait(50);
+        for (QTableView* grid :
+             {window->grProduct, window->grProduct_Cards, window->DBGridEh1, window->grAnalogs}) {
+            QHeaderView* header = grid->horizontalHeader();
+            const int margin =
+                header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            QAbstractItemModel* model = grid->model();
+            const bool lower = grid == window->DBGridEh1 || grid == window->grAnalogs;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (header->isSectionHidden(c) ||
+                    (lower && size.width() < 1600 && c == column(grid, "PRODUCTFULLNAME")))
+                    continue;
+                const QString title = model->headerData(c, Qt::Horizontal).toString();
+                SCOPED_TRACE(grid->objectName().toStdString() + ": " + title.toStdString() +
+                             " at " + std::to_string(size.width()));
+                QFont font = header->font();
+                const QVariant titleFont = model->headerData(c, Qt::Horizontal, Qt::FontRole);
+                if (titleFont.isValid())
+                    font.setBold(titleFont.value<QFont>().bold());
+                if (header->defaultAlignment() & Qt::TextWordWrap) {
+                    const QRect room(0, 0, header->sectionSize(c) - 2 * margin, header->height());
+                    const QRect needed =
+                        QFontMetrics(font).boundingRect(room, Qt::TextWordWrap, title);
+                    EXPECT_LE(needed.width(), room.width());
+                    EXPECT_LE(needed.height(), room.height());
+                } else {
+                    EXPECT_LE(QFontMetrics(font).horizontalAdvance(title) + 2 * margin,
+                              header->sectionSize(c));
+                }
+            }
         }
     }
     QTableView* grid = window->grProduct;

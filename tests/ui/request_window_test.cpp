@@ -12,6 +12,7 @@
 #include "windows_fixture.h"
 
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -150,6 +151,33 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
     // The product list follows the window's changes.
     EXPECT_EQ(requestedCell("MOTOR1"), "7");
     EXPECT_EQ(requestedCell("MOTOR2"), "8");
+}
+
+// The other columns take the width of their titles and values; the name has the rest and
+// shows a long name whole.
+TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {
+    const QString name = u("Трубка топливная высокого давления 45 мм");
+    exec(u("update products set fullname = '%1' where id_product = 201").arg(name));
+    pressInsert(window->grProduct);
+    ui::RequestWindow dialog(*cart, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableView* grid = dialog.grLines;
+    const QHeaderView* header = grid->horizontalHeader();
+    ASSERT_EQ(dialog.lines().index(0, ui::RequestLinesModel::Name).data().toString(), name);
+    int others = 0;
+    for (int c = 0; c < ui::RequestLinesModel::ColumnCount; ++c) {
+        if (c == ui::RequestLinesModel::Name)
+            continue;
+        const QAbstractItemView* view = grid;
+        EXPECT_EQ(header->sectionSize(c),
+                  std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c)))
+            << c;
+        others += header->sectionSize(c);
+    }
+    EXPECT_EQ(header->sectionSize(ui::RequestLinesModel::Name), grid->viewport()->width() - others);
+    EXPECT_GT(header->sectionSize(ui::RequestLinesModel::Name),
+              grid->fontMetrics().horizontalAdvance(name));
 }
 
 TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {

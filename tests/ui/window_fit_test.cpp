@@ -1,7 +1,9 @@
 #include "ui/DatasetTableModel.h"
+#include "ui/DesignScale.h"
 #include "ui/GridHabits.h"
 #include "ui/RussianDialogs.h"
 #include "ui/ShowActionsWindow.h"
+#include "ui/StatusPanel.h"
 #include "ui/WindowSettings.h"
 #include "windows_fixture.h"
 
@@ -9,10 +11,12 @@
 #include <QAbstractProxyModel>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +24,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace vendra;
@@ -73,28 +78,31 @@ const QSize Small(1024, 768);
 const QSize Large(1600, 1000);
 
 // A fresh profile shows the code, the name and both prices of every product grid without
-// scrolling, on a small screen and on a large one; money and quantities line up right.
+// scrolling, on a small screen and on a large one, also after the window was resized; money
+// and quantities line up right.
 TEST_F(WindowFit, PricesAreInViewAtStart) {
     exec("update products set id_analog = 7 where id_product = 202");
-    for (const QSize size : {Small, Large}) {
-        SCOPED_TRACE(size.width());
-        auto window = shown(size);
+    // Opened at a size, then resized to another.
+    const std::pair<QSize, QSize> sizes[] = {
+        {Small, Small}, {Large, Large}, {Small, Large}, {Large, Small}};
+    for (const auto& [opened, size] : sizes) {
+        SCOPED_TRACE(std::to_string(opened.width()) + " then " + std::to_string(size.width()));
+        auto window = shown(opened);
+        window->resize(size);
+        QTest::qWait(50);
         window->DBTree1->setCurrentIndex(
             qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
         ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->DBGridEh1->model()->rowCount() > 0; }));
-        const bool large = size == Large;
         const struct {
             QTableView* grid;
             std::vector<const char*> fields;
         } grids[] = {
             {window->grProduct, {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
-            // The analog pane shows its prices whole where the window leaves it the room.
             {window->DBGridEh1,
-             large
-                 ? std::vector<const char*>{"PRODUCTNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}
-                 : std::vector<const char*>{"PRODUCTNAME", "PRICE_RETAIL_GRN"}},
-            {window->grAnalogs, {"PRODUCTNAME"}},
+             {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
+            {window->grAnalogs,
+             {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
             {window->grProduct_Cards, {"REST"}},
         };
         for (const auto& g : grids)
@@ -124,6 +132,9 @@ TEST_F(WindowFit, OffersShowTheirPricesWhole) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return offers.size() == ui::TfShowActions::FullSize; }));
     for (const char* field : {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
         EXPECT_TRUE(inView(offers.grShowActions, field)) << field;
+    // With its prices in view the name has no need to give way: it keeps its designed width.
+    EXPECT_GE(offers.grShowActions->columnWidth(column(offers.grShowActions, "FULLNAME")),
+              ui::scaled(137, offers.grShowActions->font()));
     // The words of the header line keep their blanks between them.
     EXPECT_GT(offers.lbColor->x(), offers.RxLabel2->geometry().right() + 1);
     EXPECT_GT(offers.RxLabel4->x(), offers.lbColor->geometry().right() + 1);
@@ -262,6 +273,83 @@ TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
     EXPECT_EQ(window->grProduct->currentIndex().row(), 7);
 }
 
+// The status bar's panels show their texts whole; where the bar is short of room the
+// version panel gives way first, showing the start of its text cut with "…", the whole
+// text in its tooltip.
+TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
+    for (const QSize size : {Small, Large}) {
+        SCOPED_TRACE(size.width());
+        auto window = shown(size);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(window->StatusBar1Panels[i]->shownText(), window->StatusBar1Panels[i]->text())
+                << i;
+        const ui::StatusPanel* version = window->StatusBar1Panels[4];
+        const QString whole = version->text();
+        ASSERT_TRUE(whole.startsWith(u("Версия "))) << whole.toStdString();
+        EXPECT_EQ(version->toolTip(), whole);
+        if (size == Large) {
+            EXPECT_EQ(version->shownText(), whole);
+        } else {
+            const QString shown = version->shownText();
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    }
+}
+
+// A cell whose text is wider than its column shows the whole text as its tooltip; a cell
+// that shows its text whole keeps the grid's own (none).
+TEST_F(WindowFit, ACutCellShowsItsWholeTextAsItsTooltip) {
+    const QString longName = u("Трубка топливная высокого давления 45 мм");
+    exec(u("update products set fullname = '%1' where id_product = 201").arg(longName));
+    reopenShared();
+    auto window = shown(Small);
+    window->DBTree1->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
+    ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
+    QTableView* grid = window->grProduct;
+    const int row = grid->currentIndex().row();
+    const struct {
+        const char* field;
+        QString tooltip;
+    } cases[] = {{"FULLNAME", longName}, {"NAME", QString()}, {"PRICE_RETAIL_GRN", QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QModelIndex cell = grid->model()->index(row, column(grid, c.field));
+        const QRect rect = grid->visualRect(cell);
+        ASSERT_TRUE(grid->viewport()->rect().contains(rect));
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent help(QEvent::ToolTip, rect.center(),
+                        grid->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tooltip);
+    }
+    QToolTip::hideText();
+}
+
+// A window opens inside the screen with its frame: the designed size grown to most of a large
+// screen, never taller or wider than the screen leaves after the frame; centred.
+TEST(WindowPlacement, TheFirstPlacementFitsTheScreenWithItsFrame) {
+    const QSize designed(982, 782);
+    const QSize frame(8, 31);
+    const struct {
+        QRect available;
+        QRect placed;
+    } cases[] = {
+        {{0, 0, 1024, 768}, {17, 0, 982, 737}},
+        {{0, 0, 1600, 1000}, {116, 59, 1360, 850}},
+        {{1024, 24, 1600, 976}, {1140, 81, 1360, 830}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = ui::firstPlacement(designed, c.available, frame);
+        EXPECT_EQ(placed, c.placed) << c.available.width() << "x" << c.available.height();
+        EXPECT_TRUE(c.available.contains(QRect(placed.topLeft(), placed.size() + frame)));
+    }
+}
+
 // A placement stored on a larger screen, or pushed off by a frame, is brought back inside.
 TEST(WindowPlacement, ARestoredWindowIsKeptOnTheScreen) {
     QWidget probe;
@@ -287,7 +375,8 @@ TEST(WindowPlacement, ARestoredWindowIsKeptOnTheScreen) {
     }
 }
 
-// Qt's own dialogs and buttons speak Russian, and file dialogs write dates day first.
+// Qt's own dialogs and buttons speak Russian, and file dialogs name types in Russian and
+// write dates day first.
 TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     ASSERT_TRUE(ui::installRussianQtTexts(*QCoreApplication::instance()));
     QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
@@ -302,7 +391,7 @@ TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     file.close();
     QFileDialog dialog(nullptr, "t", folder.path());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    ui::useDayMonthYearDates(dialog);
+    ui::useRussianFileColumns(dialog);
     QAbstractProxyModel* dates = dialog.proxyModel();
     ASSERT_NE(dates, nullptr);
     auto* files = qobject_cast<QFileSystemModel*>(dates->sourceModel());
@@ -312,6 +401,16 @@ TEST(RussianDialogs, StandardButtonsAndFileDatesAreRussian) {
     const QString shown = dates->mapFromSource(zip.siblingAtColumn(3)).data().toString();
     EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(shown).hasMatch())
         << shown.toStdString();
+    ASSERT_TRUE(QDir(folder.path()).mkdir("prices"));
+    const struct {
+        QString name;
+        const char* type;
+    } types[] = {{"a.zip", "Файл ZIP"}, {"prices", "Папка"}};
+    for (const auto& t : types) {
+        const QModelIndex item = files->index(folder.filePath(t.name));
+        ASSERT_TRUE(item.isValid()) << t.type;
+        EXPECT_EQ(dates->mapFromSource(item.siblingAtColumn(2)).data().toString(), u(t.type));
+    }
 }
 
 } // namespace
