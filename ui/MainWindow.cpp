@@ -14,6 +14,8 @@
 #include "WindowSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/DisplayFormat.h"
+#include "db/FbError.h"
+#include "db/ProductQuery.h"
 #include "db/SourceText.h"
 #include "db/UserMessages.h"
 
@@ -116,6 +118,10 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
+    productCount_ = new QTimer(this);
+    productCount_->setSingleShot(true);
+    productCount_->setInterval(0);
+    connect(productCount_, &QTimer::timeout, this, &TMain::countProducts);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showProductCount);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showProductCount);
     connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
@@ -252,18 +258,54 @@ void TMain::showRate() {
     lbRateMissing->setVisible(info.isOpen() && dm_.CurrentRate.units <= 0);
 }
 
+namespace {
+
+// The status bar's words before the count of the list shown; none for the top of the
+// catalogue and for one product.
+QString countCaption(const db::ProductQuery& shown) {
+    if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
+        return QString::fromUtf8("Найдено: ");
+    if (shown.groupId)
+        return QString::fromUtf8("Товаров: ");
+    return {};
+}
+
+QString countText(std::int64_t count) {
+    return QLocale(QLocale::Russian).toString(static_cast<qlonglong>(count));
+}
+
+} // namespace
+
 void TMain::showProductCount() {
     const db::Dataset& list = dm_.qryProducts;
-    const db::ProductQuery& shown = dm_.productsQuery();
-    QString text;
-    if (list.isOpen()) {
-        const QString count = QLocale(QLocale::Russian).toString(list.recordCount());
-        if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
-            text = QString::fromUtf8("Найдено: ") + count;
-        else if (shown.groupId)
-            text = QString::fromUtf8("Товаров: ") + count;
+    const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
+    productCount_->stop();
+    if (caption.isEmpty() || !list.canFetchMore()) {
+        StatusBar1Count->setText(caption.isEmpty() ? caption
+                                                   : caption + countText(list.recordCount()));
+        return;
     }
-    StatusBar1Count->setText(text);
+    // Counting a long list reads all of it in the database: after the first rows are painted.
+    StatusBar1Count->setText(caption + QStringLiteral("..."));
+    productCount_->start();
+}
+
+void TMain::countProducts() {
+    const db::Dataset& list = dm_.qryProducts;
+    const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
+    if (caption.isEmpty())
+        return;
+    try {
+        const db::ProductQuery& shown = dm_.productsQuery();
+        std::int64_t count = list.canFetchMore()
+                                 ? db::countProducts(dm_.database().readTransaction(), shown)
+                                 : list.recordCount();
+        if (shown.first > 0)
+            count = std::min<std::int64_t>(count, shown.first);
+        StatusBar1Count->setText(caption + countText(count));
+    } catch (const db::FbError&) {
+        StatusBar1Count->setText(caption + countText(list.recordCount()) + QStringLiteral("+"));
+    }
 }
 
 namespace {

@@ -196,6 +196,9 @@ private:
     void showRate();
     void ratePosted();
     void showProductCount();
+    // The whole result's count of a list still being read, asked of the database once the
+    // first rows are shown.
+    void countProducts();
     // The group and the product current when the window last closed.
     void restoreLastPosition(bool product);
     void saveLastPosition();
@@ -204,6 +207,7 @@ private:
     // Goes before the window's controls: its event filters watch them.
     QPointer<QObject> catalogue_;
     bool shown_ = false;
+    QTimer* productCount_ = nullptr; // counts a long list once its first rows are painted
     bool placementRestored_ = false;
 };
 
