@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QTest>
 #include <algorithm>
 
@@ -245,8 +248,11 @@ void firstRowsPainted(int products) {
             },
             plain);
         bench::report(what, shown, fetched, products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
-        std::printf("  first rows read %d; count shown \"%s\"\n", firstRows,
-                    qPrintable(w.StatusBar1Count->text()));
+        const double counting = seconds(
+            [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery()); });
+        std::printf("  first rows read %d; count shown \"%s\", counted after the paint in %.1f "
+                    "ms\n",
+                    firstRows, qPrintable(w.StatusBar1Count->text()), counting * 1000);
         db::Statement plan(dm.database().readTransaction(), list.selectSql());
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
     };
