@@ -21,8 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 #include <algorithm>
 
 using namespace vendra;
@@ -249,7 +249,7 @@ void firstRowsPainted(int products) {
             plain);
         bench::report(what, shown, fetched, products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
         const double counting = seconds(
-            [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery()); });
+            [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery(), 10001); });
         std::printf("  first rows read %d; count shown \"%s\", counted after the paint in %.1f "
                     "ms\n",
                     firstRows, qPrintable(w.StatusBar1Count->text()), counting * 1000);
@@ -320,6 +320,7 @@ void firstRowsPainted(int products) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     QApplication application(argc, argv);
     const int products = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::printf("%d rounds, medians\n", Rounds);

@@ -98,9 +98,13 @@ void setProductQuery(Dataset& dataset, const ProductQuery& query) {
     bindConditions(dataset, query);
 }
 
-std::int64_t countProducts(Transaction& transaction, const ProductQuery& query) {
-    Statement count(transaction, QStringLiteral("select count(*) from products p where 1=1 ") +
-                                     conditions(query));
+std::int64_t countProducts(Transaction& transaction, const ProductQuery& query,
+                           std::int64_t atMost) {
+    Statement count(transaction,
+                    QStringLiteral("select count(*) from (select first %1 1 as hit from "
+                                   "products p where 1=1 %2)")
+                        .arg(atMost)
+                        .arg(conditions(query)));
     bindConditions(count, query);
     count.execute();
     return count.fetch() ? count.value(0).toInt64() : 0;

@@ -50,7 +50,9 @@ QString productQuerySql(const ProductQuery& query);
 // Gives the closed dataset the statement and binds its parameters.
 void setProductQuery(Dataset& dataset, const ProductQuery& query);
 
-// How many products the query's conditions select (its order and row limit aside).
-std::int64_t countProducts(Transaction& transaction, const ProductQuery& query);
+// How many products the query's conditions select (its order and row limit aside), counted
+// no further than atMost: the database stops reading there.
+std::int64_t countProducts(Transaction& transaction, const ProductQuery& query,
+                           std::int64_t atMost);
 
 } // namespace vendra::db

@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -122,6 +123,7 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     productCount_->setSingleShot(true);
     productCount_->setInterval(0);
     connect(productCount_, &QTimer::timeout, this, &TMain::countProducts);
+    grProduct->viewport()->installEventFilter(this);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showProductCount);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showProductCount);
     connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
@@ -280,14 +282,18 @@ void TMain::showProductCount() {
     const db::Dataset& list = dm_.qryProducts;
     const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
     productCount_->stop();
+    countAfterPaint_ = false;
     if (caption.isEmpty() || !list.canFetchMore()) {
         StatusBar1Count->setText(caption.isEmpty() ? caption
                                                    : caption + countText(list.recordCount()));
         return;
     }
-    // Counting a long list reads all of it in the database: after the first rows are painted.
+    // Counting has the database read the hits: it waits until the first rows are painted.
     StatusBar1Count->setText(caption + QStringLiteral("..."));
-    productCount_->start();
+    if (grProduct->isVisible())
+        countAfterPaint_ = true;
+    else
+        productCount_->start();
 }
 
 void TMain::countProducts() {
@@ -295,17 +301,27 @@ void TMain::countProducts() {
     const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
     if (caption.isEmpty())
         return;
+    // Past this many hits the count says "more than": the database stops reading there.
+    constexpr int CountedHits = 10000;
     try {
-        const db::ProductQuery& shown = dm_.productsQuery();
-        std::int64_t count = list.canFetchMore()
-                                 ? db::countProducts(dm_.database().readTransaction(), shown)
-                                 : list.recordCount();
-        if (shown.first > 0)
-            count = std::min<std::int64_t>(count, shown.first);
-        StatusBar1Count->setText(caption + countText(count));
+        const std::int64_t count = list.canFetchMore()
+                                       ? db::countProducts(dm_.database().readTransaction(),
+                                                           dm_.productsQuery(), CountedHits + 1)
+                                       : list.recordCount();
+        StatusBar1Count->setText(
+            caption + (count > CountedHits ? QString::fromUtf8("более ") + countText(CountedHits)
+                                           : countText(count)));
     } catch (const db::FbError&) {
         StatusBar1Count->setText(caption + countText(list.recordCount()) + QStringLiteral("+"));
     }
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (countAfterPaint_ && watched == grProduct->viewport() && event->type() == QEvent::Paint) {
+        countAfterPaint_ = false;
+        productCount_->start(); // its turn comes after this paint
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 namespace {

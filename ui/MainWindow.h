@@ -177,6 +177,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -197,7 +198,7 @@ private:
     void ratePosted();
     void showProductCount();
     // The whole result's count of a list still being read, asked of the database once the
-    // first rows are shown.
+    // first rows are painted.
     void countProducts();
     // The group and the product current when the window last closed.
     void restoreLastPosition(bool product);
@@ -208,6 +209,7 @@ private:
     QPointer<QObject> catalogue_;
     bool shown_ = false;
     QTimer* productCount_ = nullptr; // counts a long list once its first rows are painted
+    bool countAfterPaint_ = false;
     bool placementRestored_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -59,4 +60,20 @@ TEST_F(LongList, TheStatusBarCountsTheWholeListNotTheRowsRead) {
         EXPECT_EQ(main->StatusBar1Count->text(), u(c.count));
         EXPECT_EQ(dm->qryProducts.canFetchMore(), c.readInPart) << "counted, not read";
     }
+}
+
+// Past 10,000 hits the count says "more than" and the database reads no further.
+TEST_F(LongList, AHugeListIsCountedUpTo10000) {
+    exec("insert into products (id_product, name, id_group) with recursive n (i) as (select 0 "
+         "from rdb$database union all select i + 1 from n where i < 100) select 1000 + a.i * "
+         "101 + b.i, 'H' || (a.i * 101 + b.i), 4 from n a cross join n b");
+    const auto main = mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->DBTree1->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model())->indexOfGroup(4));
+    const QString expected = u("Товаров: более ") + QLocale(QLocale::Russian).toString(10000);
+    for (int i = 0; i < 100 && main->StatusBar1Count->text() != expected; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(main->StatusBar1Count->text(), expected);
 }
