@@ -253,6 +253,10 @@ void firstRowsPainted(int products) {
         std::printf("  first rows read %d; count shown \"%s\", counted after the paint in %.1f "
                     "ms\n",
                     firstRows, qPrintable(w.StatusBar1Count->text()), counting * 1000);
+        std::vector<double> repaints;
+        for (int round = 0; round < Rounds; ++round)
+            repaints.push_back(seconds([&] { w.grProduct->viewport()->repaint(); }));
+        std::printf("  a repaint of the grid alone: %.1f ms\n", median(repaints) * 1000);
         db::Statement plan(dm.database().readTransaction(), list.selectSql());
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
     };
