@@ -60,10 +60,9 @@ struct LocateOptions {
 // A buffered dataset over one select: opening reads the first batch of rows, the rest are
 // read as they are needed. Rows have the select's columns followed by calculated fields,
 // filled by the calculated-fields handler once per row as it is read (and again for a
-// refreshed or posted row). Reads through the read
-// transaction; edits are written by the update statement in the write transaction and
-// committed at once. Parameters named like a field of the master dataset take the
-// master's current row at open.
+// refreshed or posted row). Reads through the read transaction; edits are written by the
+// update statement in the write transaction and committed at once. Parameters named like a
+// field of the master dataset take the master's current row at open.
 class Dataset : public QObject, private TransactionUser {
     Q_OBJECT
 public:
