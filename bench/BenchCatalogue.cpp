@@ -6,6 +6,10 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
 namespace vendra::bench {
 
 void createBenchCatalogue(const QString& path, int products, int groups) {
@@ -30,10 +34,12 @@ void createBenchCatalogue(const QString& path, int products, int groups) {
           while (i <= %1) do begin
             insert into products (id_product, name, shortcode, fullname, description, id_group,
                                   id_unit, price_retail, flag_action, in_pack, razmer)
-              values (:i, ascii_char(65 + mod(:i, 26)) || ascii_char(65 + mod(:i / 26, 26)) ||
+              values (:i, iif(mod(:i, 4) = 1, 'EN', ascii_char(65 + mod(:i, 26)) ||
+                                                   ascii_char(65 + mod(:i / 26, 26))) ||
                           '-' || :i, 'OR' || :i,
                       iif(mod(:i, 2) = 0, 'Фильтр масляный ', 'Свеча ') || :i,
-                      'Описание товара номер ' || :i, mod(:i, %2) + 1, 1,
+                      iif(mod(:i, 10) < 7, 'Деталь для ремонта, номер ',
+                          'Описание товара номер ') || :i, mod(:i, %2) + 1, 1,
                       (mod(:i, 9973) + 1) / 7.0, iif(mod(:i, 50) = 0, 1, 0), 1, '10x20');
             i = i + 1;
           end
@@ -49,14 +55,34 @@ void createBenchCatalogue(const QString& path, int products, int groups) {
 }
 
 void fetchEveryValue(db::Transaction& read, const QString& sql, const QString& param,
-                     const QString& value) {
+                     const QString& value, int rows) {
     db::Statement s(read, sql);
     if (!param.isEmpty())
         s.setParam(param, value);
     s.execute();
-    while (s.fetch())
+    for (int row = 0; (rows <= 0 || row < rows) && s.fetch(); ++row)
         for (int c = 0; c < s.columnCount(); ++c)
             (void)s.value(c);
+    s.close();
+}
+
+void copyBenchCatalogue(const QString& path, int products, int groups) {
+    const QString folder = qEnvironmentVariable("VENDRA_BENCH_CACHE", "/var/tmp/vendra-bench");
+    QDir().mkpath(folder);
+    // The generator's revision is part of the name: a changed generator makes a new file.
+    const QString cached =
+        QStringLiteral("%1/catalogue-r2-%2-%3.fdb").arg(folder).arg(products).arg(groups);
+    if (!QFile::exists(cached)) {
+        const QString making = cached + QStringLiteral(".making");
+        QFile::remove(making);
+        createBenchCatalogue(making, products, groups);
+        if (!QFile::rename(making, cached))
+            throw std::runtime_error("cannot keep the bench catalogue in " + folder.toStdString());
+    }
+    QFile::remove(path);
+    if (!QFile::copy(cached, path))
+        throw std::runtime_error("cannot copy the bench catalogue to " + path.toStdString());
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace vendra::bench

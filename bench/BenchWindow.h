@@ -64,7 +64,7 @@ struct BenchProgram {
         : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
         const int products = argc > 1 ? std::atoi(argv[1]) : 100000;
         QDir(dir.path()).mkpath("DB");
-        createBenchCatalogue(program.defaultDatabase(), products, groups);
+        copyBenchCatalogue(program.defaultDatabase(), products, groups);
         std::printf("catalogue: %d products in %d groups\n", products, groups);
         dm = std::make_unique<app::TDM>(program, QStringList{});
         dm->DataBankCreate();

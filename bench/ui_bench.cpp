@@ -1,6 +1,7 @@
 // The catalogue lists of the main window (top level, one group, type-ahead, whole-catalogue
-// search), each against a plain fetch of the same rows through the access layer, on a
-// catalogue of 100,000 products; and the memory that a 100,000-row search result takes.
+// search), each against a plain fetch of the same rows (those the list reads on opening,
+// with the same statement and parameters) through the access layer, on a catalogue of
+// 100,000 products; and the memory that a 100,000-row search result takes.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -33,18 +34,25 @@ int main(int argc, char** argv) {
     const int rounds = 5;
 
     auto show = [&](const QModelIndex& node) { list.DBTree1Change(&w.window, node); };
+    // The rows a list reads on opening: the plain fetch reads as many.
+    int rows = 0;
     auto compare = [&](const char* what, const std::function<void()>& listed,
                        const std::function<void()>& raw) {
+        listed();
+        rows = products.recordCount();
         const auto t = bench::medianSeconds({raw, listed}, rounds);
         bench::report(what, t[1], t[0], "1.30");
+        std::printf("  rows read %d%s\n", products.recordCount(),
+                    products.canFetchMore() ? " (more as the grid scrolls)" : "");
     };
 
     list.SearchCondition = {};
     w.DBTree1.setCurrentIndex(top);
     compare(
         "top level, first 40 rows", [&] { show(top); },
-        [&] { fetchEveryValue(dm.database().readTransaction(), products.selectSql()); });
-    std::printf("  rows %d\n", products.recordCount());
+        [&] {
+            fetchEveryValue(dm.database().readTransaction(), products.selectSql(), {}, {}, rows);
+        });
 
     // The plain fetch binds the group as the list does.
     db::ProductQuery groupQuery;
@@ -54,8 +62,7 @@ int main(int argc, char** argv) {
     w.DBTree1.setCurrentIndex(group);
     compare(
         "one group, 2,000 rows with prices", [&] { show(group); },
-        [&] { fetchEveryValue(dm.database().readTransaction(), groupSql, "ID_GROUP", "7"); });
-    std::printf("  rows %d\n", products.recordCount());
+        [&] { fetchEveryValue(dm.database().readTransaction(), groupSql, "ID_GROUP", "7", rows); });
 
     w.DBTree1.setCurrentIndex(top);
     db::ProductQuery prefixQuery;
@@ -69,9 +76,9 @@ int main(int argc, char** argv) {
             show(top);
         },
         [&] {
-            fetchEveryValue(dm.database().readTransaction(), prefixSql, "SEARCH_PREFIX", "KD");
+            fetchEveryValue(dm.database().readTransaction(), prefixSql, "SEARCH_PREFIX", "KD",
+                            rows);
         });
-    std::printf("  rows %d\n", products.recordCount());
     {
         db::Statement plan(dm.database().readTransaction(), prefixSql);
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
@@ -84,16 +91,21 @@ int main(int argc, char** argv) {
         "whole-catalogue search \"масл\"",
         [&] { catalogue.search.edSearchKeyDown(Qt::Key_Return); },
         [&] {
-            fetchEveryValue(dm.database().readTransaction(), searchSql, "SEARCH_KEY", "%МАСЛ%");
+            fetchEveryValue(dm.database().readTransaction(), searchSql, "SEARCH_KEY", "%МАСЛ%",
+                            rows);
         });
-    std::printf("  rows %d\n", products.recordCount());
 
     products.close();
-    w.edSearch.setText("товара");
+    w.edSearch.setText("номер");
     const long before = bench::residentKiB();
     catalogue.search.edSearchKeyDown(Qt::Key_Return);
+    const long opened = bench::residentKiB();
+    const int openedRows = products.recordCount();
+    products.fetchAll(); // as an export or a whole-list copy reads it
     const long after = bench::residentKiB();
-    std::printf("memory of a %d-row search result: %.1f MB (target under 80 MB)\n",
-                products.recordCount(), (after - before) / 1024.0);
+    std::printf("memory of a search hitting every product: %.1f MB on opening (%d rows), "
+                "%.1f MB with all %d rows read (target under 80 MB)\n",
+                (opened - before) / 1024.0, openedRows, (after - before) / 1024.0,
+                products.recordCount());
     return 0;
 }

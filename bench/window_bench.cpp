@@ -1,17 +1,28 @@
-// What kept the main window busy on a catalogue of 100,000 products, each against the plain
-// work it cannot do without, in one run: the whole catalogue's first 40 rows ordered by
-// each column with a title button against ordered by code; the discount switch on a
-// 100,000-row list against recomputing its prices; a title click's sort of 100,000 loaded
-// rows against std::sort of the same keys with the same comparison.
+// What kept the main window busy, each against the plain work it cannot do without, in one
+// run on a catalogue of 100,000 products (or as many as the first argument says):
+// - the whole catalogue's first 40 rows ordered by each column with a title button against
+//   ordered by code, and the discount switch on a 100,000-row list against recomputing its
+//   prices (up to 100,000 products only);
+// - in the real main window at 1024x768, from the key press (or the title click) to the
+//   first rows painted for a type-ahead at the top level, a whole-catalogue search with
+//   seven hits in ten and title clicks, against a plain fetch of the same first rows with
+//   the same statement over the same connection; and the resident memory that such a
+//   search adds.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "db/Prices.h"
-#include "db/SortKey.h"
 #include "db/Statement.h"
+#include "ui/MainWindow.h"
 #include "ui/ProductListCatalogue.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
 #include <algorithm>
 
 using namespace vendra;
@@ -46,13 +57,59 @@ std::pair<double, double> pairs(const std::function<void()>& prepare,
     return {median(m), median(b)};
 }
 
-} // namespace
+// VmRSS of /proc/self/status in KiB.
+long vmRssKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+// Waits in the event loop until the grid's viewport has painted rows of a list opened since
+// arm().
+class RowsPainted : public QObject {
+public:
+    RowsPainted(QTableView& grid, db::Dataset& list) : grid_(grid) {
+        grid.viewport()->installEventFilter(this);
+        connect(&list, &db::Dataset::afterOpen, this, [this] { opened_ = true; });
+    }
+    void arm() { opened_ = painted_ = false; }
+    void wait() {
+        while (!painted_)
+            QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && opened_ && grid_.model()->rowCount() > 0)
+            painted_ = true; // the paint itself follows at once, before wait() returns
+        return false;
+    }
+
+private:
+    QTableView& grid_;
+    bool opened_ = false;
+    bool painted_ = false;
+};
+
+void typeCyrillic(QWidget* widget, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Lets the window finish what the last action left (the count, the detail panes).
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+}
+
+void slowPaths(int argc, char** argv) {
     bench::BenchProgram bench(argc, argv, Groups);
-    std::printf("%d rounds, medians\n", Rounds);
     app::TDM& dm = *bench.dm;
     bench::BenchWindow& w = bench.window;
     ui::Catalogue& catalogue = *bench.catalogue;
@@ -77,10 +134,11 @@ int main(int argc, char** argv) {
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
     }
 
-    // 2. The discount switch on the whole catalogue.
+    // 2. The discount switch on the whole catalogue, every row read.
     db::ProductQuery all;
     all.orderBy = QStringLiteral("NAME");
     dm.OpenProducts(all);
+    products.fetchAll();
     std::printf("list of %d rows\n", products.recordCount());
     auto flip = [&] { w.miShowDiscount.setChecked(!w.miShowDiscount.isChecked()); };
     {
@@ -106,39 +164,172 @@ int main(int argc, char** argv) {
             [&] {
                 const db::PriceSettings settings = dm.priceSettings();
                 for (const Input& in : inputs)
-                    sum += db::computeProductPrices(in.id, in.price, in.discount, in.action,
-                                                    settings)
-                               .local.value_or(db::Fixed4{})
-                               .units;
+                    sum +=
+                        db::computeProductPrices(in.id, in.price, in.discount, in.action, settings)
+                            .local.value_or(db::Fixed4{})
+                            .units;
             });
         bench::report("discount switch vs the price rule alone", again, rule, "(for reference)");
         std::printf("  (sum of the local prices' units: %lld)\n", static_cast<long long>(sum));
     }
+}
 
-    // 3. A title click's sort of the loaded rows.
-    ui::DatasetTableModel& model = list.products();
-    const int nameField = products.fieldIndex("NAME");
-    for (const char* column : {"SHORTCODE", "FULLNAME"}) {
-        const int field = products.fieldIndex(column);
-        std::vector<db::SortKey> keys, work;
-        auto backToCodeOrder = [&] {
-            products.sortRows({{nameField, true}});
-            keys.clear();
-            for (int r = 0; r < products.recordCount(); ++r)
-                keys.push_back(db::sortKeyOf(products.value(r, field)));
-            work = keys;
-        };
-        const auto [sorted, plain] = pairs(
-            backToCodeOrder, [&] { model.markSortColumn(model.columnOfField(column), false); },
-            [&] {
-                std::sort(work.begin(), work.end(), [](const db::SortKey& a, const db::SortKey& b) {
-                    return db::compareSortKeys(a, b) < 0;
-                });
-            });
-        const QString what = QStringLiteral("title click on %1, %2 rows vs std::sort of the keys")
-                                 .arg(column)
-                                 .arg(products.recordCount());
-        bench::report(qPrintable(what), sorted, plain, "2.00");
+// The real main window on its own program folder and catalogue.
+struct WindowProgram {
+    WindowProgram(int products)
+        : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+        QDir(dir.path()).mkpath("DB");
+        bench::copyBenchCatalogue(program.defaultDatabase(), products, Groups);
+        dm = std::make_unique<app::TDM>(program, QStringList{});
+        dm->DataBankCreate();
+        window = std::make_unique<ui::TMain>(*dm, ui::attachProductCatalogue);
+        window->resize(1024, 768);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            throw std::runtime_error("the main window was not shown");
+        settle();
     }
+    ~WindowProgram() {
+        window.reset();
+        dm.reset();
+    }
+
+    QTemporaryDir dir;
+    app::ProgramFiles program;
+    db::RecordedMessages messages;
+    db::ScopedUserMessages scope{messages};
+    std::unique_ptr<app::TDM> dm;
+    std::unique_ptr<ui::TMain> window;
+};
+
+void firstRowsPainted(int products) {
+    WindowProgram p(products);
+    ui::TMain& w = *p.window;
+    app::TDM& dm = *p.dm;
+    db::Dataset& list = dm.qryProducts;
+    auto* groups = qobject_cast<ui::GroupTreeModel*>(w.DBTree1->model());
+    const QModelIndex top = groups->indexOfGroup(0);
+    RowsPainted painted(*w.grProduct, list);
+    // The type-ahead's pause after each key is the user's typing time, not work: none here.
+    w.Timer2->setInterval(0);
+    const double target = products > 100000 ? 150 : 100;
+    std::printf("\nkey press to the first rows painted, 1024x768, %d rounds, medians "
+                "(target %.0f ms and ratio 1.30)\n",
+                Rounds, target);
+
+    // The plain fetch of the rows the grid got first, with the list's own statement.
+    int firstRows = 0;
+    auto plainFetch = [&](const QString& param, const QString& value) {
+        const QString sql = list.selectSql();
+        return [&dm, sql, param, value, &firstRows] {
+            bench::fetchEveryValue(dm.database().readTransaction(), sql, param, value, firstRows);
+        };
+    };
+    auto measure = [&](const char* what, const std::function<void()>& prepare,
+                       const std::function<void()>& act, const QString& param,
+                       const QString& value) {
+        prepare();
+        painted.arm();
+        act();
+        painted.wait();
+        firstRows = list.recordCount();
+        settle();
+        const auto plain = plainFetch(param, value);
+        const auto [shown, fetched] = pairs(
+            [&] {
+                prepare();
+                settle();
+            },
+            [&] {
+                painted.arm();
+                act();
+                painted.wait();
+            },
+            plain);
+        bench::report(what, shown, fetched, products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
+        const double counting = seconds(
+            [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery(), 10001); });
+        std::printf("  first rows read %d; count shown \"%s\", counted after the paint in %.1f "
+                    "ms\n",
+                    firstRows, qPrintable(w.StatusBar1Count->text()), counting * 1000);
+        std::vector<double> repaints;
+        for (int round = 0; round < Rounds; ++round)
+            repaints.push_back(seconds([&] { w.grProduct->viewport()->repaint(); }));
+        std::printf("  a repaint of the grid alone: %.1f ms\n", median(repaints) * 1000);
+        db::Statement plan(dm.database().readTransaction(), list.selectSql());
+        std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
+    };
+    auto showTop = [&] {
+        w.DBTree1->setCurrentIndex(top);
+        auto& catalogue = *w.findChild<ui::Catalogue*>();
+        catalogue.list.ProductsOrderBy = QStringLiteral("name");
+        catalogue.list.SearchCondition.reset();
+        catalogue.list.DBTree1Change(w.DBTree1, top);
+    };
+
+    // 1. Type-ahead at the top level: "E" typed beforehand, timed from the "N".
+    measure(
+        "type-ahead \"EN\" at the top level",
+        [&] {
+            showTop();
+            w.grProduct->setFocus();
+            QApplication::setActiveWindow(&w);
+            QTest::keyClick(w.grProduct, Qt::Key_Escape);
+            QTest::keyClick(w.grProduct, 'E');
+            settle();
+        },
+        [&] { QTest::keyClick(w.grProduct, 'N'); }, "SEARCH_PREFIX", "EN");
+
+    // 2. The whole-catalogue search, typed beforehand, timed from the Enter.
+    const long before = vmRssKiB();
+    measure(
+        "whole-catalogue search \"для\" (7 in 10 hit)",
+        [&] {
+            showTop();
+            w.edSearch->clear();
+            w.edSearch->setFocus();
+            typeCyrillic(w.edSearch, QString::fromUtf8("для"));
+        },
+        [&] { QTest::keyClick(w.edSearch, Qt::Key_Return); }, "SEARCH_KEY",
+        QString::fromUtf8("%ДЛЯ%"));
+    const long after = vmRssKiB();
+
+    // 3. Title clicks: the top level of the whole catalogue, and the search's hits.
+    auto clickTitle = [&](const char* field) {
+        QHeaderView* header = w.grProduct->horizontalHeader();
+        auto* model = qobject_cast<ui::DatasetTableModel*>(w.grProduct->model());
+        const int column = model->columnOfField(field);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    measure(
+        "title click \"Наименование\", top level", [&] { showTop(); },
+        [&] { clickTitle("FULLNAME"); }, {}, {});
+    measure(
+        "title click \"Наименование\", search \"для\"",
+        [&] {
+            showTop();
+            w.edSearch->setText(QString::fromUtf8("для"));
+            QTest::keyClick(w.edSearch, Qt::Key_Return);
+        },
+        [&] { clickTitle("FULLNAME"); }, "SEARCH_KEY", QString::fromUtf8("%ДЛЯ%"));
+    std::printf("resident memory after the search: +%.1f MB (VmRSS; target under 20 MB on "
+                "1,000,000 products)\n",
+                (after - before) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
+    QApplication application(argc, argv);
+    const int products = argc > 1 ? std::atoi(argv[1]) : 100000;
+    std::printf("%d rounds, medians\n", Rounds);
+    if (products <= 100000)
+        slowPaths(argc, argv);
+    firstRowsPainted(products);
     return 0;
 }

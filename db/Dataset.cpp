@@ -9,15 +9,25 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <climits>
 
 namespace vendra::db {
 
 Dataset::Dataset(const QString& name, CatalogueDb& database, QObject* parent)
     : QObject(parent), database_(database), read_(database.readTransaction()) {
     setObjectName(name);
+    read_.addUser(this);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() {
+    read_.removeUser(this);
+}
+
+void Dataset::transactionEnding() {
+    // The statement closes its cursor itself; the rows it still had are read anew later.
+    if (fetching_)
+        cursorLost_ = true;
+}
 
 void Dataset::setSelectSql(const QString& sql) {
     if (sql == selectSql_)
@@ -196,11 +206,13 @@ void Dataset::open() {
     select_->execute();
     buildFields(*select_);
     rows_.clear();
-    Row row;
-    while (select_->fetch()) {
-        readRow(*select_, row);
-        calculate(row);
-        rows_.emplace_back(row);
+    fetching_ = true;
+    cursorLost_ = false;
+    try {
+        readRows(batch_);
+    } catch (...) {
+        rows_.clear();
+        throw;
     }
     open_ = true;
     current_ = rows_.empty() ? -1 : 0;
@@ -209,10 +221,69 @@ void Dataset::open() {
     emit afterScroll(*this);
 }
 
+void Dataset::resumeCursor() {
+    cursorLost_ = false;
+    select_->execute();
+    for (size_t skipped = 0; skipped < rows_.size(); ++skipped) {
+        if (!select_->fetch()) {
+            fetching_ = false;
+            return;
+        }
+    }
+}
+
+int Dataset::readRows(int wanted) {
+    if (!fetching_)
+        return 0;
+    int read = 0;
+    try {
+        if (cursorLost_)
+            resumeCursor();
+        Row row;
+        while (fetching_ && read < wanted) {
+            if (!select_->fetch()) {
+                fetching_ = false;
+                break;
+            }
+            readRow(*select_, row);
+            calculate(row);
+            rows_.emplace_back(row);
+            ++read;
+        }
+    } catch (...) {
+        // A cursor that failed gives no more rows; the rows read stay.
+        fetching_ = false;
+        cursorLost_ = false;
+        select_->close();
+        throw;
+    }
+    return read;
+}
+
+int Dataset::fetchMore(int rows) {
+    if (!canFetchMore())
+        return 0;
+    const int first = recordCount();
+    const auto announce = qScopeGuard([&] {
+        if (recordCount() > first)
+            emit rowsFetched(*this, first, recordCount() - first);
+    });
+    return readRows(rows > 0 ? rows : batch_);
+}
+
+void Dataset::fetchAll() {
+    while (canFetchMore())
+        fetchMore(std::max(batch_, 1000));
+}
+
 void Dataset::close() {
     if (!open_)
         return;
     editing_ = false;
+    if (select_)
+        select_->close();
+    fetching_ = false;
+    cursorLost_ = false;
     rows_.clear();
     current_ = -1;
     eof_ = true;
@@ -234,6 +305,8 @@ void Dataset::recalculate() {
 }
 
 void Dataset::moveTo(int row) {
+    while (row >= recordCount() && canFetchMore())
+        fetchMore();
     if (rows_.empty())
         return;
     row = std::clamp(row, 0, recordCount() - 1);
@@ -246,7 +319,14 @@ void Dataset::moveTo(int row) {
     emit afterScroll(*this);
 }
 
+void Dataset::last() {
+    fetchAll();
+    moveTo(recordCount() - 1);
+}
+
 void Dataset::next() {
+    if (current_ + 1 >= recordCount() && canFetchMore())
+        fetchMore();
     if (current_ + 1 >= recordCount()) {
         eof_ = true;
         return;
@@ -266,7 +346,8 @@ bool Dataset::locate(const QString& field, const DbValue& value, LocateOptions o
     const Qt::CaseSensitivity cs =
         options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString text = value.toString();
-    for (int r = 0; r < recordCount(); ++r) {
+    const int end = options.withinRows > 0 ? options.withinRows : INT_MAX;
+    for (int r = 0; r < end && (r < recordCount() || (canFetchMore() && fetchMore() > 0)); ++r) {
         const DbValue v = this->value(r, f);
         const bool match = options.partialKey || options.caseInsensitive || value.holds<QString>()
                                ? (options.partialKey ? v.toString().startsWith(text, cs)
@@ -434,6 +515,8 @@ void Dataset::cancel() {
 }
 
 void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
+    if (!order.empty())
+        fetchAll();
     if (rows_.empty() || order.empty())
         return;
     // Read the sort keys once, sort row numbers, then move the rows into that order.

@@ -1,9 +1,13 @@
 #pragma once
 
 // The dataset layer's states. A Dataset is always in exactly one of:
-// - closed: no rows, no current row (-1), eof; open() reads every row and goes to browsing.
-// - browsing: the rows are loaded; the current row is -1 only when there are none. Moving
-//   changes it; edit() (on a current row) goes to editing; close() goes back to closed.
+// - closed: no rows, no current row (-1), eof; open() runs the select, reads its first batch
+//   of rows and goes to browsing.
+// - browsing: the rows read so far are loaded; the current row is -1 only when there are
+//   none. The cursor is open until the last row is fetched or the dataset closes: fetchMore()
+//   reads the next batch, fetchAll() the rest; moving past the loaded rows, last() and
+//   locate() read on as far as they need. Moving changes the current row; edit() (on a
+//   current row) goes to editing; close() goes back to closed.
 // - editing: the current row's values live in an edit buffer (with its original for the
 //   update statement's OLD_ parameters) and value() and setValue() use it; the current row
 //   does not move (moving posts the edit first). post() writes the buffer and goes back to
@@ -13,6 +17,9 @@
 // throws: calculating (the calculated-fields handler runs on one row being read, refreshed
 // or posted; value() and setValue() address that row) and recalculating (recalculate()
 // runs the handler on each loaded row in place; setValue() changes calculated fields only).
+// The cursor never outlives the read transaction: when the transaction ends under a cursor
+// that still has rows, the next read runs the select anew and reads on past the rows
+// already loaded.
 
 #include "ChangedColumnsUpdate.h"
 #include "DbValue.h"
@@ -24,6 +31,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -47,15 +55,16 @@ struct FieldDef {
 struct LocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false; // text starting with the value
+    int withinRows = 0;      // look no further than this many rows; 0: to the end
 };
 
-// A buffered dataset over one select: opening fetches every row. Rows have the select's
-// columns followed by calculated fields, filled by the calculated-fields handler once per
-// row at open (and again for a refreshed or posted row). Reads through the read
-// transaction; edits are written by the update statement in the write transaction and
-// committed at once. Parameters named like a field of the master dataset take the
-// master's current row at open.
-class Dataset : public QObject {
+// A buffered dataset over one select: opening reads the first batch of rows, the rest are
+// read as they are needed. Rows have the select's columns followed by calculated fields,
+// filled by the calculated-fields handler once per row as it is read (and again for a
+// refreshed or posted row). Reads through the read transaction; edits are written by the
+// update statement in the write transaction and committed at once. Parameters named like a
+// field of the master dataset take the master's current row at open.
+class Dataset : public QObject, private TransactionUser {
     Q_OBJECT
 public:
     Dataset(const QString& name, CatalogueDb& database, QObject* parent = nullptr);
@@ -84,8 +93,14 @@ public:
     using CalcFieldsHandler = std::function<void(Dataset&)>;
     void setCalcFieldsHandler(CalcFieldsHandler handler) { calcHandler_ = std::move(handler); }
     // Re-runs the handler for every loaded row (a setting it depends on changed); the rows'
-    // other fields stay as they were loaded, and are read and written in place.
+    // other fields stay as they were loaded, and are read and written in place. Rows read
+    // later are calculated as they arrive.
     void recalculate();
+
+    static constexpr int DefaultBatch = 100;
+    // How many rows open() and each fetchMore() read.
+    void setBatchSize(int rows) { batch_ = std::max(1, rows); }
+    int batchSize() const { return batch_; }
 
     void open();
     void close();
@@ -98,17 +113,26 @@ public:
     int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
+    // Whether the select has rows not read yet.
+    bool canFetchMore() const { return open_ && fetching_; }
+    // Reads the next batch (or `rows` rows); returns how many were read.
+    int fetchMore(int rows = 0);
+    // Reads every row left: for what needs the whole result (an export, a whole-list copy).
+    void fetchAll();
+
+    // The rows loaded so far.
     int recordCount() const { return static_cast<int>(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     int recNo() const { return current_; } // -1 when empty
     void moveTo(int row);
     void first() { moveTo(0); }
-    void last() { moveTo(recordCount() - 1); }
+    void last();
     void next();
     void prior();
     bool eof() const { return eof_; }
 
-    // Moves to the first row whose field equals the value; false leaves the row unchanged.
+    // Moves to the first row whose field equals the value, reading on as far as it needs;
+    // false leaves the row unchanged.
     bool locate(const QString& field, const DbValue& value, LocateOptions options = {});
 
     DbValue value(const QString& field) const;
@@ -135,8 +159,8 @@ public:
     // since; returns whether there were any (the rows as loaded are left as they are).
     bool tellOverwrittenWrites();
 
-    // Re-sorts the loaded rows by fields (ascending or not), keeping the current record, in
-    // the order the database's ORDER BY gives (see SortKey).
+    // Reads every row, then sorts them by fields (ascending or not), keeping the current
+    // record, in the order the database's ORDER BY gives (see SortKey): for small lists.
     void sortRows(const std::vector<std::pair<int, bool>>& order);
 
 signals:
@@ -145,9 +169,16 @@ signals:
     void afterScroll(vendra::db::Dataset& dataset);
     void afterClose(vendra::db::Dataset& dataset);
     void afterPost(vendra::db::Dataset& dataset);
+    // Rows first .. first + count - 1 were read after the opening.
+    void rowsFetched(vendra::db::Dataset& dataset, int first, int count);
 
 private:
     using Row = std::vector<DbValue>;
+    void transactionEnding() override;
+    // Reads up to `wanted` rows from the cursor (running the select anew after its
+    // transaction ended); returns how many.
+    int readRows(int wanted);
+    void resumeCursor();
     // Field-named parameters come from newRow, "OLD_" ones from oldRow; the rest from
     // setParam() or the master's current row.
     void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
@@ -190,6 +221,9 @@ private:
     mutable size_t nextLookup_ = 0;
     bool eof_ = true;
     bool open_ = false;
+    bool fetching_ = false;   // the cursor has rows not read yet
+    bool cursorLost_ = false; // its transaction ended before they were read
+    int batch_ = DefaultBatch;
     bool editing_ = false;
     Row editBackup_;
     WrittenFields written_;

@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "FbError.h"
 #include "ProductChanges.h"
+#include "Statement.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -38,10 +39,9 @@ QString orderCollation(const QString& column) {
                                                          : QString();
 }
 
-} // namespace
-
-QString productQuerySql(const ProductQuery& query) {
-    QString sql = query.wholeCatalogue ? wholeCatalogueSelect() : catalogueSelect();
+// The query's conditions, each with its parameter, after "where 1=1".
+QString conditions(const ProductQuery& query) {
+    QString sql;
     if (query.changedOnly)
         sql += QStringLiteral(" and ") + productChangedSql() + u' ';
     if (query.typeAhead)
@@ -55,9 +55,39 @@ QString productQuerySql(const ProductQuery& query) {
         sql += QStringLiteral("and p.searchs like :SEARCH_KEY escape '\\' ");
     if (query.productId)
         sql += QStringLiteral(" and p.id_product = :ID_PRODUCT ");
-    if (!query.orderBy.isEmpty())
-        sql += QStringLiteral(" order by p.") + columnName(query.orderBy) +
-               orderCollation(query.orderBy);
+    return sql;
+}
+
+QString orderColumn(const QString& column, bool ascending) {
+    return QStringLiteral("p.") + columnName(column) + orderCollation(column) +
+           (ascending ? QString() : QStringLiteral(" desc"));
+}
+
+template <class Target> void bindConditions(Target& target, const ProductQuery& query) {
+    if (query.typeAhead)
+        target.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
+    if (query.groupId)
+        target.setParam(QStringLiteral("ID_GROUP"), *query.groupId);
+    if (!query.namePrefix.isEmpty())
+        target.setParam(QStringLiteral("NAME_PREFIX"), query.namePrefix);
+    if (!query.searchPattern.isEmpty())
+        target.setParam(QStringLiteral("SEARCH_KEY"), query.searchPattern);
+    if (query.productId)
+        target.setParam(QStringLiteral("ID_PRODUCT"), *query.productId);
+    if (query.changedOnly)
+        target.setParam(QStringLiteral("CHANGE_DATE"), query.changesOf);
+}
+
+} // namespace
+
+QString productQuerySql(const ProductQuery& query) {
+    QString sql =
+        (query.wholeCatalogue ? wholeCatalogueSelect() : catalogueSelect()) + conditions(query);
+    if (!query.orderBy.isEmpty()) {
+        sql += QStringLiteral(" order by ") + orderColumn(query.orderBy, !query.orderDescending);
+        for (const ProductQuery::OrderColumn& then : query.thenBy)
+            sql += QStringLiteral(", ") + orderColumn(then.column, then.ascending);
+    }
     if (query.first > 0)
         sql.insert(6, QStringLiteral(" first %1 ").arg(query.first));
     return sql;
@@ -65,18 +95,19 @@ QString productQuerySql(const ProductQuery& query) {
 
 void setProductQuery(Dataset& dataset, const ProductQuery& query) {
     dataset.setSelectSql(productQuerySql(query));
-    if (query.typeAhead)
-        dataset.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
-    if (query.groupId)
-        dataset.setParam(QStringLiteral("ID_GROUP"), *query.groupId);
-    if (!query.namePrefix.isEmpty())
-        dataset.setParam(QStringLiteral("NAME_PREFIX"), query.namePrefix);
-    if (!query.searchPattern.isEmpty())
-        dataset.setParam(QStringLiteral("SEARCH_KEY"), query.searchPattern);
-    if (query.productId)
-        dataset.setParam(QStringLiteral("ID_PRODUCT"), *query.productId);
-    if (query.changedOnly)
-        dataset.setParam(QStringLiteral("CHANGE_DATE"), query.changesOf);
+    bindConditions(dataset, query);
+}
+
+std::int64_t countProducts(Transaction& transaction, const ProductQuery& query,
+                           std::int64_t atMost) {
+    Statement count(transaction,
+                    QStringLiteral("select count(*) from (select first %1 1 as hit from "
+                                   "products p where 1=1 %2)")
+                        .arg(atMost)
+                        .arg(conditions(query)));
+    bindConditions(count, query);
+    count.execute();
+    return count.fetch() ? count.value(0).toInt64() : 0;
 }
 
 } // namespace vendra::db

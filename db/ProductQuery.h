@@ -2,11 +2,14 @@
 
 #include <QDate>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vendra::db {
 
 class Dataset;
+class Transaction;
 
 // What the product list shows, as one value; productQuerySql() is the only place that turns
 // it into the list's statement. Every value travels as a bound parameter.
@@ -27,7 +30,15 @@ struct ProductQuery {
     bool changedOnly = false;
     QDate changesOf;
     QString orderBy; // a column of PRODUCTS; empty: no order
-    int first = 0;   // at most this many rows; 0: all
+    bool orderDescending = false;
+    // Further columns of the order, after orderBy.
+    struct OrderColumn {
+        QString column;
+        bool ascending = true;
+        bool operator==(const OrderColumn&) const = default;
+    };
+    std::vector<OrderColumn> thenBy;
+    int first = 0; // at most this many rows; 0: all
 
     bool operator==(const ProductQuery&) const = default;
 };
@@ -38,5 +49,10 @@ QString productQuerySql(const ProductQuery& query);
 
 // Gives the closed dataset the statement and binds its parameters.
 void setProductQuery(Dataset& dataset, const ProductQuery& query);
+
+// How many products the query's conditions select (its order and row limit aside), counted
+// no further than atMost: the database stops reading there.
+std::int64_t countProducts(Transaction& transaction, const ProductQuery& query,
+                           std::int64_t atMost);
 
 } // namespace vendra::db

@@ -2,7 +2,11 @@
 
 #include "DesignScale.h"
 #include "GridHabits.h"
+#include "db/FbError.h"
+#include "db/ServerErrorText.h"
+#include "db/UserMessages.h"
 
+#include <QAction>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -97,6 +101,9 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     });
     connect(&dataset_, &db::Dataset::afterClose, this, [this] { resetRows(); });
+    connect(&dataset_, &db::Dataset::rowsFetched, this,
+            [this](db::Dataset&, int first, int) { rowsFetched(first); });
+    shownRows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
         if (d.recNo() >= 0)
             emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
@@ -112,7 +119,33 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !dataset_.isOpen() ? 0 : dataset_.recordCount();
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+bool DatasetTableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && dataset_.canFetchMore();
+}
+
+void DatasetTableModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid())
+        return;
+    try {
+        dataset_.fetchMore();
+    } catch (const db::FbError& e) {
+        // The view asked while scrolling: the rows read so far stay, the list ends there.
+        db::userMessages().show(db::MessageKind::Error, db::ServerErrorText(e, false));
+    }
+}
+
+void DatasetTableModel::rowsFetched(int first) {
+    const int rows = dataset_.recordCount();
+    if (first != shownRows_) {
+        resetRows();
+        return;
+    }
+    beginInsertRows({}, shownRows_, rows - 1);
+    shownRows_ = rows;
+    endInsertRows();
 }
 
 int DatasetTableModel::columnCount(const QModelIndex& parent) const {
@@ -299,7 +332,8 @@ void DatasetTableModel::markSortColumn(int column, bool keepOthers) {
         marks_.push_back({col.field.toUpper(), ascending});
     else
         it->ascending = ascending;
-    sortLoadedRows();
+    if (!sortHandler_ || !sortHandler_(marks_))
+        sortLoadedRows();
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
@@ -313,6 +347,8 @@ void DatasetTableModel::sortLoadedRows() {
             order.emplace_back(f, m.ascending);
     }
     BusyCursor busy;
+    if (!order.empty())
+        dataset_.fetchAll();
     beginResetModel();
     syncing_ = true;
     dataset_.sortRows(order);
@@ -324,6 +360,7 @@ void DatasetTableModel::sortLoadedRows() {
 
 void DatasetTableModel::resetRows() {
     beginResetModel();
+    shownRows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
     endResetModel();
 }
 
@@ -352,6 +389,22 @@ void DatasetTableModel::attach(QTableView& view) {
                                  static_cast<int>(leadingFields_.size()));
     addColumnChooser(view);
     addRowCopy(view);
+    // Select all takes every row of the list, also those not read yet, so that a copy gets
+    // the whole list.
+    auto* selectAll = new QAction(QString::fromUtf8("Выделить все"), &view);
+    selectAll->setObjectName("miSelectAllRows");
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    selectAll->setShortcutContext(Qt::WidgetShortcut);
+    connect(selectAll, &QAction::triggered, &view, [this, &view] {
+        try {
+            BusyCursor busy;
+            dataset_.fetchAll();
+        } catch (const db::FbError& e) {
+            db::userMessages().show(db::MessageKind::Error, db::ServerErrorText(e, false));
+        }
+        view.selectAll();
+    });
+    view.addAction(selectAll);
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || !current.isValid() || current.row() == dataset_.recNo())

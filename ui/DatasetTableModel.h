@@ -51,10 +51,11 @@ struct SortMark {
     bool ascending = true;
 };
 
-// A table model over a buffered dataset: one row per dataset row, the columns named by
-// field. Texts are the fields' display texts unless a text handler supplies its own;
-// colours come from the cell-params handler. Title clicks mark sort columns and re-sort
-// the loaded rows in memory.
+// A table model over a buffered dataset: one row per loaded dataset row, the columns named
+// by field; the view asks for more rows as it scrolls (canFetchMore/fetchMore) and the
+// dataset reads them from its open cursor. Texts are the fields' display texts unless a
+// text handler supplies its own; colours come from the cell-params handler. Title clicks
+// mark sort columns; without a sort handler they re-sort the rows in memory.
 class DatasetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -64,6 +65,8 @@ public:
     db::Dataset& dataset() const { return dataset_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -81,8 +84,11 @@ public:
     CellParams cellParams(int row, int column) const;
 
     // Title click: without `keepOthers` the column becomes the only sort column; a marked
-    // column changes direction. The loaded rows are re-sorted at once.
+    // column changes direction. The sort handler then reopens the dataset in that order; a
+    // list without one (or one the handler declines) reads all its rows and sorts them.
     void markSortColumn(int column, bool keepOthers);
+    using SortHandler = std::function<bool(const std::vector<SortMark>& marks)>;
+    void setSortHandler(SortHandler handler) { sortHandler_ = std::move(handler); }
     const std::vector<SortMark>& sortMarks() const { return marks_; }
     // The order in which an opening of the dataset delivers its rows, as sort marks; the
     // marks become these at every opening. Without it an opening clears the marks: the rows
@@ -105,6 +111,7 @@ public:
 
 private:
     void resetRows();
+    void rowsFetched(int first);
     void sortLoadedRows();
     int titleWidth(int column, const QString& title) const;
     int fieldIndexOfColumn(int column) const;
@@ -116,6 +123,8 @@ private:
     std::vector<std::pair<QString, TextHandler>> textHandlers_;
     std::vector<SortMark> marks_;
     std::function<std::vector<SortMark>()> openedOrder_;
+    SortHandler sortHandler_;
+    int shownRows_ = 0; // the dataset's rows the view has been told of
     QStringList leadingFields_;
     QPointer<QTableView> view_;
     bool syncing_ = false;

@@ -281,6 +281,7 @@ void DetailPanes::rebuildPictureIndex() {
             products.close();
             products.open();
             auto closeProducts = qScopeGuard([&products] { products.close(); });
+            products.fetchAll();
             const int rows = products.recordCount();
             w_.wait->startProgress(rows);
             const int fId = products.fieldIndex(QStringLiteral("ID_PRODUCT"));

@@ -1,9 +1,12 @@
 #include "GridExportCommand.h"
 
 #include "DatasetTableModel.h"
+#include "DesignScale.h"
 #include "RussianDialogs.h"
 #include "app/DataModule.h"
 #include "app/DecimalSeparator.h"
+#include "db/FbError.h"
+#include "db/ServerErrorText.h"
 #include "db/UserMessages.h"
 #include "output/DatasetExport.h"
 
@@ -65,6 +68,13 @@ void ExportGridToExcel(QTableView* grid) {
     if (!model || !model->dataset().isOpen()) {
         userMessages().show(MessageKind::Information,
                             QString::fromUtf8("Hабор данных отсутствует!"));
+        return;
+    }
+    try {
+        BusyCursor busy;
+        model->dataset().fetchAll(); // the workbook gets the whole list, not what was scrolled
+    } catch (const db::FbError& e) {
+        userMessages().show(MessageKind::Error, db::ServerErrorText(e, false));
         return;
     }
     ExportTableToExcel(grid, output::DatasetExport(model->dataset(), gridFields(*grid, *model)));

@@ -16,6 +16,8 @@ void GroupTreeModel::setImages(const QIcon& normal, const QIcon& selected) {
 }
 
 void GroupTreeModel::fill(const QString& emptyText) {
+    if (groups_.isOpen())
+        groups_.fetchAll(); // the tree needs every group
     beginResetModel();
     nodes_.clear();
     topLevel_.clear();

@@ -14,6 +14,8 @@
 #include "WindowSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/DisplayFormat.h"
+#include "db/FbError.h"
+#include "db/ProductQuery.h"
 #include "db/SourceText.h"
 #include "db/UserMessages.h"
 
@@ -28,6 +30,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -115,6 +118,11 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
+    productCount_ = new QTimer(this);
+    productCount_->setSingleShot(true);
+    productCount_->setInterval(0);
+    connect(productCount_, &QTimer::timeout, this, &TMain::countProducts);
+    grProduct->viewport()->installEventFilter(this);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showProductCount);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showProductCount);
     connect(&dm_.qryMainInfo, &db::Dataset::afterOpen, this, &TMain::showRate);
@@ -253,18 +261,68 @@ void TMain::showRate() {
     lbRateMissing->setVisible(info.isOpen() && dm_.CurrentRate().units <= 0);
 }
 
+namespace {
+
+// The status bar's words before the count of the list shown; none for the top of the
+// catalogue and for one product.
+QString countCaption(const db::ProductQuery& shown) {
+    if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
+        return QString::fromUtf8("Найдено: ");
+    if (shown.groupId)
+        return QString::fromUtf8("Товаров: ");
+    return {};
+}
+
+QString countText(std::int64_t count) {
+    return QLocale(QLocale::Russian).toString(static_cast<qlonglong>(count));
+}
+
+} // namespace
+
 void TMain::showProductCount() {
     const db::Dataset& list = dm_.qryProducts;
-    const db::ProductQuery& shown = dm_.productsQuery();
-    QString text;
-    if (list.isOpen()) {
-        const QString count = QLocale(QLocale::Russian).toString(list.recordCount());
-        if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
-            text = QString::fromUtf8("Найдено: ") + count;
-        else if (shown.groupId)
-            text = QString::fromUtf8("Товаров: ") + count;
+    const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
+    productCount_->stop();
+    countAfterPaint_ = false;
+    if (caption.isEmpty() || !list.canFetchMore()) {
+        StatusBar1Count->setText(caption.isEmpty() ? caption
+                                                   : caption + countText(list.recordCount()));
+        return;
     }
-    StatusBar1Count->setText(text);
+    // Counting has the database read the hits: it waits until the first rows are painted.
+    StatusBar1Count->setText(caption + QStringLiteral("..."));
+    if (grProduct->isVisible())
+        countAfterPaint_ = true;
+    else
+        productCount_->start();
+}
+
+void TMain::countProducts() {
+    const db::Dataset& list = dm_.qryProducts;
+    const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
+    if (caption.isEmpty())
+        return;
+    // Past this many hits the count says "more than": the database stops reading there.
+    constexpr int CountedHits = 10000;
+    try {
+        const std::int64_t count = list.canFetchMore()
+                                       ? db::countProducts(dm_.database().readTransaction(),
+                                                           dm_.productsQuery(), CountedHits + 1)
+                                       : list.recordCount();
+        StatusBar1Count->setText(
+            caption + (count > CountedHits ? QString::fromUtf8("более ") + countText(CountedHits)
+                                           : countText(count)));
+    } catch (const db::FbError&) {
+        StatusBar1Count->setText(caption + countText(list.recordCount()) + QStringLiteral("+"));
+    }
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (countAfterPaint_ && watched == grProduct->viewport() && event->type() == QEvent::Paint) {
+        countAfterPaint_ = false;
+        productCount_->start(); // its turn comes after this paint
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 namespace {

@@ -184,6 +184,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -207,6 +208,9 @@ private:
     void showRate();
     void ratePosted();
     void showProductCount();
+    // The whole result's count of a list still being read, asked of the database once the
+    // first rows are painted.
+    void countProducts();
     // The group and the product current when the window last closed.
     void restoreLastPosition(bool product);
     void saveLastPosition();
@@ -215,6 +219,8 @@ private:
     // Goes before the window's controls: its event filters watch them.
     QPointer<QObject> catalogue_;
     bool shown_ = false;
+    QTimer* productCount_ = nullptr; // counts a long list once its first rows are painted
+    bool countAfterPaint_ = false;
     bool placementRestored_ = false;
     bool sharingLowerPanes_ = false;
 };

@@ -82,13 +82,19 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
     w_.DBTree1->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     products_ = new DatasetTableModel(dm_.qryProducts, productColumns(), this);
-    // The list's statement orders its rows ascending by ProductsOrderBy, or not at all.
+    // The list's statement orders its rows by ProductsOrderBy (or the columns of a title
+    // click), or not at all.
     products_->setOpenedOrder([this]() -> std::vector<SortMark> {
-        const QString& orderBy = dm_.productsQuery().orderBy;
-        if (orderBy.isEmpty())
+        const db::ProductQuery& shown = dm_.productsQuery();
+        if (shown.orderBy.isEmpty())
             return {};
-        return {{orderBy.toUpper(), true}};
+        std::vector<SortMark> marks{{shown.orderBy.toUpper(), !shown.orderDescending}};
+        for (const auto& then : shown.thenBy)
+            marks.push_back({then.column.toUpper(), then.ascending});
+        return marks;
     });
+    products_->setSortHandler(
+        [this](const std::vector<SortMark>& marks) { return reopenOrdered(marks); });
     // The code, the name and the prices come first, so that a narrow window shows them.
     products_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     products_->attach(*w_.grProduct);
@@ -186,12 +192,42 @@ void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
     products_->markSortColumn(column, keepOtherMarks);
 }
 
+bool ProductList::reopenOrdered(const std::vector<SortMark>& marks) {
+    db::Dataset& rows = dm_.qryProducts;
+    if (marks.empty() || !rows.isOpen())
+        return false;
+    // A calculated column is unknown to the server: such a list is sorted in memory.
+    for (const SortMark& m : marks) {
+        const int field = rows.fieldIndex(m.field);
+        if (field < 0 || rows.field(field).calculated)
+            return false;
+    }
+    db::ProductQuery query = dm_.productsQuery();
+    query.orderBy = marks[0].field;
+    query.orderDescending = !marks[0].ascending;
+    query.thenBy.clear();
+    for (size_t i = 1; i < marks.size(); ++i)
+        query.thenBy.push_back({marks[i].field, marks[i].ascending});
+    const db::DbValue current =
+        rows.recNo() >= 0 ? rows.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
+    // The product stays current when it lies among as many rows as the list had read; the
+    // new order is not read any further for it.
+    db::LocateOptions within;
+    within.withinRows = std::max(rows.recordCount(), rows.batchSize());
+    BusyCursor busy;
+    dm_.OpenProducts(query);
+    if (!current.isNull())
+        rows.locate(QStringLiteral("ID_PRODUCT"), current, within);
+    return true;
+}
+
 QString ProductList::GetGroupPath(int groupId) {
     QString path;
     qryRecursGroups_->close();
     qryRecursGroups_->setSelectSql(QStringLiteral("select name from scan_tree1(:ID_GROUP)"));
     qryRecursGroups_->setParam(QStringLiteral("ID_GROUP"), groupId);
     qryRecursGroups_->open();
+    qryRecursGroups_->fetchAll();
     const int fName = qryRecursGroups_->fieldIndex(QStringLiteral("NAME"));
     for (int r = qryRecursGroups_->recordCount() - 1; r >= 0; --r)
         path += QStringLiteral(" - ") + qryRecursGroups_->value(r, fName).toString();

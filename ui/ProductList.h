@@ -63,6 +63,9 @@ private:
     // Whether the list shows all of the selected group (or the top of the catalogue), not a
     // search, a type-ahead or one product.
     bool shownWholeGroup() const;
+    // A title click: the list read anew in the marked order, through the database's
+    // indexes; false when the database cannot order it so.
+    bool reopenOrdered(const std::vector<SortMark>& marks);
     // Why the list is empty, shown over the grid.
     QString emptyListHint() const;
 

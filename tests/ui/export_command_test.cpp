@@ -1,6 +1,8 @@
 #include "UrlRecorder.h"
 #include "support/WorkbookReader.h"
+#include "ui/DatasetTableModel.h"
 #include "ui/GridExportCommand.h"
+#include "ui/GroupTreeModel.h"
 #include "ui/ShowActionsWindow.h"
 #include "windows_fixture.h"
 
@@ -114,6 +116,30 @@ TEST_F(ExportCommand, ProductGridExportsItsColumnsInTheirShownOrder) {
     EXPECT_EQ(book.cell(0, 0)["value"].toString(), u("Оригинальный код"));
     EXPECT_EQ(book.cell(0, 1)["value"].toString(), u("Код"));
     EXPECT_EQ(book.cell(1, 1)["value"].toString(), dm->qryProducts.value(0, 1).toString());
+}
+
+// The workbook gets the whole list, also the rows the grid has not read yet.
+TEST_F(ExportCommand, AListReadInPartIsExportedWhole) {
+    dm->qryProducts.setBatchSize(5);
+    const auto main = mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->DBTree1->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model())->indexOfGroup(3));
+    ASSERT_LT(dm->qryProducts.recordCount(), 45);
+    test::UrlRecorder files;
+    QDesktopServices::setUrlHandler("file", &files, "open");
+    const QString path = saveAs("group.xlsx");
+    main->grProduct->findChild<QAction*>("miExportProducts")->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+
+    const test::Workbook book = test::readWorkbook(path);
+    ASSERT_EQ(book.rowCount(), 46);
+    const int code = main->grProduct->horizontalHeader()->visualIndex(
+        qobject_cast<ui::DatasetTableModel*>(main->grProduct->model())->columnOfField("NAME"));
+    EXPECT_EQ(book.cell(1, code)["value"].toString(), "K01");
+    EXPECT_EQ(book.cell(45, code)["value"].toString(), "K45");
+    EXPECT_EQ(main->grProduct->model()->rowCount(), 45);
 }
 
 TEST_F(ExportCommand, WithoutAProgramToOpenItTheFileIsNamed) {

@@ -188,6 +188,7 @@ TEST_F(FirstDay, FromAnEmptyCatalogueToPricesOfTheSuppliersPackages) {
     const long double rate = 41.25L;
     dm->OpenProducts(db::ProductQuery{});
     db::Dataset& list = dm->qryProducts;
+    list.fetchAll(); // the list reads its rows as they are needed: every one here
     ASSERT_EQ(list.recordCount(), products);
     for (int r = 0; r < list.recordCount(); ++r) {
         list.moveTo(r);

@@ -51,17 +51,19 @@ TEST_F(ProductListComposition, SubgroupShowsOnlyItsOwnProductsOnTheTooltipColour
     EXPECT_EQ(names().size(), 45); // no row limit below the top level
 }
 
-TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuild) {
+TEST_F(ProductListComposition, TitleClickReadsTheListInItsOrderAndOrdersTheNextRebuild) {
     selectGroup(2);
     auto& list = catalogue->list;
     const int shortcode = list.products().columnOfField("SHORTCODE");
     grProduct.horizontalHeader()->sectionClicked(shortcode);
     EXPECT_EQ(list.ProductsOrderBy, "SHORTCODE");
     EXPECT_EQ(names(), QStringList({"ABCDEF1", "Фильтр-77", "abcxyz", "AB/12-3"}));
-    EXPECT_TRUE(
-        dm->qryProducts.selectSql().endsWith(" order by p.name collate pxw_cyrl")); // no new query
+    EXPECT_EQ(dm->qryProducts.selectSql(), base() + " and  (p.id_group = :ID_GROUP)  order by "
+                                                    "p.SHORTCODE collate pxw_cyrl");
     grProduct.horizontalHeader()->sectionClicked(shortcode); // now descending
     EXPECT_EQ(names(), QStringList({"AB/12-3", "abcxyz", "Фильтр-77", "ABCDEF1"}));
+    EXPECT_TRUE(
+        dm->qryProducts.selectSql().endsWith(" order by p.SHORTCODE collate pxw_cyrl desc"));
     EXPECT_TRUE(list.products()
                     .headerData(shortcode, Qt::Horizontal, Qt::DisplayRole)
                     .toString()
@@ -69,6 +71,8 @@ TEST_F(ProductListComposition, TitleClickResortsLoadedRowsAndOrdersTheNextRebuil
     // A second mark beside the first: rows by the first marked column, then the second.
     list.grProductTitleBtnClick(list.products().columnOfField("NAME"), true);
     EXPECT_EQ(list.products().sortMarks().size(), 2u);
+    EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(
+        " order by p.SHORTCODE collate pxw_cyrl desc, p.NAME collate pxw_cyrl"));
     // The next rebuild asks the server for ascending order, whatever the markers show.
     selectGroup(1);
     EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.NAME collate pxw_cyrl"));

@@ -1,0 +1,172 @@
+#include "db/Dataset.h"
+#include "db/Statement.h"
+#include "support/CatalogueDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendra::db;
+using vendra::test::CatalogueDatabase;
+
+namespace {
+
+constexpr int Products = 250;
+
+// 250 products "P001" .. "P250" with prices 1 .. 250, read in batches of 100.
+class DatasetFetchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        db.exec({QStringLiteral("insert into products (id_product, name, price_retail) with "
+                                "recursive n (i) as (select 1 from rdb$database union all "
+                                "select i + 1 from n where i < %1) select i, 'P' || lpad(i, 3, "
+                                "'0'), i from n")
+                     .arg(Products)});
+        products.setSelectSql("select id_product, name, price_retail from products order by name");
+    }
+
+    QStringList loadedNames() const {
+        QStringList names;
+        for (int r = 0; r < products.recordCount(); ++r)
+            names << products.value(r, products.fieldIndex("NAME")).toString();
+        return names;
+    }
+
+    static QStringList allNames() {
+        QStringList names;
+        for (int i = 1; i <= Products; ++i)
+            names << QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        return names;
+    }
+
+    CatalogueDatabase db;
+    Dataset products{"qryProducts", db.database};
+};
+
+} // namespace
+
+TEST_F(DatasetFetchTest, OpeningReadsTheFirstBatchAndFetchMoreTheNext) {
+    std::vector<std::pair<int, int>> fetched;
+    QObject::connect(&products, &Dataset::rowsFetched,
+                     [&](Dataset&, int first, int count) { fetched.emplace_back(first, count); });
+    products.open();
+    EXPECT_EQ(products.recordCount(), Dataset::DefaultBatch);
+    EXPECT_TRUE(products.canFetchMore());
+    EXPECT_TRUE(fetched.empty()) << "the opening's rows are announced by afterOpen";
+    EXPECT_EQ(products.fetchMore(), 100);
+    EXPECT_EQ(products.fetchMore(), 50);
+    EXPECT_FALSE(products.canFetchMore());
+    EXPECT_EQ(products.fetchMore(), 0);
+    EXPECT_EQ(fetched, (std::vector<std::pair<int, int>>{{100, 100}, {200, 50}}));
+    EXPECT_EQ(loadedNames(), allNames());
+    products.close();
+    EXPECT_FALSE(products.canFetchMore());
+    products.open(); // the cursor runs anew
+    EXPECT_EQ(products.recordCount(), 100);
+    products.fetchAll();
+    EXPECT_EQ(loadedNames(), allNames());
+}
+
+// Moving past the loaded rows reads on as far as the move needs, and no further than its
+// batch.
+TEST_F(DatasetFetchTest, MovesAndLocateReadOnAsFarAsTheyNeed) {
+    const struct {
+        const char* what;
+        std::function<bool(Dataset&)> move;
+        int recNo;
+        int loaded;
+    } cases[] = {
+        {"locate in the first batch", [](Dataset& d) { return d.locate("NAME", "P042"); }, 41, 100},
+        {"locate beyond it", [](Dataset& d) { return d.locate("NAME", "P180"); }, 179, 200},
+        {"locate by a number", [](Dataset& d) { return d.locate("ID_PRODUCT", 230); }, 229, 250},
+        {"a locate that finds nothing reads every row",
+         [](Dataset& d) { return !d.locate("NAME", "Q"); }, 0, 250},
+        {"next from the last loaded row",
+         [](Dataset& d) {
+             d.moveTo(99);
+             d.next();
+             return !d.eof();
+         },
+         100, 200},
+        {"moveTo beyond",
+         [](Dataset& d) {
+             d.moveTo(120);
+             return true;
+         },
+         120, 200},
+        {"last",
+         [](Dataset& d) {
+             d.last();
+             return true;
+         },
+         249, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        products.close();
+        products.open();
+        EXPECT_TRUE(c.move(products));
+        EXPECT_EQ(products.recNo(), c.recNo);
+        EXPECT_EQ(products.recordCount(), c.loaded);
+    }
+    products.last();
+    products.next();
+    EXPECT_TRUE(products.eof());
+    EXPECT_EQ(products.recNo(), 249);
+}
+
+// Rows read after a setting changed are calculated with the new setting, like those
+// recalculated in place.
+TEST_F(DatasetFetchTest, RowsReadLaterAreCalculatedWithTheCurrentSettings) {
+    int factor = 1;
+    products.addCalculatedField("DOUBLED");
+    products.setCalcFieldsHandler([&](Dataset& d) {
+        d.setValue("DOUBLED", d.value("PRICE_RETAIL").toFixed().units / 10000 * factor);
+    });
+    products.open();
+    factor = 3;
+    products.recalculate();
+    products.fetchAll();
+    const int price = products.fieldIndex("PRICE_RETAIL");
+    const int calculated = products.fieldIndex("DOUBLED");
+    for (int r : {0, 99, 100, 249}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(products.value(r, calculated).toInt64(),
+                  products.value(r, price).toFixed().units / 10000 * 3);
+    }
+}
+
+// A new read transaction (a reconnect) under a cursor that still had rows: the rows are
+// read on from where they stopped, none twice and none missing.
+TEST_F(DatasetFetchTest, ANewReadTransactionUnderAHalfReadCursorReadsOnWhereItStopped) {
+    const struct {
+        const char* what;
+        std::function<void(Dataset&)> readRest;
+    } cases[] = {
+        {"fetchMore",
+         [](Dataset& d) {
+             while (d.fetchMore() > 0) {
+             }
+         }},
+        {"fetchAll", [](Dataset& d) { d.fetchAll(); }},
+        {"locate", [](Dataset& d) { d.locate("NAME", "P250"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        products.close();
+        products.open();
+        products.fetchMore(30);
+        db.database.attach(db.params()); // commits the read transaction and starts another
+        EXPECT_TRUE(products.canFetchMore());
+        c.readRest(products);
+        EXPECT_EQ(loadedNames(), allNames());
+        EXPECT_FALSE(products.canFetchMore());
+    }
+    // A row written meanwhile shows once the list has read as far as it.
+    products.close();
+    products.open();
+    db.exec({"insert into products (id_product, name) values (999, 'P2000')"});
+    db.database.attach(db.params());
+    products.fetchAll();
+    QStringList expected = allNames();
+    expected.insert(200, "P2000");
+    EXPECT_EQ(loadedNames(), expected);
+}

@@ -1,0 +1,79 @@
+#include "ui/GroupTreeModel.h"
+#include "windows_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+using namespace vendra;
+using test::u;
+
+namespace {
+
+// The main window over lists read five rows at a time.
+class LongList : public test::WindowsFixture {
+protected:
+    void SetUp() override {
+        test::WindowsFixture::SetUp();
+        dm->qryProducts.setBatchSize(5);
+    }
+};
+
+} // namespace
+
+// The status bar counts the whole list, not the rows read, once its first rows are shown.
+TEST_F(LongList, TheStatusBarCountsTheWholeListNotTheRowsRead) {
+    const auto main = mainWindow();
+    main->resize(1024, 768);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto* groups = qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model());
+    const struct {
+        const char* what;
+        std::function<void()> show;
+        const char* count;
+        bool readInPart;
+    } cases[] = {
+        {"a group", [&] { main->DBTree1->setCurrentIndex(groups->indexOfGroup(3)); }, "Товаров: 45",
+         true},
+        {"a search",
+         [&] {
+             main->edSearch->setText("K");
+             QTest::keyClick(main->edSearch, Qt::Key_Return);
+         },
+         "Найдено: 45", true},
+        {"a search with fewer hits than a batch",
+         [&] {
+             main->edSearch->setText("MOTOR");
+             QTest::keyClick(main->edSearch, Qt::Key_Return);
+         },
+         "Найдено: 2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        for (int i = 0; i < 100 && main->StatusBar1Count->text() != u(c.count); ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(main->StatusBar1Count->text(), u(c.count));
+        EXPECT_EQ(dm->qryProducts.canFetchMore(), c.readInPart) << "counted, not read";
+    }
+}
+
+// Past 10,000 hits the count says "more than" and the database reads no further.
+TEST_F(LongList, AHugeListIsCountedUpTo10000) {
+    exec("insert into products (id_product, name, id_group) with recursive n (i) as (select 0 "
+         "from rdb$database union all select i + 1 from n where i < 100) select 1000 + a.i * "
+         "101 + b.i, 'H' || (a.i * 101 + b.i), 4 from n a cross join n b");
+    const auto main = mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->DBTree1->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model())->indexOfGroup(4));
+    const QString expected = u("Товаров: более ") + QLocale(QLocale::Russian).toString(10000);
+    for (int i = 0; i < 100 && main->StatusBar1Count->text() != expected; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(main->StatusBar1Count->text(), expected);
+}
