@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
+#include "db/FbStatus.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -360,6 +361,60 @@ TEST(ConnectionProviders, ALocalFileSkipsOnlyTheNetworkClient) {
         EXPECT_EQ(localFileProviders(QString::fromLatin1(c.configured)),
                   QString::fromLatin1(c.forLocalFile))
             << c.configured;
+}
+
+namespace {
+
+// Writes a page count into the database header, as `gfix -buffers` does.
+void setHeaderPageBuffers(const QString& path, int pages) {
+    using namespace vendra::db::detail;
+    FbClient& client = FbClient::instance();
+    FbStatus status;
+    call([&] {
+        Firebird::IXpbBuilder* dpb =
+            client.util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+        dpb->insertInt(&status, isc_dpb_set_page_buffers, pages);
+        const QByteArray file = path.toLocal8Bit();
+        Firebird::IAttachment* attachment = client.provider()->attachDatabase(
+            &status, file.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        dpb->dispose();
+        attachment->detach(&status);
+    });
+}
+
+std::int64_t pageBuffers(CatalogueDb& database) {
+    Statement buffers(database.readTransaction(), "select mon$page_buffers from mon$database");
+    buffers.execute();
+    return buffers.fetch() ? buffers.value(0).toInt64() : -1;
+}
+
+} // namespace
+
+TEST(ConnectionPageCache, ALocalFileIsOpenedWithTheLargerCacheUnlessItsHeaderNamesOne) {
+    const struct {
+        int headerPages; // 0: none in the header
+        int expected;
+    } cases[] = {
+        {0, LocalFilePageBuffers}, // not the engine's default of 2,048
+        {4000, 4000},
+        {LocalFilePageBuffers + 1000, LocalFilePageBuffers + 1000},
+    };
+    ASSERT_GT(LocalFilePageBuffers, 2048);
+    for (const auto& c : cases) {
+        ScratchDatabase scratch;
+        if (c.headerPages)
+            setHeaderPageBuffers(scratch.path(), c.headerPages);
+        CatalogueDb opening;
+        opening.attach(scratch.params());
+        EXPECT_EQ(pageBuffers(opening), c.expected) << c.headerPages;
+        // A second attachment of the process shares the cache; a reconnect keeps it.
+        CatalogueDb second;
+        second.attach(scratch.params());
+        EXPECT_EQ(pageBuffers(second), c.expected) << c.headerPages;
+        opening.attach(scratch.params());
+        EXPECT_EQ(pageBuffers(opening), c.expected) << c.headerPages;
+    }
 }
 
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {
