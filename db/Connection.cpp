@@ -2,6 +2,7 @@
 
 #include "DatabaseName.h"
 #include "FbStatus.h"
+#include "PageCache.h"
 #include "Transaction.h"
 #include "Win1251.h"
 
@@ -30,8 +31,8 @@ QString localFileProviders(const QString& configuredProviders) {
 namespace {
 
 // The attachment's own configuration for a local file: the providers without the network
-// client, and the page cache (never smaller than the configured one).
-QByteArray localFileConfig(Firebird::IMaster* master) {
+// client, and the page cache sized to the file (never smaller than a configured one).
+QByteArray localFileConfig(Firebird::IMaster* master, const QString& path) {
     Firebird::IFirebirdConf* conf = master->getConfigManager()->getFirebirdConf();
     const auto releaser = qScopeGuard([conf] { conf->release(); });
     QStringList lines;
@@ -41,7 +42,7 @@ QByteArray localFileConfig(Firebird::IMaster* master) {
         lines << "Providers=" + providers;
     const auto configuredPages = conf->asInteger(conf->getKey("DefaultDbCachePages"));
     lines << QStringLiteral("DefaultDbCachePages=%1")
-                 .arg(std::max<qint64>(configuredPages, LocalFilePageBuffers));
+                 .arg(std::max<qint64>(configuredPages, pageBuffersForFile(path)));
     return lines.join(u'\n').toLatin1();
 }
 
@@ -84,9 +85,9 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         const QByteArray path = params.database.toLocal8Bit();
-        if (DatabaseName::parse(params.database).inProcess())
+        if (const DatabaseName name = DatabaseName::parse(params.database); name.inProcess())
             dpb->insertString(&status, isc_dpb_config,
-                              localFileConfig(client.master()).constData());
+                              localFileConfig(client.master(), name.path).constData());
         if (createNew) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);

@@ -15,16 +15,6 @@ namespace vendra::db {
 // has no "Remote" or nothing else, so that the configuration applies unchanged.
 QString localFileProviders(const QString& configuredProviders);
 
-// Page buffers of the engine's cache for a local file (at least; a larger configured
-// DefaultDbCachePages stays). The engine's default of 2,048 is smaller than the pages a large
-// import keeps changing (data pages and the leaves of the products' indexes): every change then
-// evicts a changed page, and with forced writes each eviction is a write that waits for the
-// disk. The cache is shared by every attachment of the process and sized by the one that opens
-// the file; a page count in the database header takes precedence. Memory: about 0.6 KiB of
-// bookkeeping per buffer at once, a buffer's page only once a page is read into it, so never
-// more than the database's own size.
-inline constexpr int LocalFilePageBuffers = 16384;
-
 struct ConnectParams {
     // A local path opens the file in-process (embedded engine); "host:path" goes to a server.
     QString database;

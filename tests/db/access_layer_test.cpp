@@ -3,6 +3,7 @@
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/FbStatus.h"
+#include "db/PageCache.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -391,16 +392,16 @@ std::int64_t pageBuffers(CatalogueDb& database) {
 
 } // namespace
 
-TEST(ConnectionPageCache, ALocalFileIsOpenedWithTheLargerCacheUnlessItsHeaderNamesOne) {
+TEST(ConnectionPageCache, ALocalFileIsOpenedWithItsCacheUnlessItsHeaderNamesOne) {
     const struct {
         int headerPages; // 0: none in the header
         int expected;
     } cases[] = {
-        {0, LocalFilePageBuffers}, // not the engine's default of 2,048
+        {0, MinPageBuffers}, // a new database: not the engine's default of 2,048
         {4000, 4000},
-        {LocalFilePageBuffers + 1000, LocalFilePageBuffers + 1000},
+        {MaxPageBuffers + 1000, MaxPageBuffers + 1000},
     };
-    ASSERT_GT(LocalFilePageBuffers, 2048);
+    ASSERT_GT(MinPageBuffers, 2048);
     for (const auto& c : cases) {
         ScratchDatabase scratch;
         if (c.headerPages)
@@ -415,6 +416,45 @@ TEST(ConnectionPageCache, ALocalFileIsOpenedWithTheLargerCacheUnlessItsHeaderNam
         opening.attach(scratch.params());
         EXPECT_EQ(pageBuffers(opening), c.expected) << c.headerPages;
     }
+}
+
+TEST(ConnectionPageCache, BuffersFollowTheFilesPagesWithinTheirBounds) {
+    const struct {
+        qint64 fileBytes;
+        int pageSize;
+        int expected;
+    } cases[] = {
+        {0, 8192, MinPageBuffers},
+        {1000LL * 8192, 8192, MinPageBuffers},
+        {40000LL * 8192, 8192, 40000},
+        {40000LL * 4096, 4096, 40000},
+        {40000LL * 16384, 16384, 40000},
+        {(MaxPageBuffers + 1LL) * 8192, 8192, MaxPageBuffers},
+        {50LL << 30, 8192, MaxPageBuffers},
+        {40000LL * 8192, 0, MinPageBuffers},    // not a page size
+        {40000LL * 8192, 3000, MinPageBuffers}, // not a power of two
+        {40000LL * 8192, 65536, MinPageBuffers},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pageBuffersFor(c.fileBytes, c.pageSize), c.expected)
+            << c.fileBytes << " bytes, pages of " << c.pageSize;
+}
+
+TEST(ConnectionPageCache, AFilesPageSizeIsReadFromItsHeaderPage) {
+    QTemporaryDir dir;
+    EXPECT_EQ(pageBuffersForFile(dir.filePath("absent.fdb")), MinPageBuffers);
+    // A real database's header, then the file grown to 40,000 pages of its page size.
+    ScratchDatabase scratch;
+    QFile file(scratch.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(40000LL * 8192));
+    file.close();
+    EXPECT_EQ(pageBuffersForFile(scratch.path()), 40000);
+    QFile shortFile(dir.filePath("short.fdb"));
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(QByteArray(17, '\0'));
+    shortFile.close();
+    EXPECT_EQ(pageBuffersForFile(shortFile.fileName()), MinPageBuffers);
 }
 
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {
