@@ -20,7 +20,8 @@ bool isPageSize(int size) {
 
 int pageBuffersFor(qint64 fileBytes, int pageSize) {
     const qint64 pages = isPageSize(pageSize) ? fileBytes / pageSize : 0;
-    return static_cast<int>(std::clamp<qint64>(pages, MinPageBuffers, MaxPageBuffers));
+    return static_cast<int>(
+        std::clamp<qint64>(pages / PagesPerBuffer, MinPageBuffers, MaxPageBuffers));
 }
 
 int pageBuffersForFile(const QString& path) {

@@ -394,27 +394,33 @@ std::int64_t pageBuffers(CatalogueDb& database) {
 
 TEST(ConnectionPageCache, ALocalFileIsOpenedWithItsCacheUnlessItsHeaderNamesOne) {
     const struct {
-        int headerPages; // 0: none in the header
+        qint64 filePages; // the file grown to that many pages; 0: as made
+        int headerPages;  // 0: none in the header
         int expected;
     } cases[] = {
-        {0, MinPageBuffers}, // a new database: not the engine's default of 2,048
-        {4000, 4000},
-        {MaxPageBuffers + 1000, MaxPageBuffers + 1000},
+        {0, 0, MinPageBuffers}, // a new database: the engine's default
+        {40000, 0, 10000},      // a large file: a quarter of its pages
+        {40000, 4000, 4000},
+        {0, MaxPageBuffers + 1000, MaxPageBuffers + 1000},
     };
-    ASSERT_GT(MinPageBuffers, 2048);
     for (const auto& c : cases) {
         ScratchDatabase scratch;
+        if (c.filePages) {
+            QFile file(scratch.path());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(c.filePages * 8192));
+        }
         if (c.headerPages)
             setHeaderPageBuffers(scratch.path(), c.headerPages);
         CatalogueDb opening;
         opening.attach(scratch.params());
-        EXPECT_EQ(pageBuffers(opening), c.expected) << c.headerPages;
+        EXPECT_EQ(pageBuffers(opening), c.expected) << c.filePages << " " << c.headerPages;
         // A second attachment of the process shares the cache; a reconnect keeps it.
         CatalogueDb second;
         second.attach(scratch.params());
-        EXPECT_EQ(pageBuffers(second), c.expected) << c.headerPages;
+        EXPECT_EQ(pageBuffers(second), c.expected) << c.filePages << " " << c.headerPages;
         opening.attach(scratch.params());
-        EXPECT_EQ(pageBuffers(opening), c.expected) << c.headerPages;
+        EXPECT_EQ(pageBuffers(opening), c.expected) << c.filePages << " " << c.headerPages;
     }
 }
 
@@ -425,11 +431,12 @@ TEST(ConnectionPageCache, BuffersFollowTheFilesPagesWithinTheirBounds) {
         int expected;
     } cases[] = {
         {0, 8192, MinPageBuffers},
-        {1000LL * 8192, 8192, MinPageBuffers},
-        {40000LL * 8192, 8192, 40000},
-        {40000LL * 4096, 4096, 40000},
-        {40000LL * 16384, 16384, 40000},
-        {(MaxPageBuffers + 1LL) * 8192, 8192, MaxPageBuffers},
+        {8000LL * 8192, 8192, MinPageBuffers}, // 2,000: the engine's default stays
+        {40000LL * 8192, 8192, 10000},
+        {40000LL * 4096, 4096, 10000},
+        {40000LL * 16384, 16384, 10000},
+        {40003LL * 8192 + 100, 8192, 10000},
+        {(4LL * MaxPageBuffers + 4) * 8192, 8192, MaxPageBuffers},
         {50LL << 30, 8192, MaxPageBuffers},
         {40000LL * 8192, 0, MinPageBuffers},    // not a page size
         {40000LL * 8192, 3000, MinPageBuffers}, // not a power of two
@@ -449,7 +456,7 @@ TEST(ConnectionPageCache, AFilesPageSizeIsReadFromItsHeaderPage) {
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.resize(40000LL * 8192));
     file.close();
-    EXPECT_EQ(pageBuffersForFile(scratch.path()), 40000);
+    EXPECT_EQ(pageBuffersForFile(scratch.path()), 10000);
     QFile shortFile(dir.filePath("short.fdb"));
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(QByteArray(17, '\0'));
