@@ -1,7 +1,6 @@
 #include "PageCache.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <algorithm>
 
 namespace vendra::db {
