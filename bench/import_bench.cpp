@@ -13,7 +13,8 @@
 // the product procedure of before the history. Each side reports the bytes its process wrote
 // to the disk per record (write_bytes of /proc/self/io).
 //
-//     import_bench [--products N] [--rounds R] [--sides all|import|replace] [--cache-pages N]
+//     import_bench [--products N[,N...]] [--rounds R] [--sides all|import|replace]
+//                  [--cache-pages N]
 
 #include "BenchSupport.h"
 #include "app/BuildSettings.h"
@@ -52,13 +53,16 @@ namespace {
 constexpr int Units = 10;
 constexpr int Groups = 200;
 int Products = 100'000;
-// Page buffers set in the header of each side's database (0: the engine's default cache).
+// Page buffers set in the header of each side's database (0: the cache the program asks for).
 int CachePages = 0;
 int Parts() {
     return 2 * Products;
 }
+int RecordsOf(int products) {
+    return Units + Groups + 3 * products; // a product, its two parts
+}
 int Records() {
-    return Units + Groups + Products + Parts();
+    return RecordsOf(Products);
 }
 
 // The product procedure as it was before the catalogue kept each product's history, and a
@@ -240,6 +244,11 @@ struct PageCounts {
     long long reads = 0;
     long long writes = 0;
     long long fetches = 0;
+    // Old record versions this attachment removed (garbage collection) and record versions it
+    // read back to find a row's version for its transaction.
+    long long purges = 0;
+    long long expunges = 0;
+    long long backVersionReads = 0;
 };
 
 PageCounts pageCounts(db::CatalogueDb& database) {
@@ -247,13 +256,16 @@ PageCounts pageCounts(db::CatalogueDb& database) {
     database.write([&](db::WriteWork& work) {
         db::Statement statement(
             work.transaction(),
-            "select s.mon$page_reads, s.mon$page_writes, s.mon$page_fetches from mon$io_stats s "
+            "select s.mon$page_reads, s.mon$page_writes, s.mon$page_fetches, r.mon$record_purges, "
+            "r.mon$record_expunges, r.mon$backversion_reads from mon$io_stats s "
             "join mon$attachments a on a.mon$stat_id = s.mon$stat_id "
+            "join mon$record_stats r on r.mon$stat_id = a.mon$stat_id "
             "where a.mon$attachment_id = current_connection");
         statement.execute();
         if (statement.fetch())
             counts = {statement.value(0).toInt64(), statement.value(1).toInt64(),
-                      statement.value(2).toInt64()};
+                      statement.value(2).toInt64(), statement.value(3).toInt64(),
+                      statement.value(4).toInt64(), statement.value(5).toInt64()};
         statement.close();
     });
     return counts;
@@ -290,9 +302,13 @@ Times runImport(const QString& package, bool forcedWrites, const QString& first 
     importPackage(importer, package);
     const Times times = stopwatch.elapsed();
     const PageCounts after = pageCounts(dm.database());
-    std::fprintf(
-        stderr, "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches\n",
-        after.reads - before.reads, after.writes - before.writes, after.fetches - before.fetches);
+    std::fprintf(stderr,
+                 "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches; "
+                 "record versions: %lld purged, %lld expunged, %lld back versions read\n",
+                 after.reads - before.reads, after.writes - before.writes,
+                 after.fetches - before.fetches, after.purges - before.purges,
+                 after.expunges - before.expunges,
+                 after.backVersionReads - before.backVersionReads);
     return times;
 }
 
@@ -390,12 +406,16 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     int rounds = 5;
     QString sides = "all";
+    std::vector<int> productCounts{Products};
     const bool child = !args.isEmpty() &&
                        (args[0] == "--import" || args[0] == "--replace" || args[0] == "--baseline");
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--products")
-            Products = std::max(1, args[i + 1].toInt());
-        else if (args[i] == "--rounds")
+        if (args[i] == "--products") {
+            productCounts.clear();
+            for (const QString& count : args[i + 1].split(u',', Qt::SkipEmptyParts))
+                productCounts.push_back(std::max(1, count.toInt()));
+            Products = productCounts.front();
+        } else if (args[i] == "--rounds")
             rounds = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--sides")
             sides = args[i + 1];
@@ -406,45 +426,84 @@ int main(int argc, char** argv) {
         return childMain(args);
 
     QTemporaryDir work;
-    const QString package = work.filePath("u-0");
-    const QString next = work.filePath("u-1");
+    struct Size {
+        int products;
+        QString package, next;
+        std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces;
+    };
+    std::vector<Size> sizes;
     const QDate today = QDate::currentDate();
-    writePackage(makeCatalogue(false), package, today.addDays(-7));
-    writePackage(makeCatalogue(false, true), next, today);
-    std::printf("Catalogue packages: %d units, %d groups, %d products, %d parts (%lld and %lld "
-                "bytes)\n",
-                Units, Groups, Products, Parts(), static_cast<long long>(QFileInfo(package).size()),
-                static_cast<long long>(QFileInfo(next).size()));
-    std::fflush(stdout);
+    for (const int count : productCounts) {
+        Products = count;
+        Size& size = sizes.emplace_back();
+        size.products = count;
+        size.package = work.filePath(QStringLiteral("u-%1-0").arg(count));
+        size.next = work.filePath(QStringLiteral("u-%1-1").arg(count));
+        writePackage(makeCatalogue(false), size.package, today.addDays(-7));
+        writePackage(makeCatalogue(false, true), size.next, today);
+        std::printf("Catalogue packages: %d units, %d groups, %d products, %d parts (%lld and "
+                    "%lld bytes)\n",
+                    Units, Groups, Products, Parts(),
+                    static_cast<long long>(QFileInfo(size.package).size()),
+                    static_cast<long long>(QFileInfo(size.next).size()));
+        std::fflush(stdout);
+    }
 
-    const QStringList productsOption{"--products", QString::number(Products), "--cache-pages",
-                                     QString::number(CachePages)};
-    std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces;
     for (int round = 0; round < rounds; ++round) {
-        if (sides != "replace")
-            imports.push_back(
-                runChild(QStringList{"--import", package, "--forced-writes"} + productsOption));
-        if (sides == "all") {
-            baselines.push_back(runChild(QStringList{"--baseline"} + productsOption));
-            unforcedImports.push_back(
-                runChild(QStringList{"--import", package, "--no-forced-writes"} + productsOption));
+        for (Size& size : sizes) {
+            Products = size.products;
+            const QStringList options{"--products", QString::number(Products), "--cache-pages",
+                                      QString::number(CachePages)};
+            if (sides != "replace")
+                size.imports.push_back(
+                    runChild(QStringList{"--import", size.package, "--forced-writes"} + options));
+            if (sides == "all") {
+                size.baselines.push_back(runChild(QStringList{"--baseline"} + options));
+                size.unforcedImports.push_back(runChild(
+                    QStringList{"--import", size.package, "--no-forced-writes"} + options));
+            }
+            if (sides == "import")
+                continue;
+            size.replaces.push_back(
+                runChild(QStringList{"--replace", size.package, size.next, "--history"} + options));
+            size.plainReplaces.push_back(runChild(
+                QStringList{"--replace", size.package, size.next, "--no-history"} + options));
         }
-        if (sides == "import")
-            continue;
-        replaces.push_back(
-            runChild(QStringList{"--replace", package, next, "--history"} + productsOption));
-        plainReplaces.push_back(
-            runChild(QStringList{"--replace", package, next, "--no-history"} + productsOption));
     }
     std::printf("Medians of %d interleaved rounds; ratios are medians of each round's ratio\n",
                 rounds);
-    printLine("baseline: statement API, forced writes", baselines);
-    printLine("import: PackageImporter, forced writes", imports);
-    printLine("import: PackageImporter, no forced writes", unforcedImports);
-    printLine("replace: second package, with history", replaces);
-    printLine("replace: second package, without history", plainReplaces);
-    printRatio("time ratio baseline/import (forced writes):", baselines, imports, ">= 0.85");
-    printRatio("time ratio import forced/unforced writes:", imports, unforcedImports, "<= 1.30");
-    printRatio("time ratio replace with/without history:", replaces, plainReplaces, "<= 1.10");
+    for (const Size& size : sizes) {
+        Products = size.products;
+        std::printf("%d products (%d records):\n", Products, Records());
+        printLine("baseline: statement API, forced writes", size.baselines);
+        printLine("import: PackageImporter, forced writes", size.imports);
+        printLine("import: PackageImporter, no forced writes", size.unforcedImports);
+        printLine("replace: second package, with history", size.replaces);
+        printLine("replace: second package, without history", size.plainReplaces);
+        printRatio("time ratio baseline/import (forced writes):", size.baselines, size.imports,
+                   ">= 0.85");
+        printRatio("time ratio import forced/unforced writes:", size.imports, size.unforcedImports,
+                   "<= 1.30");
+        printRatio("time ratio replace with/without history:", size.replaces, size.plainReplaces,
+                   "<= 1.10");
+    }
+    // Each size's cost per record against the first size's, round by round.
+    for (size_t i = 1; i < sizes.size(); ++i) {
+        const double scale =
+            static_cast<double>(RecordsOf(sizes[0].products)) / RecordsOf(sizes[i].products);
+        const auto perRecord = [&](const char* what, const std::vector<RunResult>& runs,
+                                   const std::vector<RunResult>& base) {
+            if (runs.empty())
+                return;
+            std::printf("per record, %d against %d products, %s: wall %.3f, cpu %.3f, written "
+                        "%.3f (target cpu <= 1.30)\n",
+                        sizes[i].products, sizes[0].products, what,
+                        medianOf(runs, &Times::wall, &base) * scale,
+                        medianOf(runs, &Times::cpu, &base) * scale,
+                        medianOf(runs, &Times::written, &base) * scale);
+        };
+        perRecord("import", sizes[i].imports, sizes[0].imports);
+        perRecord("replace with history", sizes[i].replaces, sizes[0].replaces);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "DatabaseName.h"
 #include "FbStatus.h"
+#include "PageCache.h"
 #include "Transaction.h"
 #include "Win1251.h"
 
@@ -29,11 +30,20 @@ QString localFileProviders(const QString& configuredProviders) {
 
 namespace {
 
-QString configuredProviders(Firebird::IMaster* master) {
+// The attachment's own configuration for a local file: the providers without the network
+// client, and the page cache sized to the file (never smaller than a configured one).
+QByteArray localFileConfig(Firebird::IMaster* master, const QString& path) {
     Firebird::IFirebirdConf* conf = master->getConfigManager()->getFirebirdConf();
-    const QString providers = QString::fromLatin1(conf->asString(conf->getKey("Providers")));
-    conf->release();
-    return providers;
+    const auto releaser = qScopeGuard([conf] { conf->release(); });
+    QStringList lines;
+    const QString providers =
+        localFileProviders(QString::fromLatin1(conf->asString(conf->getKey("Providers"))));
+    if (!providers.isEmpty())
+        lines << "Providers=" + providers;
+    const auto configuredPages = conf->asInteger(conf->getKey("DefaultDbCachePages"));
+    lines << QStringLiteral("DefaultDbCachePages=%1")
+                 .arg(std::max<qint64>(configuredPages, pageBuffersForFile(path)));
+    return lines.join(u'\n').toLatin1();
 }
 
 } // namespace
@@ -75,12 +85,9 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         const QByteArray path = params.database.toLocal8Bit();
-        if (DatabaseName::parse(params.database).inProcess()) {
-            const QString providers = localFileProviders(configuredProviders(client.master()));
-            if (!providers.isEmpty())
-                dpb->insertString(&status, isc_dpb_config,
-                                  ("Providers=" + providers).toLatin1().constData());
-        }
+        if (const DatabaseName name = DatabaseName::parse(params.database); name.inProcess())
+            dpb->insertString(&status, isc_dpb_config,
+                              localFileConfig(client.master(), name.path).constData());
         if (createNew) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);

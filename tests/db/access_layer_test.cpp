@@ -2,6 +2,8 @@
 #include "db/Connection.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
+#include "db/FbStatus.h"
+#include "db/PageCache.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -360,6 +362,106 @@ TEST(ConnectionProviders, ALocalFileSkipsOnlyTheNetworkClient) {
         EXPECT_EQ(localFileProviders(QString::fromLatin1(c.configured)),
                   QString::fromLatin1(c.forLocalFile))
             << c.configured;
+}
+
+namespace {
+
+// Writes a page count into the database header, as `gfix -buffers` does.
+void setHeaderPageBuffers(const QString& path, int pages) {
+    using namespace vendra::db::detail;
+    FbClient& client = FbClient::instance();
+    FbStatus status;
+    call([&] {
+        Firebird::IXpbBuilder* dpb =
+            client.util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+        dpb->insertInt(&status, isc_dpb_set_page_buffers, pages);
+        const QByteArray file = path.toLocal8Bit();
+        Firebird::IAttachment* attachment = client.provider()->attachDatabase(
+            &status, file.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        dpb->dispose();
+        attachment->detach(&status);
+    });
+}
+
+std::int64_t pageBuffers(CatalogueDb& database) {
+    Statement buffers(database.readTransaction(), "select mon$page_buffers from mon$database");
+    buffers.execute();
+    return buffers.fetch() ? buffers.value(0).toInt64() : -1;
+}
+
+} // namespace
+
+TEST(ConnectionPageCache, ALocalFileIsOpenedWithItsCacheUnlessItsHeaderNamesOne) {
+    const struct {
+        qint64 filePages; // the file grown to that many pages; 0: as made
+        int headerPages;  // 0: none in the header
+        int expected;
+    } cases[] = {
+        {0, 0, MinPageBuffers}, // a new database: the engine's default
+        {40000, 0, 10000},      // a large file: a quarter of its pages
+        {40000, 4000, 4000},
+        {0, MaxPageBuffers + 1000, MaxPageBuffers + 1000},
+    };
+    for (const auto& c : cases) {
+        ScratchDatabase scratch;
+        if (c.filePages) {
+            QFile file(scratch.path());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(c.filePages * 8192));
+        }
+        if (c.headerPages)
+            setHeaderPageBuffers(scratch.path(), c.headerPages);
+        CatalogueDb opening;
+        opening.attach(scratch.params());
+        EXPECT_EQ(pageBuffers(opening), c.expected) << c.filePages << " " << c.headerPages;
+        // A second attachment of the process shares the cache; a reconnect keeps it.
+        CatalogueDb second;
+        second.attach(scratch.params());
+        EXPECT_EQ(pageBuffers(second), c.expected) << c.filePages << " " << c.headerPages;
+        opening.attach(scratch.params());
+        EXPECT_EQ(pageBuffers(opening), c.expected) << c.filePages << " " << c.headerPages;
+    }
+}
+
+TEST(ConnectionPageCache, BuffersFollowTheFilesPagesWithinTheirBounds) {
+    const struct {
+        qint64 fileBytes;
+        int pageSize;
+        int expected;
+    } cases[] = {
+        {0, 8192, MinPageBuffers},
+        {8000LL * 8192, 8192, MinPageBuffers}, // 2,000: the engine's default stays
+        {40000LL * 8192, 8192, 10000},
+        {40000LL * 4096, 4096, 10000},
+        {40000LL * 16384, 16384, 10000},
+        {40003LL * 8192 + 100, 8192, 10000},
+        {(4LL * MaxPageBuffers + 4) * 8192, 8192, MaxPageBuffers},
+        {50LL << 30, 8192, MaxPageBuffers},
+        {40000LL * 8192, 0, MinPageBuffers},    // not a page size
+        {40000LL * 8192, 3000, MinPageBuffers}, // not a power of two
+        {40000LL * 8192, 65536, MinPageBuffers},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pageBuffersFor(c.fileBytes, c.pageSize), c.expected)
+            << c.fileBytes << " bytes, pages of " << c.pageSize;
+}
+
+TEST(ConnectionPageCache, AFilesPageSizeIsReadFromItsHeaderPage) {
+    QTemporaryDir dir;
+    EXPECT_EQ(pageBuffersForFile(dir.filePath("absent.fdb")), MinPageBuffers);
+    // A real database's header, then the file grown to 40,000 pages of its page size.
+    ScratchDatabase scratch;
+    QFile file(scratch.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(40000LL * 8192));
+    file.close();
+    EXPECT_EQ(pageBuffersForFile(scratch.path()), 10000);
+    QFile shortFile(dir.filePath("short.fdb"));
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(QByteArray(17, '\0'));
+    shortFile.close();
+    EXPECT_EQ(pageBuffersForFile(shortFile.fileName()), MinPageBuffers);
 }
 
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace vendra::db {
+
+// The page cache the embedded engine is asked for when this process opens a local database
+// file: a buffer for every fourth page of the file, within [MinPageBuffers, MaxPageBuffers].
+//
+// An import changes the data pages it fills and the leaves of the products' indexes, whose
+// keys arrive in no order. Once those leaves outgrow the cache, every change evicts a changed
+// page, and with forced writes each eviction is a write that waits for the disk: with the
+// engine's default of 2,048 buffers, an import of a million products writes about a hundred
+// times more per record than one of a hundred thousand. A quarter of the file holds those
+// leaves; 16,384 buffers (128 MiB at 8 KiB pages) keep the import of a million products
+// within a tenth of the smaller one's cost per record.
+//
+// Every buffer costs processor time when the file is opened (about 2.4 µs, from 15 ms for
+// 2,048 buffers to 50 ms for 16,384) and about 0.6 KiB at once; its page only once a page is
+// read into it. A small catalogue therefore keeps the engine's default and opens as fast.
+//
+// The cache is shared by every attachment of the process and sized by the one that opens the
+// file; a page count in the database header (gfix -buffers) takes precedence.
+inline constexpr int MinPageBuffers = 2048;
+inline constexpr int MaxPageBuffers = 16384;
+inline constexpr int PagesPerBuffer = 4;
+
+// The buffers for a database file of `fileBytes` whose header names `pageSize`.
+int pageBuffersFor(qint64 fileBytes, int pageSize);
+
+// The buffers for the local database file at `path` (its size and the page size in its header
+// page); MinPageBuffers when the file cannot be read, as for a file still to be created.
+int pageBuffersForFile(const QString& path);
+
+} // namespace vendra::db
