@@ -41,11 +41,12 @@ constexpr unsigned char PrimaryWeight[256] = {
 constexpr unsigned char CapitalYo = 168;
 constexpr unsigned char SmallYo = 184;
 
-// Second level: Ё after Е. Third level: a capital after its small letter.
-int secondaryWeight(unsigned char c) {
-    return c == CapitalYo || c == SmallYo ? 1 : 0;
+// Ё is a letter of its own, after Е and before Ж.
+int primaryWeight(unsigned char c) {
+    return PrimaryWeight[c] * 2 + (c == CapitalYo || c == SmallYo ? 1 : 0);
 }
-int tertiaryWeight(unsigned char c) {
+// Second level: a capital after its small letter.
+int caseWeight(unsigned char c) {
     constexpr unsigned char CyrillicCapitalA = 192, CyrillicCapitalYa = 223;
     const bool capital = (c >= 'A' && c <= 'Z') ||
                          (c >= CyrillicCapitalA && c <= CyrillicCapitalYa) || c == CapitalYo;
@@ -103,11 +104,9 @@ int compareWin1251(std::string_view a, std::string_view b) {
 int compareRussian(std::string_view a, std::string_view b) {
     a = withoutTrailingBlanks(a);
     b = withoutTrailingBlanks(b);
-    if (int c = compareLevel(a, b, [](unsigned char x) { return int(PrimaryWeight[x]); }))
+    if (int c = compareLevel(a, b, primaryWeight))
         return c;
-    if (int c = compareLevel(a, b, secondaryWeight))
-        return c;
-    return compareLevel(a, b, tertiaryWeight);
+    return compareLevel(a, b, caseWeight);
 }
 
 int compareSortKeys(const SortKey& a, const SortKey& b) {

@@ -25,9 +25,9 @@ SortKey sortKeyOf(const DbValue& value);
 int compareWin1251(std::string_view a, std::string_view b);
 
 // Texts compared as the PXW_CYRL collation orders them, the order of the product lists:
-// first by letters alone (a small letter as its capital, Ё as Е; digits and signs before
-// the Latin letters, those before the Cyrillic ones), then Е before Ё, then a small letter
-// before its capital; blanks at the end ignored.
+// first by letters alone (a small letter as its capital, Ё between Е and Ж; digits and signs
+// before the Latin letters, those before the Cyrillic ones), then a small letter before its
+// capital; blanks at the end ignored.
 int compareRussian(std::string_view a, std::string_view b);
 
 // Negative, zero or positive as a sorts before, with or after b.

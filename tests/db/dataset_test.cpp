@@ -80,16 +80,15 @@ TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
 // so a title click never reorders what the database sorted.
 TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
     const QStringList ordered{
-        "",    // null first
-        " x",  // a blank before every letter and digit
-        "1-2", // digits as characters: "10" before "9"
-        "10",      "9",
-        "abc",     "ABC",     // a small letter before its capital, both before the next letter
-        "Zed",     "Абразив", // Latin before Cyrillic
-        "ель",     "Ель",     // letters first, then the case
-        "Емкость", "Ёмкость", // Ё with Е, after it when the rest is the same
-        "ёрш",     "Жук",
-        "Яблоко",  "яма",
+        "",                                 // null first
+        " x",                               // a blank before every letter and digit
+        "1-2",                              // digits as characters: "10" before "9"
+        "10",      "9",       "abc", "ABC", // a small letter before its capital, both before the
+                                            // next letter
+        "Zed",     "Абразив",               // Latin before Cyrillic
+        "ель",     "Ель",                   // letters first, then the case
+        "Емкость", "Ёж",                    // Ё a letter of its own between Е and Ж
+        "Ёмкость", "ёрш",     "Жук", "Яблоко", "яма",
     };
     QStringList shuffled = ordered;
     std::reverse(shuffled.begin(), shuffled.end());
