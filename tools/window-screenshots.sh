@@ -18,6 +18,14 @@ trap 'rm -rf "$work"' EXIT
 
 db=${VENDRA_DEMO_DB:-$PWD/demo/DB/price.fdb}
 [ -f "$db" ] || { echo "no demo database at $db: tools/run.sh makes one" >&2; exit 1; }
+# A copy a day after the first: the customer's number (from the demo site's discount package)
+# and a rate set, so that no first-day dialog covers the window.
+cp "$db" "$work/price.fdb"
+site=$(dirname "$(dirname "$db")")/site
+[ -f "$site/discount.zip" ] &&
+  "$build/tools/vendra-admin" install-discount --db "$work/price.fdb" "$site/discount.zip" >/dev/null
+"$build/tools/vendra-admin" set-rate "$work/price.fdb" 41.25 >/dev/null
+db=$work/price.fdb
 
 # Settings of this run only: the window starts with its design layout.
 export XDG_CONFIG_HOME=$work/config

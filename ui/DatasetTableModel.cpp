@@ -390,11 +390,9 @@ void DatasetTableModel::attach(QTableView& view) {
     addColumnChooser(view);
     addRowCopy(view);
     // Select all takes every row of the list, also those not read yet, so that a copy gets
-    // the whole list.
+    // the whole list. No key: Ctrl+A is the main window's special offers.
     auto* selectAll = new QAction(QString::fromUtf8("Выделить все"), &view);
     selectAll->setObjectName("miSelectAllRows");
-    selectAll->setShortcut(QKeySequence::SelectAll);
-    selectAll->setShortcutContext(Qt::WidgetShortcut);
     connect(selectAll, &QAction::triggered, &view, [this, &view] {
         try {
             BusyCursor busy;

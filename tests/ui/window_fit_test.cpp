@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QTreeView>
@@ -236,6 +237,29 @@ TEST_F(WindowFit, CtrlCCopiesTheSelectedRowsWithTheTitles) {
         EXPECT_EQ(cells[2],
                   grid->model()->index(row, column(grid, "PRICE_RETAIL_GRN")).data().toString());
     }
+}
+
+// The window's keys reach their menu items while the product grid has the focus: none of
+// them is taken by a key of the grid's own.
+TEST_F(WindowFit, TheMenuKeysWorkFromTheProductGrid) {
+    auto window = shown(Small);
+    const struct {
+        QKeySequence key;
+        QAction* item;
+    } cases[] = {{QKeySequence("Ctrl+A"), window->miShowActions},
+                 {QKeySequence("Ctrl+S"), window->miShowDiscount},
+                 {QKeySequence(Qt::Key_F2), window->N47}};
+    // The offers open as a modal window; it is closed at once.
+    whenModal<ui::TfShowActions>([](ui::TfShowActions& d) { d.BitBtn1->click(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.toString().toStdString());
+        window->grProduct->setFocus();
+        QApplication::setActiveWindow(window.get());
+        QSignalSpy triggered(c.item, &QAction::triggered);
+        QTest::keyClick(window->grProduct, c.key[0].key(), c.key[0].keyboardModifiers());
+        EXPECT_EQ(triggered.count(), 1);
+    }
+    EXPECT_TRUE(seenModal);
 }
 
 TEST_F(WindowFit, CtrlFGoesToTheSearchBoxAndTheStatusBarCountsTheHits) {
