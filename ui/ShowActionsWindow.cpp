@@ -1,6 +1,7 @@
 #include "ShowActionsWindow.h"
 
 #include "Colours.h"
+#include "DesignScale.h"
 #include "GridExportCommand.h"
 #include "RequestCommands.h"
 #include "WindowSettings.h"
@@ -108,6 +109,7 @@ void TfShowActions::buildControls() {
         {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true, MoneyGreen}};
     columns[2].stretch = true;
     columns[2].shrinkTo = 60;
+    columns[5].widestText = columns[6].widestText = widestPrice();
     model_ = new DatasetTableModel(qryListActions, std::move(columns), this);
     model_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     model_->attach(*grShowActions);

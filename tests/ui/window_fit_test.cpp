@@ -136,6 +136,13 @@ TEST_F(WindowFit, OffersShowTheirPricesWhole) {
     // With its prices in view the name has no need to give way: it keeps its designed width.
     EXPECT_GE(offers.grShowActions->columnWidth(column(offers.grShowActions, "FULLNAME")),
               ui::scaled(137, offers.grShowActions->font()));
+    // A price up to 999 999.99 shows whole, in the bold the price columns are drawn in.
+    QFont bold = offers.grShowActions->font();
+    bold.setBold(true);
+    for (const char* field : {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
+        EXPECT_GT(offers.grShowActions->columnWidth(column(offers.grShowActions, field)),
+                  QFontMetrics(bold).horizontalAdvance(ui::widestPrice()))
+            << field;
     // The words of the header line keep their blanks between them.
     EXPECT_GT(offers.lbColor->x(), offers.RxLabel2->geometry().right() + 1);
     EXPECT_GT(offers.RxLabel4->x(), offers.lbColor->geometry().right() + 1);
