@@ -493,7 +493,7 @@ void Dataset::post() {
                                              "deleted meanwhile. Refresh and try again."));
         });
     }
-    if (!sql.isEmpty() && !refreshSql_.isEmpty()) {
+    if (!sql.isEmpty() && !refreshSql_.isEmpty() && written_.watchesAny()) {
         const QString key = rowKey(work_);
         for (size_t f = 0; f < fields_.size(); ++f)
             if (written_.watches(fields_[f].name) && changedByEdit(fields_[f].name))

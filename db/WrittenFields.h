@@ -23,6 +23,7 @@ public:
     // A field whose writes are remembered, with the caption the message names it by.
     void watch(const QString& field, const QString& caption) { captions_[field] = caption; }
     bool watches(const QString& field) const { return captions_.contains(field); }
+    bool watchesAny() const { return !captions_.isEmpty(); }
     // The rows with remembered writes, in the form they were written (for re-reading them).
     std::vector<Row> rows() const;
     bool empty() const { return writes_.empty(); }
