@@ -49,4 +49,5 @@ address=$(sed -n 's/.* at //p' "$served")
 "$build/tools/supplier/vendra-supplier" manifest "$demo/site" --base "$address" >/dev/null
 echo
 echo "The demo's customer number is $customer; the rate is yours to choose (e.g. 41.25)."
+echo "Its personal discounts: $demo/site/discount.zip (Настройки, Подключить спец.предложение...)."
 VENDRA_SUPPLIER_SITE=$address "$build/app/vendra" "/DATABASE=$database"
