@@ -9,9 +9,10 @@ CREATE INDEX IX_PRODUCTS_NAME ON PRODUCTS (NAME);
    Russian reader expects it (Ё beside Е, capitals beside small letters): the first 40 rows
    of "order by p.<column> collate pxw_cyrl" are read along the column's index instead of
    sorting the catalogue. The engine reads an index one way only, so the second click on a
-   title (descending) has an index of its own. Older databases get the ascending ones from
-   the 3.0.11 block of upd.txt and the descending ones from the 3.0.14 block, which also
-   drops the plain column indexes that 3.0.8 made for these lists. */
+   title (descending) has an index of its own (named _DESC: with _ORDER_DESC two names would
+   pass the engine's 31 characters). Older databases get the ascending ones from the
+   3.0.11 block of upd.txt and the descending ones from the 3.0.14 block, which also drops
+   the plain column indexes that 3.0.8 made for these lists. */
 CREATE INDEX IX_PRODUCTS_NAME_ORDER ON PRODUCTS COMPUTED BY (NAME COLLATE PXW_CYRL);
 CREATE INDEX IX_PRODUCTS_SHORTCODE_ORDER ON PRODUCTS COMPUTED BY (SHORTCODE COLLATE PXW_CYRL);
 CREATE INDEX IX_PRODUCTS_FULLNAME_ORDER ON PRODUCTS COMPUTED BY (FULLNAME COLLATE PXW_CYRL);
