@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "GridHabits.h"
+#include "RowMarkerHeader.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
 #include "db/UserMessages.h"
@@ -294,7 +295,7 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Vertical) {
         // The row indicator: a mark on the current record.
         if (role == Qt::DisplayRole)
-            return section == dataset_.recNo() ? QStringLiteral("\u25B6") : QString();
+            return section == dataset_.recNo() ? currentRowMark() : QString();
         return {};
     }
     if (section < 0 || section >= columnCount())
@@ -373,6 +374,7 @@ void DatasetTableModel::attach(QTableView& view) {
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setWordWrap(false);
+    useRowMarkerHeader(view);
     QHeaderView* header = view.horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
