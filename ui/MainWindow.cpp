@@ -115,9 +115,13 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(StatusBar1Panels[4], &StatusPanel::clicked, this, &TMain::N3Click);
 
     dm_.setDiscountView(this);
-    connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
-    connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
-    connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
+    currentProduct_ = new QTimer(this);
+    currentProduct_->setSingleShot(true);
+    currentProduct_->setInterval(0);
+    connect(currentProduct_, &QTimer::timeout, this, &TMain::showCurrentProduct);
+    for (auto moved :
+         {&db::Dataset::afterScroll, &db::Dataset::afterOpen, &db::Dataset::afterClose})
+        connect(&dm_.qryProducts, moved, this, &TMain::currentProductMoved);
     productCount_ = new QTimer(this);
     productCount_->setSingleShot(true);
     productCount_->setInterval(0);
@@ -235,7 +239,15 @@ QMenu* TMain::createPopupMenu() {
     return nullptr;
 }
 
+void TMain::currentProductMoved() {
+    if (isVisible())
+        currentProduct_->start();
+    else
+        showCurrentProduct();
+}
+
 void TMain::showCurrentProduct() {
+    currentProduct_->stop();
     const bool current = dm_.qryProducts.isOpen() && dm_.qryProducts.recNo() >= 0;
     RxDBComboEdit1->setText(current ? dm_.qryProducts.value("FULLNAME").toString() : QString());
     RxDBComboEdit2->setText(current ? dm_.qryProducts.value("DESCRIPTION").toString() : QString());
@@ -273,8 +285,16 @@ QString countCaption(const db::ProductQuery& shown) {
     return {};
 }
 
+// Past this many hits the count says "more than": the database stops reading there.
+constexpr int CountedHits = 10000;
+
 QString countText(std::int64_t count) {
     return QLocale(QLocale::Russian).toString(static_cast<qlonglong>(count));
+}
+
+// The count past CountedHits hits.
+QString moreThanCounted() {
+    return QString::fromUtf8("более ") + countText(CountedHits);
 }
 
 } // namespace
@@ -285,12 +305,11 @@ void TMain::showProductCount() {
     productCount_->stop();
     countAfterPaint_ = false;
     if (caption.isEmpty() || !list.canFetchMore()) {
-        StatusBar1Count->setText(caption.isEmpty() ? caption
-                                                   : caption + countText(list.recordCount()));
+        showCount(caption.isEmpty() ? caption : caption + countText(list.recordCount()));
         return;
     }
     // Counting has the database read the hits: it waits until the first rows are painted.
-    StatusBar1Count->setText(caption + QStringLiteral("..."));
+    showCount(caption + QStringLiteral("..."));
     if (grProduct->isVisible())
         countAfterPaint_ = true;
     else
@@ -302,19 +321,30 @@ void TMain::countProducts() {
     const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
     if (caption.isEmpty())
         return;
-    // Past this many hits the count says "more than": the database stops reading there.
-    constexpr int CountedHits = 10000;
     try {
         const std::int64_t count = list.canFetchMore()
                                        ? db::countProducts(dm_.database().readTransaction(),
                                                            dm_.productsQuery(), CountedHits + 1)
                                        : list.recordCount();
-        StatusBar1Count->setText(
-            caption + (count > CountedHits ? QString::fromUtf8("более ") + countText(CountedHits)
-                                           : countText(count)));
+        showCount(caption + (count > CountedHits ? moreThanCounted() : countText(count)));
     } catch (const db::FbError&) {
-        StatusBar1Count->setText(caption + countText(list.recordCount()) + QStringLiteral("+"));
+        showCount(caption + countText(list.recordCount()) + QStringLiteral("+"));
     }
+}
+
+void TMain::showCount(const QString& text) {
+    // While it shows a count, the panel keeps the width of the longest usual one: the status
+    // bar is then not laid out anew, nor its other panels painted again, each time the count
+    // follows a new list.
+    int width = 0;
+    if (!text.isEmpty()) {
+        const QMargins margins = StatusBar1Count->contentsMargins();
+        width = StatusBar1Count->fontMetrics().horizontalAdvance(QString::fromUtf8("Найдено: ") +
+                                                                 moreThanCounted()) +
+                margins.left() + margins.right();
+    }
+    StatusBar1Count->setMinimumWidth(width);
+    StatusBar1Count->setText(text);
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,23 @@ TEST_F(DatasetModel, ShowsDisplayTextsTitlesAndSortMarkers) {
     EXPECT_EQ(model.headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "\u25B6");
 }
 
+TEST_F(DatasetModel, RowTitlesAreAsWideAsTheMarkWhateverTheRows) {
+    selectGroup(1);
+    auto& model = catalogue->list.products();
+    const QHeaderView* rows = grProduct.verticalHeader();
+    // What the grid's header would measure with the mark in view.
+    QHeaderView measured(Qt::Vertical, &grProduct);
+    measured.setModel(&model);
+    ASSERT_EQ(model.headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "\u25B6");
+    const int marked = measured.sizeHint().width();
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(rows->sizeHint().width(), marked);
+    dm->qryProducts.moveTo(1);
+    EXPECT_EQ(rows->sizeHint().width(), marked);
+    dm->qryProducts.close(); // no rows, no mark: the titles keep their width
+    EXPECT_EQ(rows->sizeHint().width(), marked);
+}
+
 TEST_F(DatasetModel, KeepsTheViewAndTheCurrentRecordInStep) {
     selectGroup(1);
     auto& model = catalogue->list.products();
