@@ -122,6 +122,10 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     for (auto moved :
          {&db::Dataset::afterScroll, &db::Dataset::afterOpen, &db::Dataset::afterClose})
         connect(&dm_.qryProducts, moved, this, &TMain::currentProductMoved);
+    countRoom_ = new QTimer(this);
+    countRoom_->setSingleShot(true);
+    countRoom_->setInterval(0);
+    connect(countRoom_, &QTimer::timeout, this, &TMain::giveBackCountRoom);
     productCount_ = new QTimer(this);
     productCount_->setSingleShot(true);
     productCount_->setInterval(0);
@@ -333,18 +337,32 @@ void TMain::countProducts() {
 }
 
 void TMain::showCount(const QString& text) {
-    // While it shows a count, the panel keeps the width of the longest usual one: the status
-    // bar is then not laid out anew, nor its other panels painted again, each time the count
-    // follows a new list.
-    int width = 0;
-    if (!text.isEmpty()) {
-        const QMargins margins = StatusBar1Count->contentsMargins();
-        width = StatusBar1Count->fontMetrics().horizontalAdvance(QString::fromUtf8("Найдено: ") +
-                                                                 moreThanCounted()) +
-                margins.left() + margins.right();
+    // While it shows a count, the panel keeps one size, that of the longest usual count (or
+    // of a longer text): a new count then repaints the panel alone, instead of laying out the
+    // status bar anew and painting all its panels again. An emptied panel gives its room back
+    // once the event loop has run, unless a count comes first: a list read anew is closed
+    // and opened at once.
+    QLabel& panel = *StatusBar1Count;
+    if (text.isEmpty()) {
+        countRoom_->start();
+    } else {
+        countRoom_->stop();
+        const QMargins margins = panel.contentsMargins();
+        const QFontMetrics metrics = panel.fontMetrics();
+        const int longest =
+            std::max(metrics.horizontalAdvance(QString::fromUtf8("Найдено: ") + moreThanCounted()),
+                     metrics.horizontalAdvance(text));
+        panel.setFixedSize(longest + margins.left() + margins.right(),
+                           metrics.height() + margins.top() + margins.bottom());
     }
-    StatusBar1Count->setMinimumWidth(width);
-    StatusBar1Count->setText(text);
+    panel.setText(text);
+}
+
+void TMain::giveBackCountRoom() {
+    if (!StatusBar1Count->text().isEmpty())
+        return;
+    StatusBar1Count->setMinimumSize(0, 0);
+    StatusBar1Count->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {

@@ -213,6 +213,7 @@ private:
     void ratePosted();
     void showProductCount();
     void showCount(const QString& text);
+    void giveBackCountRoom();
     // The whole result's count of a list still being read, asked of the database once the
     // first rows are painted.
     void countProducts();
@@ -226,6 +227,7 @@ private:
     bool shown_ = false;
     QTimer* productCount_ = nullptr;   // counts a long list once its first rows are painted
     QTimer* currentProduct_ = nullptr; // fills the upper boxes after a move
+    QTimer* countRoom_ = nullptr;      // gives an emptied count's room back
     bool countAfterPaint_ = false;
     bool placementRestored_ = false;
     bool sharingLowerPanes_ = false;

@@ -528,6 +528,16 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
     EXPECT_EQ(window.RxDBComboEdit1->text(), QString());
 }
 
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 // A shown window with the catalogue, listing three products of one group; the list reads
 // two rows at a time, so that it is still being read after its opening.
 class ShownList : public Shell {
@@ -579,20 +589,29 @@ TEST_F(ShownList, UpperBoxesFollowABurstOfMovesOnceTheEventLoopHasRun) {
 TEST_F(ShownList, CountFollowsANewListWithoutMovingTheOtherPanels) {
     const QLabel* count = window->StatusBar1Count;
     ASSERT_EQ(count->text(), u("Товаров: 3"));
-    const QRect version = window->StatusBar1Panels[4]->geometry();
+    QLabel* version = window->StatusBar1Panels[4];
+    const QRect placed = version->geometry();
     const int width = count->width();
+    PaintCounter painted(*version);
     db::ProductQuery group = dm->productsQuery();
     dm->OpenProducts(group);
     ASSERT_EQ(count->text(), u("Товаров: ..."));
     window->statusBar()->layout()->activate(); // laid out while the count is still to come
-    EXPECT_EQ(window->StatusBar1Panels[4]->geometry(), version);
+    EXPECT_EQ(version->geometry(), placed);
     EXPECT_EQ(count->width(), width);
     settle();
     EXPECT_EQ(count->text(), u("Товаров: 3"));
+    EXPECT_EQ(painted.count, 0); // the count's panel alone was painted again
     // Whole in view, also at its longest.
     EXPECT_GE(count->width(), count->sizeHint().width());
     EXPECT_GE(count->minimumWidth(),
               count->fontMetrics().horizontalAdvance(u("Найдено: более 10 000")));
+    db::ProductQuery top; // the top of the catalogue has no count: its room is given back
+    top.orderBy = QStringLiteral("name");
+    dm->OpenProducts(top);
+    settle();
+    EXPECT_TRUE(count->text().isEmpty());
+    EXPECT_LT(count->width(), width);
 }
 
 TEST_F(Shell, GetSQLValueGivesOneValueOrTellsOfTheFailure) {
