@@ -65,6 +65,7 @@ TEST_F(DatasetModel, RowTitlesAreAsWideAsTheMarkWhateverTheRows) {
     selectGroup(1);
     auto& model = catalogue->list.products();
     const QHeaderView* rows = grProduct.verticalHeader();
+    EXPECT_TRUE(rows->isVisible());
     // What the grid's header would measure with the mark in view.
     QHeaderView measured(Qt::Vertical, &grProduct);
     measured.setModel(&model);
