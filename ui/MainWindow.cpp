@@ -72,6 +72,15 @@ void onClick(QAction* item, TMain* window, void (TMain::*handler)()) {
     });
 }
 
+// A single-shot timer that calls the window's step once the event loop has run.
+QTimer* onceEventsRan(TMain* window, void (TMain::*step)()) {
+    auto* timer = new QTimer(window);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, window, step);
+    return timer;
+}
+
 } // namespace
 
 TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* parent)
@@ -115,21 +124,12 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(StatusBar1Panels[4], &StatusPanel::clicked, this, &TMain::N3Click);
 
     dm_.setDiscountView(this);
-    currentProduct_ = new QTimer(this);
-    currentProduct_->setSingleShot(true);
-    currentProduct_->setInterval(0);
-    connect(currentProduct_, &QTimer::timeout, this, &TMain::showCurrentProduct);
+    currentProduct_ = onceEventsRan(this, &TMain::showCurrentProduct);
     for (auto moved :
          {&db::Dataset::afterScroll, &db::Dataset::afterOpen, &db::Dataset::afterClose})
         connect(&dm_.qryProducts, moved, this, &TMain::currentProductMoved);
-    countRoom_ = new QTimer(this);
-    countRoom_->setSingleShot(true);
-    countRoom_->setInterval(0);
-    connect(countRoom_, &QTimer::timeout, this, &TMain::giveBackCountRoom);
-    productCount_ = new QTimer(this);
-    productCount_->setSingleShot(true);
-    productCount_->setInterval(0);
-    connect(productCount_, &QTimer::timeout, this, &TMain::countProducts);
+    countRoom_ = onceEventsRan(this, &TMain::giveBackCountRoom);
+    productCount_ = onceEventsRan(this, &TMain::countProducts);
     grProduct->viewport()->installEventFilter(this);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showProductCount);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showProductCount);
