@@ -1,6 +1,7 @@
 #include "productlist_fixture.h"
 
 #include <QHeaderView>
+#include <QTest>
 
 using namespace vendra;
 using test::CatalogueFixture;
@@ -77,6 +78,36 @@ TEST_F(DatasetModel, RowTitlesAreAsWideAsTheMarkWhateverTheRows) {
     EXPECT_EQ(rows->sizeHint().width(), marked);
     dm->qryProducts.close(); // no rows, no mark: the titles keep their width
     EXPECT_EQ(rows->sizeHint().width(), marked);
+}
+
+// Counts the paint events of a widget.
+struct Paints : QObject {
+    explicit Paints(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(DatasetModel, AListReadAnewPaintsItsTitlesAgainOnlyWhenItsOrderChanged) {
+    selectGroup(1);
+    auto& model = catalogue->list.products();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    Paints titles(*grProduct.horizontalHeader()->viewport());
+    Paints rows(*grProduct.viewport());
+    dm->qryProducts.reopen(); // the same order
+    QTest::qWait(20);
+    EXPECT_GT(rows.count, 0);
+    EXPECT_EQ(titles.count, 0);
+    model.markSortColumn(model.columnOfField("SHORTCODE"), false);
+    QTest::qWait(20);
+    EXPECT_GT(titles.count, 0);
+    const QHeaderView* header = grProduct.horizontalHeader();
+    EXPECT_EQ(header->model()->headerData(model.columnOfField("SHORTCODE"), Qt::Horizontal),
+              "Оригинальный код \u25BC");
+    EXPECT_EQ(header->count(), model.columnCount());
 }
 
 TEST_F(DatasetModel, KeepsTheViewAndTheCurrentRecordInStep) {
