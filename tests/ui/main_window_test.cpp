@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "UrlRecorder.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
@@ -528,16 +529,6 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
     EXPECT_EQ(window.RxDBComboEdit1->text(), QString());
 }
 
-// Counts the paint events of a widget.
-struct PaintCounter : QObject {
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int count = 0;
-};
-
 // A shown window with the catalogue, listing three products of one group; the list reads
 // two rows at a time, so that it is still being read after its opening.
 class ShownList : public Shell {
@@ -592,7 +583,7 @@ TEST_F(ShownList, CountFollowsANewListWithoutMovingTheOtherPanels) {
     QLabel* version = window->StatusBar1Panels[4];
     const QRect placed = version->geometry();
     const int width = count->width();
-    PaintCounter painted(*version);
+    test::PaintCounter painted(*version);
     db::ProductQuery group = dm->productsQuery();
     dm->OpenProducts(group);
     ASSERT_EQ(count->text(), u("Товаров: ..."));

@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "productlist_fixture.h"
 
 #include <QHeaderView>
@@ -80,23 +81,13 @@ TEST_F(DatasetModel, RowTitlesAreAsWideAsTheMarkWhateverTheRows) {
     EXPECT_EQ(rows->sizeHint().width(), marked);
 }
 
-// Counts the paint events of a widget.
-struct Paints : QObject {
-    explicit Paints(QWidget& widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int count = 0;
-};
-
 TEST_F(DatasetModel, AListReadAnewPaintsItsTitlesAgainOnlyWhenItsOrderChanged) {
     selectGroup(1);
     auto& model = catalogue->list.products();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(20);
-    Paints titles(*grProduct.horizontalHeader()->viewport());
-    Paints rows(*grProduct.viewport());
+    test::PaintCounter titles(*grProduct.horizontalHeader()->viewport());
+    test::PaintCounter rows(*grProduct.viewport());
     dm->qryProducts.reopen(); // the same order
     QTest::qWait(20);
     EXPECT_GT(rows.count, 0);
