@@ -68,31 +68,65 @@ long vmRssKiB() {
     return 0;
 }
 
-// Waits in the event loop until the grid's viewport has painted rows of a list opened since
-// arm().
+// Waits in the event loop until the window has shown rows of a list opened since arm(), and
+// notes when: at the end of the window's paint (every widget that changed is painted before
+// the frame goes to the screen) that painted the grid's viewport with rows. What the event
+// loop does after that frame (the status bar's count) comes after the rows are on screen.
 class RowsPainted : public QObject {
 public:
-    RowsPainted(QTableView& grid, db::Dataset& list) : grid_(grid) {
+    RowsPainted(QWidget& window, QTableView& grid, db::Dataset& list)
+        : window_(window), grid_(grid) {
+        window.installEventFilter(this);
         grid.viewport()->installEventFilter(this);
         connect(&list, &db::Dataset::afterOpen, this, [this] { opened_ = true; });
     }
-    void arm() { opened_ = painted_ = false; }
-    void wait() {
-        while (!painted_)
+    void arm() { opened_ = rowsPainted_ = shown_ = false; }
+    // Seconds from `start` to the end of the frame.
+    double wait(std::chrono::steady_clock::time_point start) {
+        while (!shown_)
             QCoreApplication::processEvents();
+        return std::chrono::duration<double>(shownAt_ - start).count();
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && opened_ && grid_.model()->rowCount() > 0)
-            painted_ = true; // the paint itself follows at once, before wait() returns
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (shown_)
+            return false;
+        if (watched == grid_.viewport() && event->type() == QEvent::Paint && opened_ &&
+            grid_.model()->rowCount() > 0) {
+            rowsPainted_ = true;
+            if (!inFrame_)
+                finishAfter(watched, event); // painted outside the window's paint (repaint())
+            return inFrame_ ? false : true;
+        }
+        if (watched == &window_ && event->type() == QEvent::UpdateRequest) {
+            inFrame_ = true;
+            finishAfter(watched, event);
+            inFrame_ = false;
+            return true;
+        }
         return false;
     }
 
 private:
+    // Lets the event do its work now, then stops the clock if the grid painted rows.
+    void finishAfter(QObject* watched, QEvent* event) {
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        watched->installEventFilter(this);
+        if (rowsPainted_ && !shown_) {
+            shownAt_ = std::chrono::steady_clock::now();
+            shown_ = true;
+        }
+    }
+
+    QWidget& window_;
     QTableView& grid_;
     bool opened_ = false;
-    bool painted_ = false;
+    bool rowsPainted_ = false;
+    bool inFrame_ = false;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point shownAt_;
 };
 
 void typeCyrillic(QWidget* widget, const QString& text) {
@@ -210,7 +244,7 @@ void firstRowsPainted(int products) {
     db::Dataset& list = dm.qryProducts;
     auto* groups = qobject_cast<ui::GroupTreeModel*>(w.DBTree1->model());
     const QModelIndex top = groups->indexOfGroup(0);
-    RowsPainted painted(*w.grProduct, list);
+    RowsPainted painted(w, *w.grProduct, list);
     // The type-ahead's pause after each key is the user's typing time, not work: none here.
     w.Timer2->setInterval(0);
     const double target = products > 100000 ? 150 : 100;
@@ -229,24 +263,27 @@ void firstRowsPainted(int products) {
     auto measure = [&](const char* what, const std::function<void()>& prepare,
                        const std::function<void()>& act, const QString& param,
                        const QString& value) {
+        auto shownIn = [&] {
+            painted.arm();
+            const auto start = std::chrono::steady_clock::now();
+            act();
+            return painted.wait(start);
+        };
         prepare();
-        painted.arm();
-        act();
-        painted.wait();
+        shownIn();
         firstRows = list.recordCount();
         settle();
         const auto plain = plainFetch(param, value);
-        const auto [shown, fetched] = pairs(
-            [&] {
-                prepare();
-                settle();
-            },
-            [&] {
-                painted.arm();
-                act();
-                painted.wait();
-            },
-            plain);
+        std::vector<double> shownTimes, fetchedTimes;
+        for (int round = 0; round < Rounds; ++round) {
+            prepare();
+            settle();
+            fetchedTimes.push_back(seconds(plain));
+            prepare();
+            settle();
+            shownTimes.push_back(shownIn());
+        }
+        const double shown = median(shownTimes), fetched = median(fetchedTimes);
         bench::report(what, shown, fetched, products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
         const double counting = seconds(
             [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery(), 10001); });

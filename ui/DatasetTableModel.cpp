@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "GridHabits.h"
+#include "RowMarkerHeader.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
 #include "db/UserMessages.h"
@@ -86,6 +87,29 @@ bool isNumber(db::FieldKind kind) {
            kind == FieldKind::Currency;
 }
 
+// A grid's column titles apart from its rows: the header keeps its titles, their size and
+// their paint when a list is read anew, and follows only a title or a sort marker that
+// changes.
+class ColumnTitles : public QAbstractTableModel {
+public:
+    explicit ColumnTitles(DatasetTableModel& rows) : QAbstractTableModel(&rows), rows_(rows) {
+        connect(&rows, &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation orientation, int first, int last) {
+                    if (orientation == Qt::Horizontal)
+                        emit headerDataChanged(orientation, first, last);
+                });
+    }
+    int rowCount(const QModelIndex&) const override { return 0; }
+    int columnCount(const QModelIndex& parent) const override { return rows_.columnCount(parent); }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        return rows_.headerData(section, orientation, role);
+    }
+
+private:
+    const DatasetTableModel& rows_;
+};
+
 QString markerText(bool ascending) {
     return ascending ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2");
 }
@@ -96,9 +120,12 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
                                      QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset), columns_(std::move(columns)) {
     connect(&dataset_, &db::Dataset::afterOpen, this, [this] {
-        marks_ = openedOrder_ ? openedOrder_() : std::vector<SortMark>{};
+        std::vector<SortMark> marks = openedOrder_ ? openedOrder_() : std::vector<SortMark>{};
+        const bool marksChanged = marks != marks_;
+        marks_ = std::move(marks);
         resetRows();
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        if (marksChanged)
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     });
     connect(&dataset_, &db::Dataset::afterClose, this, [this] { resetRows(); });
     connect(&dataset_, &db::Dataset::rowsFetched, this,
@@ -294,7 +321,7 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Vertical) {
         // The row indicator: a mark on the current record.
         if (role == Qt::DisplayRole)
-            return section == dataset_.recNo() ? QStringLiteral("\u25B6") : QString();
+            return section == dataset_.recNo() ? currentRowMark() : QString();
         return {};
     }
     if (section < 0 || section >= columnCount())
@@ -373,7 +400,9 @@ void DatasetTableModel::attach(QTableView& view) {
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setWordWrap(false);
+    useRowMarkerHeader(view);
     QHeaderView* header = view.horizontalHeader();
+    header->setModel(new ColumnTitles(*this));
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     for (int c = 0; c < columnCount(); ++c)

@@ -49,6 +49,7 @@ struct CellParams {
 struct SortMark {
     QString field;
     bool ascending = true;
+    bool operator==(const SortMark&) const = default;
 };
 
 // A table model over a buffered dataset: one row per loaded dataset row, the columns named

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
-#include <QStyleOptionHeader>
 #include <QTableView>
 #include <algorithm>
 #include <vector>
@@ -87,12 +86,7 @@ int leadingWidth(const QTableView& view, int columns, bool narrowest) {
             stretching = s;
     // The row titles mark the current row, also while the grid is still empty.
     const QHeaderView* rows = view.verticalHeader();
-    QStyleOptionHeader mark;
-    mark.initFrom(rows);
-    mark.text = QStringLiteral("\u25B6");
-    const int rowTitles = std::max(
-        rows->width(),
-        rows->style()->sizeFromContents(QStyle::CT_HeaderSection, &mark, {}, rows).width());
+    const int rowTitles = std::max(rows->width(), rows->sizeHint().width());
     int width = 2 * view.frameWidth() +
                 view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view) +
                 (rows->isHidden() ? 0 : rowTitles);

@@ -72,6 +72,15 @@ void onClick(QAction* item, TMain* window, void (TMain::*handler)()) {
     });
 }
 
+// A single-shot timer that calls the window's step once the event loop has run.
+QTimer* onceEventsRan(TMain* window, void (TMain::*step)()) {
+    auto* timer = new QTimer(window);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, window, step);
+    return timer;
+}
+
 } // namespace
 
 TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* parent)
@@ -115,13 +124,12 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(StatusBar1Panels[4], &StatusPanel::clicked, this, &TMain::N3Click);
 
     dm_.setDiscountView(this);
-    connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, &TMain::showCurrentProduct);
-    connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showCurrentProduct);
-    connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showCurrentProduct);
-    productCount_ = new QTimer(this);
-    productCount_->setSingleShot(true);
-    productCount_->setInterval(0);
-    connect(productCount_, &QTimer::timeout, this, &TMain::countProducts);
+    currentProduct_ = onceEventsRan(this, &TMain::showCurrentProduct);
+    for (auto moved :
+         {&db::Dataset::afterScroll, &db::Dataset::afterOpen, &db::Dataset::afterClose})
+        connect(&dm_.qryProducts, moved, this, &TMain::currentProductMoved);
+    countRoom_ = onceEventsRan(this, &TMain::giveBackCountRoom);
+    productCount_ = onceEventsRan(this, &TMain::countProducts);
     grProduct->viewport()->installEventFilter(this);
     connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, &TMain::showProductCount);
     connect(&dm_.qryProducts, &db::Dataset::afterClose, this, &TMain::showProductCount);
@@ -235,7 +243,15 @@ QMenu* TMain::createPopupMenu() {
     return nullptr;
 }
 
+void TMain::currentProductMoved() {
+    if (isVisible())
+        currentProduct_->start();
+    else
+        showCurrentProduct();
+}
+
 void TMain::showCurrentProduct() {
+    currentProduct_->stop();
     const bool current = dm_.qryProducts.isOpen() && dm_.qryProducts.recNo() >= 0;
     RxDBComboEdit1->setText(current ? dm_.qryProducts.value("FULLNAME").toString() : QString());
     RxDBComboEdit2->setText(current ? dm_.qryProducts.value("DESCRIPTION").toString() : QString());
@@ -273,8 +289,16 @@ QString countCaption(const db::ProductQuery& shown) {
     return {};
 }
 
+// Past this many hits the count says "more than": the database stops reading there.
+constexpr int CountedHits = 10000;
+
 QString countText(std::int64_t count) {
     return QLocale(QLocale::Russian).toString(static_cast<qlonglong>(count));
+}
+
+// The count past CountedHits hits.
+QString moreThanCounted() {
+    return QString::fromUtf8("более ") + countText(CountedHits);
 }
 
 } // namespace
@@ -285,12 +309,11 @@ void TMain::showProductCount() {
     productCount_->stop();
     countAfterPaint_ = false;
     if (caption.isEmpty() || !list.canFetchMore()) {
-        StatusBar1Count->setText(caption.isEmpty() ? caption
-                                                   : caption + countText(list.recordCount()));
+        showCount(caption.isEmpty() ? caption : caption + countText(list.recordCount()));
         return;
     }
     // Counting has the database read the hits: it waits until the first rows are painted.
-    StatusBar1Count->setText(caption + QStringLiteral("..."));
+    showCount(caption + QStringLiteral("..."));
     if (grProduct->isVisible())
         countAfterPaint_ = true;
     else
@@ -302,19 +325,44 @@ void TMain::countProducts() {
     const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
     if (caption.isEmpty())
         return;
-    // Past this many hits the count says "more than": the database stops reading there.
-    constexpr int CountedHits = 10000;
     try {
         const std::int64_t count = list.canFetchMore()
                                        ? db::countProducts(dm_.database().readTransaction(),
                                                            dm_.productsQuery(), CountedHits + 1)
                                        : list.recordCount();
-        StatusBar1Count->setText(
-            caption + (count > CountedHits ? QString::fromUtf8("более ") + countText(CountedHits)
-                                           : countText(count)));
+        showCount(caption + (count > CountedHits ? moreThanCounted() : countText(count)));
     } catch (const db::FbError&) {
-        StatusBar1Count->setText(caption + countText(list.recordCount()) + QStringLiteral("+"));
+        showCount(caption + countText(list.recordCount()) + QStringLiteral("+"));
     }
+}
+
+void TMain::showCount(const QString& text) {
+    // While it shows a count, the panel keeps one size, that of the longest usual count (or
+    // of a longer text): a new count then repaints the panel alone, instead of laying out the
+    // status bar anew and painting all its panels again. An emptied panel gives its room back
+    // once the event loop has run, unless a count comes first: a list read anew is closed
+    // and opened at once.
+    QLabel& panel = *StatusBar1Count;
+    if (text.isEmpty()) {
+        countRoom_->start();
+    } else {
+        countRoom_->stop();
+        const QMargins margins = panel.contentsMargins();
+        const QFontMetrics metrics = panel.fontMetrics();
+        const int longest =
+            std::max(metrics.horizontalAdvance(QString::fromUtf8("Найдено: ") + moreThanCounted()),
+                     metrics.horizontalAdvance(text));
+        panel.setFixedSize(longest + margins.left() + margins.right(),
+                           metrics.height() + margins.top() + margins.bottom());
+    }
+    panel.setText(text);
+}
+
+void TMain::giveBackCountRoom() {
+    if (!StatusBar1Count->text().isEmpty())
+        return;
+    StatusBar1Count->setMinimumSize(0, 0);
+    StatusBar1Count->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {

@@ -204,10 +204,16 @@ private:
     void FormStorSavePlacement();
     // The grids whose column layouts are stored, each with its subkey.
     std::vector<std::pair<QString, QTableView*>> storedGrids() const;
+    // The upper boxes show the current product: at once while the window is hidden; on a
+    // shown window in one step once the event loop has run, so that the grid paints a new
+    // list first and a burst of moves (fast typing, a held arrow key) fills them once.
+    void currentProductMoved();
     void showCurrentProduct();
     void showRate();
     void ratePosted();
     void showProductCount();
+    void showCount(const QString& text);
+    void giveBackCountRoom();
     // The whole result's count of a list still being read, asked of the database once the
     // first rows are painted.
     void countProducts();
@@ -219,7 +225,9 @@ private:
     // Goes before the window's controls: its event filters watch them.
     QPointer<QObject> catalogue_;
     bool shown_ = false;
-    QTimer* productCount_ = nullptr; // counts a long list once its first rows are painted
+    QTimer* productCount_ = nullptr;   // counts a long list once its first rows are painted
+    QTimer* currentProduct_ = nullptr; // fills the upper boxes after a move
+    QTimer* countRoom_ = nullptr;      // gives an emptied count's room back
     bool countAfterPaint_ = false;
     bool placementRestored_ = false;
     bool sharingLowerPanes_ = false;

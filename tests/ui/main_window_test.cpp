@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "UrlRecorder.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
@@ -24,12 +25,14 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -524,6 +527,82 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
     EXPECT_EQ(window.RxDBComboEdit2->text(), "Described");
     dm->qryProducts.close();
     EXPECT_EQ(window.RxDBComboEdit1->text(), QString());
+}
+
+// A shown window with the catalogue, listing three products of one group; the list reads
+// two rows at a time, so that it is still being read after its opening.
+class ShownList : public Shell {
+protected:
+    void SetUp() override {
+        Shell::SetUp();
+        exec("insert into groups (id_group, id_parent, name) values (1, -1, 'A')");
+        for (const char* row : {"1, 'K-1', 'Full one', 'First'", "2, 'K-2', 'Full two', 'Second'",
+                                "3, 'K-3', 'Full three', 'Third'"})
+            exec(QStringLiteral("insert into products (id_product, name, fullname, description, "
+                                "id_group, price_retail) values (%1, 1, 10)")
+                     .arg(QString::fromUtf8(row)));
+        dm->qryGroups.reopen();
+        dm->qryProducts.close();
+        dm->qryProducts.setBatchSize(2);
+        window = std::make_unique<TMain>(*dm, ui::attachProductCatalogue);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        db::ProductQuery group;
+        group.groupId = 1;
+        group.orderBy = QStringLiteral("name");
+        dm->OpenProducts(group);
+        settle();
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            QTest::qWait(10);
+    }
+
+    std::unique_ptr<TMain> window;
+};
+
+TEST_F(ShownList, UpperBoxesFollowABurstOfMovesOnceTheEventLoopHasRun) {
+    ASSERT_EQ(window->RxDBComboEdit1->text(), "Full one");
+    QSignalSpy filled(window->RxDBComboEdit1, &QLineEdit::textChanged);
+    dm->qryProducts.moveTo(1);
+    dm->qryProducts.moveTo(2);
+    EXPECT_EQ(filled.count(), 0); // the grid paints the move first
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->RxDBComboEdit1->text() == "Full three"; }));
+    EXPECT_EQ(window->RxDBComboEdit2->text(), "Third");
+    EXPECT_EQ(filled.count(), 1);
+    EXPECT_EQ(dm->qryProducts.recNo(), 2); // the current row stays where the moves left it
+    dm->qryProducts.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->RxDBComboEdit1->text().isEmpty(); }));
+    EXPECT_TRUE(window->RxDBComboEdit2->text().isEmpty());
+}
+
+TEST_F(ShownList, CountFollowsANewListWithoutMovingTheOtherPanels) {
+    const QLabel* count = window->StatusBar1Count;
+    ASSERT_EQ(count->text(), u("Товаров: 3"));
+    QLabel* version = window->StatusBar1Panels[4];
+    const QRect placed = version->geometry();
+    const int width = count->width();
+    test::PaintCounter painted(*version);
+    db::ProductQuery group = dm->productsQuery();
+    dm->OpenProducts(group);
+    ASSERT_EQ(count->text(), u("Товаров: ..."));
+    window->statusBar()->layout()->activate(); // laid out while the count is still to come
+    EXPECT_EQ(version->geometry(), placed);
+    EXPECT_EQ(count->width(), width);
+    settle();
+    EXPECT_EQ(count->text(), u("Товаров: 3"));
+    EXPECT_EQ(painted.count, 0); // the count's panel alone was painted again
+    // Whole in view, also at its longest.
+    EXPECT_GE(count->width(), count->sizeHint().width());
+    EXPECT_GE(count->minimumWidth(),
+              count->fontMetrics().horizontalAdvance(u("Найдено: более 10 000")));
+    db::ProductQuery top; // the top of the catalogue has no count: its room is given back
+    top.orderBy = QStringLiteral("name");
+    dm->OpenProducts(top);
+    settle();
+    EXPECT_TRUE(count->text().isEmpty());
+    EXPECT_LT(count->width(), width);
 }
 
 TEST_F(Shell, GetSQLValueGivesOneValueOrTellsOfTheFailure) {

@@ -1,6 +1,8 @@
+#include "PaintCounter.h"
 #include "productlist_fixture.h"
 
 #include <QHeaderView>
+#include <QTest>
 
 using namespace vendra;
 using test::CatalogueFixture;
@@ -59,6 +61,44 @@ TEST_F(DatasetModel, ShowsDisplayTextsTitlesAndSortMarkers) {
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Оригинальный код \u25BC2");
     EXPECT_EQ(model.headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "\u25B6");
+}
+
+TEST_F(DatasetModel, RowTitlesAreAsWideAsTheMarkWhateverTheRows) {
+    selectGroup(1);
+    auto& model = catalogue->list.products();
+    const QHeaderView* rows = grProduct.verticalHeader();
+    EXPECT_TRUE(rows->isVisible());
+    // What the grid's header would measure with the mark in view.
+    QHeaderView measured(Qt::Vertical, &grProduct);
+    measured.setModel(&model);
+    ASSERT_EQ(model.headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "\u25B6");
+    const int marked = measured.sizeHint().width();
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(rows->sizeHint().width(), marked);
+    dm->qryProducts.moveTo(1);
+    EXPECT_EQ(rows->sizeHint().width(), marked);
+    dm->qryProducts.close(); // no rows, no mark: the titles keep their width
+    EXPECT_EQ(rows->sizeHint().width(), marked);
+}
+
+TEST_F(DatasetModel, AListReadAnewPaintsItsTitlesAgainOnlyWhenItsOrderChanged) {
+    selectGroup(1);
+    auto& model = catalogue->list.products();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    test::PaintCounter titles(*grProduct.horizontalHeader()->viewport());
+    test::PaintCounter rows(*grProduct.viewport());
+    dm->qryProducts.reopen(); // the same order
+    QTest::qWait(20);
+    EXPECT_GT(rows.count, 0);
+    EXPECT_EQ(titles.count, 0);
+    model.markSortColumn(model.columnOfField("SHORTCODE"), false);
+    QTest::qWait(20);
+    EXPECT_GT(titles.count, 0);
+    const QHeaderView* header = grProduct.horizontalHeader();
+    EXPECT_EQ(header->model()->headerData(model.columnOfField("SHORTCODE"), Qt::Horizontal),
+              "Оригинальный код \u25BC");
+    EXPECT_EQ(header->count(), model.columnCount());
 }
 
 TEST_F(DatasetModel, KeepsTheViewAndTheCurrentRecordInStep) {
