@@ -10,11 +10,14 @@
 // A customer's every update replaces a full catalogue: the replacing sides import a second
 // package of the same size (prices changed, products new and left out) into a catalogue that
 // holds the first, once as the program does it, keeping each product's history, and once with
-// the product procedure of before the history. Each side reports the bytes its process wrote
-// to the disk per record (write_bytes of /proc/self/io).
+// the product procedure of before the history. The catalogue holding the first package is made
+// once per size, schema and procedure and kept in the benchmarks' cache folder
+// (/var/tmp/vendra-bench or $VENDRA_BENCH_CACHE); each replacing run works on a copy. Each side
+// reports the bytes its process wrote to the disk per record (write_bytes of /proc/self/io).
 //
-//     import_bench [--products N[,N...]] [--rounds R] [--sides all|import|replace]
-//                  [--cache-pages N]
+//     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N]
+//                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
+//                                                 replace-plain (without history)
 
 #include "BenchSupport.h"
 #include "app/BuildSettings.h"
@@ -27,12 +30,14 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/Win1251.h"
+#include "update/ExtractedPackage.h"
 #include "update/ImportStep.h"
 #include "update/PackageImport.h"
 #include "update/PackageWriter.h"
 #include "update/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -223,12 +228,18 @@ private:
     qint64 written_ = bytesWritten();
 };
 
-// A program folder with a fresh catalogue database where the program looks for it.
+// A program folder with a catalogue database where the program looks for it: a fresh one, or
+// a copy of `copied`.
 struct Installation {
-    explicit Installation(bool forcedWrites)
+    explicit Installation(bool forcedWrites, const QString& copied = {})
         : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
         QDir(dir.path()).mkpath("DB");
-        db::createCatalogueDatabase(program.defaultDatabase(), forcedWrites);
+        if (copied.isEmpty())
+            db::createCatalogueDatabase(program.defaultDatabase(), forcedWrites);
+        else if (!QFile::copy(copied, program.defaultDatabase()) ||
+                 !QFile(program.defaultDatabase())
+                      .setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            throw std::runtime_error("cannot copy " + copied.toStdString());
         if (CachePages > 0 &&
             QProcess::execute("gfix", {"-buffers", QString::number(CachePages), "-user", "SYSDBA",
                                        program.defaultDatabase()}) != 0)
@@ -249,6 +260,7 @@ struct PageCounts {
     long long purges = 0;
     long long expunges = 0;
     long long backVersionReads = 0;
+    int buffers = 0; // the page cache the engine has
 };
 
 PageCounts pageCounts(db::CatalogueDb& database) {
@@ -268,6 +280,7 @@ PageCounts pageCounts(db::CatalogueDb& database) {
                       statement.value(4).toInt64(), statement.value(5).toInt64()};
         statement.close();
     });
+    counts.buffers = database.connection().pageCache().buffers;
     return counts;
 }
 
@@ -276,14 +289,16 @@ void importPackage(update::PackageImporter& importer, const QString& package) {
         throw std::runtime_error("the benchmark package was refused");
 }
 
-// The import of `package`; with `first`, into a catalogue that holds that one (its import is
-// not timed), keeping the history or not.
-Times runImport(const QString& package, bool forcedWrites, const QString& first = {},
-                bool history = true) {
-    Installation installation(forcedWrites);
-    app::TDM dm(installation.program, {});
-    dm.DataBankCreate();
-    if (!history) {
+// The program's data module on an installation, with the product procedure of before the
+// history when `history` is false, and an importer into it.
+struct Catalogue {
+    Catalogue(Installation& installation, bool history)
+        : dm(installation.program, {}), temp(installation.dir.filePath("tmp")),
+          importer(update::catalogueDataOf(dm), progress, temp + u'/') {
+        dm.DataBankCreate();
+        update::MakePrivateFolder(temp);
+        if (history)
+            return;
         dm.database().write([](db::WriteWork& work) {
             db::ScriptRunner::run(QStringLiteral("SET TERM ^ ;\n%1^\n%2^\nSET TERM ; ^\n")
                                       .arg(QString::fromLatin1(ProductsWithoutHistory),
@@ -291,24 +306,76 @@ Times runImport(const QString& package, bool forcedWrites, const QString& first 
                                   work);
         });
     }
-    const QString temp = installation.dir.filePath("tmp");
-    update::MakePrivateFolder(temp);
+
+    app::TDM dm;
+    QString temp;
     NoProgress progress;
-    update::PackageImporter importer(update::catalogueDataOf(dm), progress, temp + u'/');
-    if (!first.isEmpty())
-        importPackage(importer, first);
-    const PageCounts before = pageCounts(dm.database());
+    update::PackageImporter importer;
+};
+
+// Where the catalogue that holds the first package of this size is kept: one file per
+// product count, schema, product procedure and package generator (the revision in the name).
+QString keptFirstCatalogue(bool history) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const db::SchemaScript& script : db::catalogueSchemaScripts())
+        hash.addData(script.sql.toUtf8());
+    hash.addData(db::upgradeScriptLines().join(u'\n').toUtf8());
+    if (!history)
+        hash.addData(QByteArray(ProductsWithoutHistory) + NoWithdrawal);
+    const QString folder = qEnvironmentVariable("VENDRA_BENCH_CACHE", "/var/tmp/vendra-bench");
+    QDir().mkpath(folder);
+    return QStringLiteral("%1/import-first-r1-%2-%3.fdb")
+        .arg(folder)
+        .arg(Products)
+        .arg(QString::fromLatin1(hash.result().toHex().left(16)));
+}
+
+// Imports the first package into a new catalogue with forced writes and keeps it.
+void keepFirstCatalogue(const QString& first, bool history) {
+    const QString kept = keptFirstCatalogue(history);
+    const QString making = kept + QStringLiteral(".making");
+    {
+        Installation installation(true);
+        {
+            Catalogue catalogue(installation, history);
+            importPackage(catalogue.importer, first);
+        }
+        QFile::remove(making);
+        if (!QFile::copy(installation.program.defaultDatabase(), making))
+            throw std::runtime_error("cannot keep the catalogue in " + making.toStdString());
+    }
+    if (!QFile::rename(making, kept))
+        throw std::runtime_error("cannot keep the catalogue in " + kept.toStdString());
+}
+
+// The import of `package` into a new catalogue; with `first`, into a copy of the kept
+// catalogue that holds that one, keeping the history or not.
+Times runImport(const QString& package, bool forcedWrites, const QString& first = {},
+                bool history = true) {
+    Installation installation(forcedWrites,
+                              first.isEmpty() ? QString() : keptFirstCatalogue(history));
+    Catalogue catalogue(installation, history);
+    db::CatalogueDb& database = catalogue.dm.database();
+    const QString file = installation.program.defaultDatabase();
+    const qint64 fileBefore = QFileInfo(file).size();
+    const PageCounts before = pageCounts(database);
     const Stopwatch stopwatch;
-    importPackage(importer, package);
+    importPackage(catalogue.importer, package);
     const Times times = stopwatch.elapsed();
-    const PageCounts after = pageCounts(dm.database());
-    std::fprintf(stderr,
-                 "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches; "
-                 "record versions: %lld purged, %lld expunged, %lld back versions read\n",
-                 after.reads - before.reads, after.writes - before.writes,
-                 after.fetches - before.fetches, after.purges - before.purges,
-                 after.expunges - before.expunges,
-                 after.backVersionReads - before.backVersionReads);
+    const PageCounts after = pageCounts(database);
+    std::fprintf(
+        stderr,
+        "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches; "
+        "record versions: %lld purged, %lld expunged, %lld back versions read\n"
+        "  page buffers %d (%d before the import); database %lld -> %lld bytes for "
+        "%lld unpacked\n",
+        after.reads - before.reads, after.writes - before.writes, after.fetches - before.fetches,
+        after.purges - before.purges, after.expunges - before.expunges,
+        after.backVersionReads - before.backVersionReads, after.buffers, before.buffers,
+        static_cast<long long>(fileBefore), static_cast<long long>(QFileInfo(file).size()),
+        static_cast<long long>(update::ClaimedUnpackedBytes(
+            package, build::CataloguePackagePassword,
+            {{"DATA/groups", {}}, {"DATA/units", {}}, {"DATA/products", {}}, {"DATA/parts", {}}})));
     return times;
 }
 
@@ -351,8 +418,13 @@ RunResult runChild(const QStringList& args) {
 
 // --import PACKAGE --forced-writes|--no-forced-writes
 // --replace FIRST SECOND --history|--no-history
+// --keep-first FIRST --history|--no-history
 // --baseline
 int childMain(const QStringList& args) {
+    if (args[0] == "--keep-first") {
+        keepFirstCatalogue(args.value(1), args.value(2) == "--history");
+        return 0;
+    }
     const Times times =
         args[0] == "--import" ? runImport(args.value(1), args.value(2) == "--forced-writes")
         : args[0] == "--replace"
@@ -405,10 +477,10 @@ int main(int argc, char** argv) {
     db::FbClientScope client;
     const QStringList args = app.arguments().mid(1);
     int rounds = 5;
-    QString sides = "all";
+    QStringList sides{"all"};
     std::vector<int> productCounts{Products};
-    const bool child = !args.isEmpty() &&
-                       (args[0] == "--import" || args[0] == "--replace" || args[0] == "--baseline");
+    const bool child = !args.isEmpty() && (args[0] == "--import" || args[0] == "--replace" ||
+                                           args[0] == "--keep-first" || args[0] == "--baseline");
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--products") {
             productCounts.clear();
@@ -418,12 +490,22 @@ int main(int argc, char** argv) {
         } else if (args[i] == "--rounds")
             rounds = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--sides")
-            sides = args[i + 1];
+            sides = args[i + 1].split(u',', Qt::SkipEmptyParts);
         else if (args[i] == "--cache-pages")
             CachePages = args[i + 1].toInt();
     }
     if (child)
         return childMain(args);
+    const QStringList known{"all", "import", "baseline", "unforced", "replace", "replace-plain"};
+    for (const QString& side : sides)
+        if (!known.contains(side)) {
+            std::fprintf(stderr, "unknown side %s (sides: %s)\n", qPrintable(side),
+                         qPrintable(known.join(u',')));
+            return 2;
+        }
+    const auto runs = [&sides](const char* side) {
+        return sides.contains("all") || sides.contains(QString::fromLatin1(side));
+    };
 
     QTemporaryDir work;
     struct Size {
@@ -449,25 +531,42 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    for (Size& size : sizes) {
+        Products = size.products;
+        for (const bool history : {true, false})
+            if (runs(history ? "replace" : "replace-plain") &&
+                !QFile::exists(keptFirstCatalogue(history))) {
+                std::printf("Making the catalogue that holds the first package of %d products "
+                            "(%s history)\n",
+                            Products, history ? "with" : "without");
+                std::fflush(stdout);
+                runChild({"--keep-first", size.package, history ? "--history" : "--no-history",
+                          "--products", QString::number(Products)});
+            }
+    }
     for (int round = 0; round < rounds; ++round) {
         for (Size& size : sizes) {
             Products = size.products;
             const QStringList options{"--products", QString::number(Products), "--cache-pages",
                                       QString::number(CachePages)};
-            if (sides != "replace")
-                size.imports.push_back(
-                    runChild(QStringList{"--import", size.package, "--forced-writes"} + options));
-            if (sides == "all") {
-                size.baselines.push_back(runChild(QStringList{"--baseline"} + options));
-                size.unforcedImports.push_back(runChild(
-                    QStringList{"--import", size.package, "--no-forced-writes"} + options));
-            }
-            if (sides == "import")
-                continue;
-            size.replaces.push_back(
-                runChild(QStringList{"--replace", size.package, size.next, "--history"} + options));
-            size.plainReplaces.push_back(runChild(
-                QStringList{"--replace", size.package, size.next, "--no-history"} + options));
+            const auto run = [&](const char* side, std::vector<RunResult>& results,
+                                 const QStringList& args) {
+                if (!runs(side))
+                    return;
+                const RunResult& result = results.emplace_back(runChild(args + options));
+                std::printf("round %d, %d products, %s: wall %.2f s, cpu %.2f s (%.2f us/record), "
+                            "written %.0f bytes/record, peak %ld KiB\n",
+                            round + 1, Products, side, result.times.wall, result.times.cpu,
+                            result.times.cpu / Records() * 1e6, result.times.written / Records(),
+                            result.peakKiB);
+                std::fflush(stdout);
+            };
+            run("import", size.imports, {"--import", size.package, "--forced-writes"});
+            run("baseline", size.baselines, {"--baseline"});
+            run("unforced", size.unforcedImports, {"--import", size.package, "--no-forced-writes"});
+            run("replace", size.replaces, {"--replace", size.package, size.next, "--history"});
+            run("replace-plain", size.plainReplaces,
+                {"--replace", size.package, size.next, "--no-history"});
         }
     }
     std::printf("Medians of %d interleaved rounds; ratios are medians of each round's ratio\n",

@@ -2,6 +2,7 @@
 
 #include "FbError.h"
 #include "InheritedFiles.h"
+#include "PageCache.h"
 #include "Statement.h"
 
 namespace vendra::db {
@@ -33,16 +34,27 @@ CatalogueDb::~CatalogueDb() {
 }
 
 void CatalogueDb::attach(const ConnectParams& params) {
-    if (writing())
-        throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
+    requireNoWrite();
     DB1.attach(params);
     KeepFromChildProcesses(params.database);
     restartRead();
 }
 
+bool CatalogueDb::growPageCache(qint64 addedBytes) {
+    requireNoWrite();
+    if (largerPageCache(params().database, DB1.pageCache(), addedBytes) == 0)
+        return false;
+    // Detached first: while an attachment of ours holds the file, the engine keeps its cache.
+    const ConnectParams params = DB1.params();
+    DB1.detach();
+    DB1.attach(params, addedBytes);
+    KeepFromChildProcesses(params.database);
+    restartRead();
+    return true;
+}
+
 void CatalogueDb::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
-    if (writing())
-        throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
+    requireNoWrite();
     DB1.create(params, pageSize, forcedWrites);
     KeepFromChildProcesses(params.database);
     restartRead();
@@ -50,6 +62,11 @@ void CatalogueDb::create(const ConnectParams& params, int pageSize, bool forcedW
 
 void CatalogueDb::detach() {
     DB1.detach();
+}
+
+void CatalogueDb::requireNoWrite() const {
+    if (writing())
+        throw FbError(QStringLiteral("Cannot reconnect while a write is in progress."));
 }
 
 void CatalogueDb::restartRead() {

@@ -47,6 +47,12 @@ public:
     // Creates a new database file (see Connection::create) and attaches to it.
     void create(const ConnectParams& params, int pageSize = 8192, bool forcedWrites = true);
     void detach();
+    // Before a write that adds about `addedBytes` to the database: when a local file would
+    // get a larger cache once grown (largerPageCache), closes the connection and opens it
+    // again with that cache (the read transaction starts anew; datasets read on). The engine
+    // sizes the cache only when it opens the file, so it takes the new one only when no other
+    // attachment of this process holds the file. Returns whether it reopened.
+    bool growPageCache(qint64 addedBytes);
     bool isConnected() const { return DB1.isConnected(); }
     const ConnectParams& params() const { return DB1.params(); }
 
@@ -64,6 +70,7 @@ public:
     bool writing() const { return writeDepth_ > 0; }
 
 private:
+    void requireNoWrite() const;
     void restartRead();
 
     Connection DB1;

@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace vendra::db {
 
@@ -31,8 +33,9 @@ QString localFileProviders(const QString& configuredProviders) {
 namespace {
 
 // The attachment's own configuration for a local file: the providers without the network
-// client, and the page cache sized to the file (never smaller than a configured one).
-QByteArray localFileConfig(Firebird::IMaster* master, const QString& path) {
+// client, and the page cache sized to the file and what is about to be added to it (never
+// smaller than a configured one).
+QByteArray localFileConfig(Firebird::IMaster* master, const QString& path, qint64 addedBytes) {
     Firebird::IFirebirdConf* conf = master->getConfigManager()->getFirebirdConf();
     const auto releaser = qScopeGuard([conf] { conf->release(); });
     QStringList lines;
@@ -42,7 +45,7 @@ QByteArray localFileConfig(Firebird::IMaster* master, const QString& path) {
         lines << "Providers=" + providers;
     const auto configuredPages = conf->asInteger(conf->getKey("DefaultDbCachePages"));
     lines << QStringLiteral("DefaultDbCachePages=%1")
-                 .arg(std::max<qint64>(configuredPages, pageBuffersForFile(path)));
+                 .arg(std::max<qint64>(configuredPages, pageBuffersForFile(path, addedBytes)));
     return lines.join(u'\n').toLatin1();
 }
 
@@ -52,16 +55,16 @@ Connection::~Connection() {
     closeQuietly();
 }
 
-void Connection::attach(const ConnectParams& params) {
-    open(params, false, 0, true);
+void Connection::attach(const ConnectParams& params, qint64 addedBytes) {
+    open(params, false, 0, true, addedBytes);
 }
 
 void Connection::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
     open(params, true, pageSize, forcedWrites);
 }
 
-void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
-                      bool forcedWrites) {
+void Connection::open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites,
+                      qint64 addedBytes) {
     // A reconnect attaches anew before it lets the old attachment go: while one attachment
     // is alive the engine keeps the database open, so the new one need not reopen the file.
     // Should the new attachment fail, the old one is closed all the same.
@@ -87,7 +90,7 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         const QByteArray path = params.database.toLocal8Bit();
         if (const DatabaseName name = DatabaseName::parse(params.database); name.inProcess())
             dpb->insertString(&status, isc_dpb_config,
-                              localFileConfig(client.master(), name.path).constData());
+                              localFileConfig(client.master(), name.path, addedBytes).constData());
         if (createNew) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);
@@ -145,6 +148,31 @@ Firebird::IAttachment* Connection::handle() const {
     if (!attachment_)
         throw FbError(QStringLiteral("The database is not connected."));
     return attachment_;
+}
+
+PageCacheSize Connection::pageCache() const {
+    const std::uint8_t items[] = {isc_info_num_buffers, isc_info_set_page_buffers, isc_info_end};
+    std::uint8_t buffer[64] = {};
+    FbStatus status;
+    call([&] { handle()->getInfo(&status, sizeof items, items, sizeof buffer, buffer); });
+    PageCacheSize cache;
+    // Each answer: its item, a 16-bit length and a number of that length, low byte first.
+    for (const std::uint8_t* p = buffer; p + 3 <= std::end(buffer) && *p != isc_info_end;) {
+        const std::uint8_t item = p[0];
+        const unsigned length = p[1] | p[2] << 8;
+        p += 3;
+        if (p + length > std::end(buffer))
+            break;
+        qint64 value = 0;
+        for (unsigned i = 0; i < length && i < 8; ++i)
+            value |= qint64{p[i]} << (8 * i);
+        p += length;
+        if (item == isc_info_num_buffers)
+            cache.buffers = static_cast<int>(value);
+        else if (item == isc_info_set_page_buffers)
+            cache.headerBuffers = static_cast<int>(value);
+    }
+    return cache;
 }
 
 void Connection::addDependent(ConnectionDependent* dependent) {

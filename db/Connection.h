@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageCache.h"
+
 #include <QString>
 #include <vector>
 
@@ -42,8 +44,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Attaching while connected replaces the attachment (a reconnect).
-    void attach(const ConnectParams& params);
+    // Attaching while connected replaces the attachment (a reconnect). A local file is opened
+    // with a page cache sized for the file grown by `addedBytes` (see PageCache.h), which the
+    // engine takes only when no other attachment of the process holds the file.
+    void attach(const ConnectParams& params, qint64 addedBytes = 0);
     // Creates a new database file with WIN1251 as its default character set and attaches to it.
     // Without forced writes the engine leaves flushing to the system: fast, but a power cut
     // can damage the file; only scratch databases (tests, benchmarks) are made that way.
@@ -56,12 +60,15 @@ public:
 
     // Throws FbError when not connected.
     Firebird::IAttachment* handle() const;
+    // Asks the engine; throws FbError when not connected.
+    PageCacheSize pageCache() const;
 
     void addDependent(ConnectionDependent* dependent);
     void removeDependent(ConnectionDependent* dependent);
 
 private:
-    void open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites);
+    void open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites,
+              qint64 addedBytes = 0);
     void closeQuietly();
     // Detaches, or deletes the database and detaches; the dependents let go first.
     void close(bool dropDatabase);

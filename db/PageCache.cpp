@@ -1,5 +1,7 @@
 #include "PageCache.h"
 
+#include "DatabaseName.h"
+
 #include <QFile>
 #include <algorithm>
 
@@ -23,13 +25,23 @@ int pageBuffersFor(qint64 fileBytes, int pageSize) {
         std::clamp<qint64>(pages / PagesPerBuffer, MinPageBuffers, MaxPageBuffers));
 }
 
-int pageBuffersForFile(const QString& path) {
+int pageBuffersForFile(const QString& path, qint64 addedBytes) {
     QFile file(path);
     quint16 pageSize = 0;
     if (!file.open(QIODevice::ReadOnly) || !file.seek(PageSizeOffset) ||
         file.read(reinterpret_cast<char*>(&pageSize), sizeof pageSize) != sizeof pageSize)
         return MinPageBuffers;
-    return pageBuffersFor(file.size(), pageSize);
+    // Any size beyond the largest cache's file gives that cache; no sum can overflow.
+    constexpr qint64 Enough = qint64{1} << 50;
+    return pageBuffersFor(file.size() + std::clamp<qint64>(addedBytes, 0, Enough), pageSize);
+}
+
+int largerPageCache(const QString& database, const PageCacheSize& now, qint64 addedBytes) {
+    const DatabaseName name = DatabaseName::parse(database);
+    if (!name.inProcess() || now.headerBuffers > 0)
+        return 0;
+    const int wanted = pageBuffersForFile(name.path, addedBytes);
+    return wanted > now.buffers ? wanted : 0;
 }
 
 } // namespace vendra::db

@@ -20,7 +20,9 @@ namespace vendra::db {
 // read into it. A small catalogue therefore keeps the engine's default and opens as fast.
 //
 // The cache is shared by every attachment of the process and sized by the one that opens the
-// file; a page count in the database header (gfix -buffers) takes precedence.
+// file; a page count in the database header (gfix -buffers) takes precedence. A new catalogue
+// is nearly empty when its first package arrives, so an import asks beforehand for the cache
+// the file will need once the package is in (CatalogueDb::growPageCache).
 inline constexpr int MinPageBuffers = 2048;
 inline constexpr int MaxPageBuffers = 16384;
 inline constexpr int PagesPerBuffer = 4;
@@ -29,7 +31,20 @@ inline constexpr int PagesPerBuffer = 4;
 int pageBuffersFor(qint64 fileBytes, int pageSize);
 
 // The buffers for the local database file at `path` (its size and the page size in its header
-// page); MinPageBuffers when the file cannot be read, as for a file still to be created.
-int pageBuffersForFile(const QString& path);
+// page) once `addedBytes` more are written to it; MinPageBuffers when the file cannot be read,
+// as for a file still to be created.
+int pageBuffersForFile(const QString& path, qint64 addedBytes = 0);
+
+// The page cache of an attached database as the engine has it.
+struct PageCacheSize {
+    int buffers = 0;       // the buffers in use, shared by every attachment of the process
+    int headerBuffers = 0; // the count the database header names (gfix -buffers); 0: none
+};
+
+// The cache that `database` (a name as the program connects to it) would be opened with once
+// `addedBytes` more are written to it, when that is larger than the engine's cache `now`; 0
+// when it keeps the one it has: a database on a server (whose configuration sizes it), a
+// header that names a count (which wins), or a cache that is large enough.
+int largerPageCache(const QString& database, const PageCacheSize& now, qint64 addedBytes);
 
 } // namespace vendra::db

@@ -8,8 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace vendra::update {
+
+qint64 ClaimedUnpackedBytes(const QString& archivePath, const QByteArray& password,
+                            const std::vector<UnpackedMember>& members) {
+    const ZipArchive archive(archivePath, password);
+    qint64 total = 0;
+    for (const UnpackedMember& member : members)
+        if (archive.contains(member.name))
+            total += std::min(archive.claimedSize(member.name),
+                              std::numeric_limits<qint64>::max() - total);
+    return total;
+}
 
 ExtractedPackage::ExtractedPackage(const QString& archivePath, const QByteArray& password,
                                    std::vector<UnpackedMember> members, UnpackLimits limits)

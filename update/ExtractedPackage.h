@@ -23,6 +23,11 @@ struct UnpackLimits {
     qint64 keepFreeBytes = qint64{64} << 20;
 };
 
+// The bytes that the archive's directory claims for those of the listed members it holds:
+// what the package unpacks to if its headers tell the truth. A hint, never a bound.
+qint64 ClaimedUnpackedBytes(const QString& archivePath, const QByteArray& password,
+                            const std::vector<UnpackedMember>& members);
+
 // The listed members of a package, unpacked to their targets; no other member is written.
 // Files left at the targets by an earlier run are removed first, so a member that the
 // package lacks is never read from an older package. All targets are deleted again when the

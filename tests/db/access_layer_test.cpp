@@ -10,6 +10,7 @@
 #include "support/ScratchDatabase.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vendra::db;
 using vendra::test::ScratchDatabase;
@@ -462,6 +463,77 @@ TEST(ConnectionPageCache, AFilesPageSizeIsReadFromItsHeaderPage) {
     shortFile.write(QByteArray(17, '\0'));
     shortFile.close();
     EXPECT_EQ(pageBuffersForFile(shortFile.fileName()), MinPageBuffers);
+}
+
+TEST(ConnectionPageCache, ALargerCacheIsWantedOnlyByALocalFileThatOutgrowsItsCache) {
+    ScratchDatabase grown; // 40,000 pages: 10,000 buffers
+    {
+        QFile file(grown.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(40000LL * 8192));
+    }
+    ScratchDatabase fresh; // as made: a few hundred pages
+    const qint64 pages4000 = 4000LL * 8192;
+    // 10,000 buffers for the added pages, and some for the file's own.
+    const int freshGrown = pageBuffersForFile(fresh.path(), 10 * pages4000);
+    EXPECT_GT(freshGrown, 10000);
+    EXPECT_LT(freshGrown, 10100);
+    const struct {
+        QString database;
+        PageCacheSize now;
+        qint64 addedBytes;
+        int expected;
+    } cases[] = {
+        {fresh.path(), {MinPageBuffers, 0}, 0, 0},
+        {fresh.path(), {MinPageBuffers, 0}, 10 * pages4000, freshGrown},
+        {fresh.path(), {MinPageBuffers, 0}, std::numeric_limits<qint64>::max(), MaxPageBuffers},
+        {fresh.path(), {MinPageBuffers, 0}, -pages4000, 0},
+        {fresh.path(), {MaxPageBuffers + 4000, 0}, 10 * pages4000, 0}, // configured larger
+        {fresh.path(), {4000, 4000}, 10 * pages4000, 0},               // the header's count wins
+        {grown.path(), {10000, 0}, 0, 0},                              // large enough
+        {grown.path(), {10000, 0}, pages4000, 11000},
+        {"localhost:" + fresh.path(), {MinPageBuffers, 0}, 10 * pages4000, 0}, // a server's
+        {"db.example.org:/srv/price.fdb", {MinPageBuffers, 0}, 10 * pages4000, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(largerPageCache(c.database, c.now, c.addedBytes), c.expected)
+            << c.database.toStdString() << " " << c.addedBytes;
+    }
+}
+
+TEST(ConnectionPageCache, GrowingTheCacheReopensTheFileWithItWhenNoOtherAttachmentHoldsIt) {
+    ScratchDatabase scratch;
+    CatalogueDb database;
+    database.attach(scratch.params());
+    database.execute("create table items (id integer not null primary key)");
+    EXPECT_EQ(database.connection().pageCache().buffers, MinPageBuffers);
+    EXPECT_EQ(database.connection().pageCache().headerBuffers, 0);
+
+    const qint64 added = 40000LL * 8192;
+    EXPECT_FALSE(database.growPageCache(0));
+    EXPECT_TRUE(database.growPageCache(added));
+    const int grown = database.connection().pageCache().buffers;
+    EXPECT_GT(grown, 10000);
+    EXPECT_LT(grown, 10100);
+    EXPECT_EQ(pageBuffers(database), grown); // the engine's own count, read through SQL
+    EXPECT_FALSE(database.growPageCache(added));
+    database.execute("insert into items values (1)"); // the connection works on
+
+    // While another attachment of the process holds the file, the engine keeps its cache.
+    {
+        CatalogueDb other;
+        other.attach(scratch.params());
+        EXPECT_TRUE(database.growPageCache(2 * added));
+        EXPECT_EQ(database.connection().pageCache().buffers, grown);
+    }
+
+    // A count in the header wins: nothing to reopen for.
+    database.detach();
+    setHeaderPageBuffers(scratch.path(), 3000);
+    database.attach(scratch.params());
+    EXPECT_EQ(database.connection().pageCache().headerBuffers, 3000);
+    EXPECT_FALSE(database.growPageCache(2 * added));
+    EXPECT_EQ(database.connection().pageCache().buffers, 3000);
 }
 
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {

@@ -1,5 +1,7 @@
 #include "ImportFixture.h"
 #include "app/BuildSettings.h"
+#include "db/CatalogueDb.h"
+#include "db/Dataset.h"
 #include "update/ImportError.h"
 #include "update/PackageImport.h"
 #include "update/PackageInfo.h"
@@ -424,6 +426,35 @@ TEST_F(CatalogueImport, MembersAreFoundWithEitherSeparatorAndNothingIsWrittenOut
                                  tempFolder_ + "evil", tempFolder_ + "DATA/Groups"})
         EXPECT_FALSE(QFile::exists(place)) << place.toStdString();
     EXPECT_TRUE(leftInTempFolder().isEmpty());
+}
+
+TEST_F(CatalogueImport, APackageThatWillGrowTheCatalogueGetsALargerCacheAndOpenListsReadOn) {
+    resetCatalogue();
+    db::CatalogueDb& database = dm_->database();
+    // A small package leaves the new catalogue's cache as it is.
+    EXPECT_EQ(import(catalogue()), PackageResult::Imported);
+    EXPECT_EQ(database.connection().pageCache().buffers, db::MinPageBuffers);
+
+    db::Dataset list("list", database);
+    list.setSelectSql("select id_product, name from products order by id_product");
+    list.setBatchSize(1);
+    list.open();
+    ASSERT_EQ(list.recordCount(), 1);
+
+    // Files of about 20 MB unpacked (the actions file, which is unpacked but not read, makes
+    // the bulk): the catalogue is opened anew with the cache for what it will hold.
+    PackageContent grown = catalogue("16.03.2026");
+    grown["DATA/products"] << "|104|10|NEW-104|SC-5|Новинка|Новая позиция|1|5|0|1||";
+    grown["DATA/actions"] = QStringList(200'000, QString(100, u'7'));
+    EXPECT_EQ(import(grown), PackageResult::Imported);
+    EXPECT_GT(database.connection().pageCache().buffers, db::MinPageBuffers);
+
+    // The list opened before reads on where it stopped.
+    list.fetchAll();
+    const QList<int> ids{5, 100, 101, 102, 104};
+    ASSERT_EQ(list.recordCount(), ids.size());
+    for (int row = 0; row < ids.size(); ++row)
+        EXPECT_EQ(list.value(row, 0).toInt(), ids[row]) << row;
 }
 
 TEST_F(CatalogueImport, AMemberStoredTwiceIsAnError) {
