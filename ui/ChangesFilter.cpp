@@ -88,6 +88,10 @@ void ChangesFilter::showChangeColumns(bool on) {
             header->setSectionHidden(column, !on);
 }
 
+void ChangesFilter::followInColumns() {
+    showChangeColumns(btChanges_->isChecked() && dm_.PriceDate().isValid());
+}
+
 void ChangesFilter::showChanges(bool on) {
     showChangeColumns(on && dm_.PriceDate().isValid());
     if (!on) {

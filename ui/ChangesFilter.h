@@ -30,6 +30,9 @@ public:
     void showChanges(bool on);
     // Turns the filter on when the update wizard was asked to show the changes; once.
     void showIfAsked();
+    // Shows the mark and percent columns while the filter is on and hides them otherwise,
+    // whatever a stored column layout said.
+    void followInColumns();
 
 private:
     void showChangeColumns(bool on);

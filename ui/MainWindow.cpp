@@ -218,6 +218,8 @@ void TMain::showEvent(QShowEvent* event) {
         const bool pricedWithDiscounts = miShowDiscount->isChecked();
         restoreLayout();
         FormStorRestorePlacement();
+        if (hooks.gridLayoutsRestored)
+            hooks.gridLayoutsRestored();
         // The list was opened and priced in FormCreate, before the stored switch came back.
         if (miShowDiscount->isChecked() != pricedWithDiscounts && hooks.discountSwitched)
             hooks.discountSwitched();
@@ -282,6 +284,8 @@ namespace {
 // The status bar's words before the count of the list shown; none for the top of the
 // catalogue and for one product.
 QString countCaption(const db::ProductQuery& shown) {
+    if (shown.changedOnly)
+        return QString::fromUtf8("Изменений: ");
     if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
         return QString::fromUtf8("Найдено: ");
     if (shown.groupId)

@@ -53,6 +53,9 @@ struct CatalogueHooks {
     std::function<void()> reopenStockCards;
     // Timer1Timer at once: reloads the stock of the current product and the detail pages.
     std::function<void()> refreshDetails;
+    // After the stored column layouts came back: the columns that follow a list's state
+    // (the changes' mark and percent) are shown or hidden as that state asks.
+    std::function<void()> gridLayoutsRestored;
 };
 
 // Attaches the catalogue behaviour to a freshly built window (before FormCreate runs) and

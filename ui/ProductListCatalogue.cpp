@@ -67,6 +67,7 @@ QObject* attachProductCatalogue(TMain& window) {
     hooks.pricesChanged = [catalogue] { catalogue->details.pricesChanged(); };
     hooks.reopenStockCards = [catalogue] { catalogue->details.qryProduct_Cards.reopen(); };
     hooks.refreshDetails = [catalogue] { catalogue->details.Timer1Timer(); };
+    hooks.gridLayoutsRestored = [changes] { changes->followInColumns(); };
     attachRequestCommands(window);
     return catalogue;
 }

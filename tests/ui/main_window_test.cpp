@@ -7,6 +7,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/DisplayFormat.h"
 #include "db/UserMessages.h"
+#include "ui/ChangesFilter.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/DesignScale.h"
 #include "ui/FontDatabaseWarmUp.h"
@@ -653,6 +654,61 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     EXPECT_GE(window->DBTree1->model()->rowCount(), 1);
     EXPECT_TRUE(window->DBTree1->currentIndex().isValid());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The changes of the last update at a start, after a run that closed with the filter off or
+// on: the stored column layout of that run does not decide whether the changes' mark and
+// percent columns show.
+TEST_F(Shell, ChangesAreShownAtAStartAfterAnUpdateAskedForThemWhateverTheLayoutStored) {
+    exec("update main_info set date_price = '2026-12-01'");
+    exec("insert into groups (id_group, id_parent, name) values (1, -1, 'A')");
+    for (const char* row : {"1, 'OLD-1', null", "2, 'NEW-2', '2026-12-01'"})
+        exec(QStringLiteral("insert into products (id_product, name, date_appeared, id_group, "
+                            "price_retail) values (%1, 1, 10)")
+                 .arg(QString::fromUtf8(row)));
+    dm->qryMainInfo.reopen();
+    dm->qryGroups.reopen();
+    const auto start = [this] {
+        dm->qryProducts.close();
+        auto window = std::make_unique<TMain>(*dm, ui::attachProductCatalogue);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(10);
+        return window;
+    };
+    const auto markShown = [](const TMain& window) {
+        const auto* model = qobject_cast<const ui::DatasetTableModel*>(window.grProduct->model());
+        return !window.grProduct->horizontalHeader()->isSectionHidden(
+            model->columnOfField("CHANGE_KIND"));
+    };
+    const auto changesButton = [](const TMain& window) {
+        return window.findChild<QToolButton*>("btChanges");
+    };
+    for (const bool filterOnAtClose : {false, true}) {
+        SCOPED_TRACE(filterOnAtClose ? "closed with the filter on" : "closed with it off");
+        {
+            auto closing = start();
+            changesButton(*closing)->setChecked(filterOnAtClose);
+            ASSERT_EQ(markShown(*closing), filterOnAtClose);
+            closing->close();
+        }
+        {
+            auto window = start();
+            EXPECT_FALSE(changesButton(*window)->isChecked());
+            EXPECT_FALSE(markShown(*window));
+            EXPECT_FALSE(dm->productsQuery().changedOnly);
+            window->close();
+        }
+        ui::AskToShowChangesAtStart(*dm);
+        auto window = start();
+        EXPECT_TRUE(changesButton(*window)->isChecked());
+        EXPECT_TRUE(markShown(*window));
+        EXPECT_TRUE(dm->productsQuery().changedOnly);
+        ASSERT_EQ(dm->qryProducts.recordCount(), 1);
+        EXPECT_EQ(dm->qryProducts.value("NAME").toString(), "NEW-2");
+        EXPECT_EQ(window->StatusBar1Count->text(), u("Изменений: 1"));
+        window->close();
+    }
 }
 
 // A catalogue of one top group and one product whose prices are worked out by hand below.
