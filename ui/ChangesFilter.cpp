@@ -79,13 +79,24 @@ ChangesFilter::ChangesFilter(const CatalogueWidgets& widgets, app::TDM& dm, Prod
 }
 
 // The mark and percent columns belong to the list of changes; the catalogue's lists leave
-// their width to the name.
+// their width to the name. Shown, they stand right after the prices, in view beside them on
+// a small screen.
 void ChangesFilter::showChangeColumns(bool on) {
     QHeaderView* header = w_.grProduct->horizontalHeader();
-    for (const char* field : {"CHANGE_KIND", "CHANGE_PERCENT"})
-        if (const int column = list_.products().columnOfField(QString::fromLatin1(field));
-            column >= 0)
-            header->setSectionHidden(column, !on);
+    const DatasetTableModel& model = list_.products();
+    int after = header->visualIndex(model.columnOfField(QStringLiteral("PRICE_RETAIL_EURO")));
+    for (const char* field : {"CHANGE_KIND", "CHANGE_PERCENT"}) {
+        const int column = model.columnOfField(QString::fromLatin1(field));
+        if (column < 0)
+            continue;
+        header->setSectionHidden(column, !on);
+        if (!on || after < 0)
+            continue;
+        const int from = header->visualIndex(column);
+        const int to = from > after ? after + 1 : after;
+        header->moveSection(from, to);
+        after = header->visualIndex(column);
+    }
 }
 
 void ChangesFilter::followInColumns() {

@@ -707,6 +707,12 @@ TEST_F(Shell, ChangesAreShownAtAStartAfterAnUpdateAskedForThemWhateverTheLayoutS
         ASSERT_EQ(dm->qryProducts.recordCount(), 1);
         EXPECT_EQ(dm->qryProducts.value("NAME").toString(), "NEW-2");
         EXPECT_EQ(window->StatusBar1Count->text(), u("Изменений: 1"));
+        // Right after the prices, whatever the order stored.
+        const auto* model = qobject_cast<const ui::DatasetTableModel*>(window->grProduct->model());
+        const QHeaderView* header = window->grProduct->horizontalHeader();
+        const int euro = header->visualIndex(model->columnOfField("PRICE_RETAIL_EURO"));
+        EXPECT_EQ(header->visualIndex(model->columnOfField("CHANGE_KIND")), euro + 1);
+        EXPECT_EQ(header->visualIndex(model->columnOfField("CHANGE_PERCENT")), euro + 2);
         window->close();
     }
 }
