@@ -5,7 +5,9 @@
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/UpgradeStep.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
@@ -66,6 +68,44 @@ void fetchEveryValue(db::Transaction& read, const QString& sql, const QString& p
     s.close();
 }
 
+namespace {
+
+// The cached catalogue `made` brought up to the program's version as the program's start
+// would bring a customer's, kept beside it under a name with that version, so that the
+// catalogues of other schema versions stay as they are for the programs that need them.
+QString upgradedCatalogue(const QString& made) {
+    const QStringList script = db::upgradeScriptLines();
+    const db::VersionBlock version = db::NewestBlock(script);
+    const QString upgraded = QStringLiteral("%1-%2.%3.%4.fdb")
+                                 .arg(made.chopped(4))
+                                 .arg(version.major)
+                                 .arg(version.minor)
+                                 .arg(version.build);
+    if (QFile::exists(upgraded))
+        return upgraded;
+    const QString making =
+        upgraded + QStringLiteral(".%1.making").arg(QCoreApplication::applicationPid());
+    QFile::remove(making);
+    if (!QFile::copy(made, making))
+        throw std::runtime_error("cannot copy the bench catalogue to " + making.toStdString());
+    {
+        db::CatalogueDb database;
+        db::ConnectParams params;
+        params.database = making;
+        database.attach(params);
+        db::ApplyEveryBlock(database, script);
+    }
+    // Another run may have kept its own meanwhile: either will do.
+    if (!QFile::rename(making, upgraded)) {
+        QFile::remove(making);
+        if (!QFile::exists(upgraded))
+            throw std::runtime_error("cannot keep the bench catalogue " + upgraded.toStdString());
+    }
+    return upgraded;
+}
+
+} // namespace
+
 void copyBenchCatalogue(const QString& path, int products, int groups) {
     const QString folder = qEnvironmentVariable("VENDRA_BENCH_CACHE", "/var/tmp/vendra-bench");
     QDir().mkpath(folder);
@@ -80,7 +120,7 @@ void copyBenchCatalogue(const QString& path, int products, int groups) {
             throw std::runtime_error("cannot keep the bench catalogue in " + folder.toStdString());
     }
     QFile::remove(path);
-    if (!QFile::copy(cached, path))
+    if (!QFile::copy(upgradedCatalogue(cached), path))
         throw std::runtime_error("cannot copy the bench catalogue to " + path.toStdString());
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }

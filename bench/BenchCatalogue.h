@@ -14,8 +14,10 @@ namespace vendra::bench {
 // ремонта", rate 41.25 and a customer discount of 3 %.
 void createBenchCatalogue(const QString& path, int products, int groups);
 
-// Gives `path` a copy of that catalogue, created once per size and kept under
-// /var/tmp/vendra-bench (or $VENDRA_BENCH_CACHE) for the next runs.
+// Gives `path` a copy of that catalogue at the program's schema version, created once per
+// size and kept under /var/tmp/vendra-bench (or $VENDRA_BENCH_CACHE) for the next runs; a
+// catalogue kept by an older program is brought up to date by the upgrade blocks once, and
+// kept beside it with the version in its name.
 void copyBenchCatalogue(const QString& path, int products, int groups);
 
 // The plain read the lists are compared with: runs a select and reads every value of every

@@ -5,9 +5,9 @@
 //   prices (up to 100,000 products only);
 // - in the real main window at 1024x768, from the key press (or the title click) to the
 //   first rows painted for a type-ahead at the top level, a whole-catalogue search with
-//   seven hits in ten and title clicks, against a plain fetch of the same first rows with
-//   the same statement over the same connection; and the resident memory that such a
-//   search adds.
+//   seven hits in ten and title clicks (ascending, and the second click descending), against
+//   a plain fetch of the same first rows with the same statement over the same connection;
+//   and the resident memory that such a search adds.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -306,6 +306,13 @@ void firstRowsPainted(int products) {
     };
     measure(
         "title click \"Наименование\", top level", [&] { showTop(); },
+        [&] { clickTitle("FULLNAME"); }, {}, {});
+    measure(
+        "second title click \"Наименование\" (descending), top level",
+        [&] {
+            showTop();
+            clickTitle("FULLNAME");
+        },
         [&] { clickTitle("FULLNAME"); }, {}, {});
     measure(
         "title click \"Наименование\", search \"для\"",

@@ -1,27 +1,34 @@
 /* Indexes for the ways the program reads the catalogue. */
 
-/* Product list: one group's products; the whole catalogue's first rows in code order;
-   the jump to a product by "name starting with". */
+/* Product list: one group's products; the jump to a product by "name starting with";
+   vendra-admin's summary of the first products in code order. */
 CREATE INDEX IX_PRODUCTS_GROUP ON PRODUCTS (ID_GROUP);
 CREATE INDEX IX_PRODUCTS_NAME ON PRODUCTS (NAME);
 
-/* The whole catalogue's first rows in the order of any column with a title button: the
-   first 40 rows are read along the column's index instead of sorting the catalogue.
-   Older databases get them from the 3.0.8 block of upd.txt. */
-CREATE INDEX IX_PRODUCTS_SHORTCODE ON PRODUCTS (SHORTCODE);
-CREATE INDEX IX_PRODUCTS_FULLNAME ON PRODUCTS (FULLNAME);
-CREATE INDEX IX_PRODUCTS_DESCRIPTION ON PRODUCTS (DESCRIPTION);
-CREATE INDEX IX_PRODUCTS_RAZMER ON PRODUCTS (RAZMER);
-
-/* The same lists in the order a Russian reader expects (Ё beside Е, capitals beside small
-   letters): "order by p.<column> collate pxw_cyrl" reads along these.
-   Older databases get them from the 3.0.11 block of upd.txt. */
+/* The whole catalogue's first rows in the order of any column with a title button, as a
+   Russian reader expects it (Ё beside Е, capitals beside small letters): the first 40 rows
+   of "order by p.<column> collate pxw_cyrl" are read along the column's index instead of
+   sorting the catalogue. The engine reads an index one way only, so the second click on a
+   title (descending) has an index of its own (named _DESC: with _ORDER_DESC two names would
+   pass the engine's 31 characters). Older databases get the ascending ones from the
+   3.0.11 block of upd.txt and the descending ones from the 3.0.14 block, which also drops
+   the plain column indexes that 3.0.8 made for these lists. */
 CREATE INDEX IX_PRODUCTS_NAME_ORDER ON PRODUCTS COMPUTED BY (NAME COLLATE PXW_CYRL);
 CREATE INDEX IX_PRODUCTS_SHORTCODE_ORDER ON PRODUCTS COMPUTED BY (SHORTCODE COLLATE PXW_CYRL);
 CREATE INDEX IX_PRODUCTS_FULLNAME_ORDER ON PRODUCTS COMPUTED BY (FULLNAME COLLATE PXW_CYRL);
 CREATE INDEX IX_PRODUCTS_DESCRIPTION_ORDER ON PRODUCTS
     COMPUTED BY (DESCRIPTION COLLATE PXW_CYRL);
 CREATE INDEX IX_PRODUCTS_RAZMER_ORDER ON PRODUCTS COMPUTED BY (RAZMER COLLATE PXW_CYRL);
+CREATE DESCENDING INDEX IX_PRODUCTS_NAME_DESC ON PRODUCTS
+    COMPUTED BY (NAME COLLATE PXW_CYRL);
+CREATE DESCENDING INDEX IX_PRODUCTS_SHORTCODE_DESC ON PRODUCTS
+    COMPUTED BY (SHORTCODE COLLATE PXW_CYRL);
+CREATE DESCENDING INDEX IX_PRODUCTS_FULLNAME_DESC ON PRODUCTS
+    COMPUTED BY (FULLNAME COLLATE PXW_CYRL);
+CREATE DESCENDING INDEX IX_PRODUCTS_DESCRIPTION_DESC ON PRODUCTS
+    COMPUTED BY (DESCRIPTION COLLATE PXW_CYRL);
+CREATE DESCENDING INDEX IX_PRODUCTS_RAZMER_DESC ON PRODUCTS
+    COMPUTED BY (RAZMER COLLATE PXW_CYRL);
 
 /* Type-ahead: "upper(<column>) starting with ?" uses these for the code, the
    manufacturer's code and the name, the columns a user searches by. The other text

@@ -2,6 +2,7 @@
 // the search key, and every statement it issues.
 #include "schema_fixture.h"
 
+#include "db/ProductQuery.h"
 #include "db/Statement.h"
 
 namespace vendra::db::test {
@@ -149,31 +150,18 @@ TEST_F(CatalogueQueryTest, TypeAheadMatchesPrefixInAnyCase) {
 TEST_F(CatalogueQueryTest, ListsUseTheirIndexes) {
     const QString typeAhead =
         BaseProductSelect + "and (upper(p.%1) starting with ?)  order by p.name";
-    // The whole catalogue's first rows in the order of a column with a title button.
-    auto firstRowsBy = [](const char* column) {
-        QString sql = BaseProductSelect + " order by p." + column;
-        return sql.insert(6, " first 40 ");
-    };
-    const QString firstRows = firstRowsBy("name");
-    const struct {
+    QString firstRowsByCode = BaseProductSelect + " order by p.name";
+    firstRowsByCode.insert(6, " first 40 ");
+    struct Case {
         QString sql;
-        const char* index;
-    } cases[] = {
+        QString index;
+    };
+    std::vector<Case> cases{
         {typeAhead.arg("NAME"), "IX_PRODUCTS_NAME_UPPER"},
         {typeAhead.arg("SHORTCODE"), "IX_PRODUCTS_SHORTCODE_UPPER"},
         {typeAhead.arg("FULLNAME"), "IX_PRODUCTS_FULLNAME_UPPER"},
         {BaseProductSelect + "and upper(p.name) starting with upper(?)", "IX_PRODUCTS_NAME_UPPER"},
-        {firstRows, "ORDER IX_PRODUCTS_NAME"},
-        {firstRowsBy("SHORTCODE"), "ORDER IX_PRODUCTS_SHORTCODE"},
-        {firstRowsBy("FULLNAME"), "ORDER IX_PRODUCTS_FULLNAME"},
-        {firstRowsBy("DESCRIPTION"), "ORDER IX_PRODUCTS_DESCRIPTION"},
-        {firstRowsBy("RAZMER"), "ORDER IX_PRODUCTS_RAZMER"},
-        // The lists' own order, Ё beside Е.
-        {firstRowsBy("NAME collate pxw_cyrl"), "ORDER IX_PRODUCTS_NAME_ORDER"},
-        {firstRowsBy("SHORTCODE collate pxw_cyrl"), "ORDER IX_PRODUCTS_SHORTCODE_ORDER"},
-        {firstRowsBy("FULLNAME collate pxw_cyrl"), "ORDER IX_PRODUCTS_FULLNAME_ORDER"},
-        {firstRowsBy("DESCRIPTION collate pxw_cyrl"), "ORDER IX_PRODUCTS_DESCRIPTION_ORDER"},
-        {firstRowsBy("RAZMER collate pxw_cyrl"), "ORDER IX_PRODUCTS_RAZMER_ORDER"},
+        {firstRowsByCode, "ORDER IX_PRODUCTS_NAME,"},
         {BaseProductSelect + " and (p.id_group = 2) order by p.name", "IX_PRODUCTS_GROUP"},
         {BaseProductSelect + "and p.name starting with ?", "INDEX (IX_PRODUCTS_NAME)"},
         {"select s.name as storename, pc.rest\nfrom stores s, product_cards pc\n"
@@ -186,11 +174,22 @@ TEST_F(CatalogueQueryTest, ListsUseTheirIndexes) {
          "p.flag_action=:FLAG_ACTION\norder by p.name",
          "IX_PRODUCTS_FLAG_ACTION"},
     };
+    // The whole catalogue's first rows after a click on a column's title, in either direction,
+    // as the list asks for them: in the order a Russian reader expects, Ё beside Е.
+    for (const char* column : {"NAME", "SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER"})
+        for (const bool descending : {false, true}) {
+            ProductQuery titleClick;
+            titleClick.orderBy = QString::fromLatin1(column);
+            titleClick.orderDescending = descending;
+            titleClick.first = 40;
+            cases.push_back(
+                {productQuerySql(titleClick), QStringLiteral("ORDER IX_PRODUCTS_%1_%2,")
+                                                  .arg(column, descending ? "DESC" : "ORDER")});
+        }
     for (const auto& c : cases) {
         Statement statement(tx(), c.sql);
-        EXPECT_TRUE(statement.plan().contains(QString::fromLatin1(c.index)))
-            << c.sql.toStdString() << "\n"
-            << statement.plan().toStdString();
+        EXPECT_TRUE(statement.plan().contains(c.index)) << c.sql.toStdString() << "\n"
+                                                        << statement.plan().toStdString();
     }
 }
 

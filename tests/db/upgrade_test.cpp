@@ -173,22 +173,26 @@ QString newestShippedVersion() {
 
 // The script shipped with the program: a customer's 3.0.7 database gains the indexes and the
 // product history that a database made from today's schema already has, and both end at the
-// newest version.
+// newest version, without the plain column indexes that the title clicks read before their
+// order became the Russian reader's.
 TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameSchema) {
-    const QStringList sortIndexes{"IX_PRODUCTS_SHORTCODE",      "IX_PRODUCTS_FULLNAME",
-                                  "IX_PRODUCTS_DESCRIPTION",    "IX_PRODUCTS_RAZMER",
-                                  "IX_PRODUCTS_NAME_ORDER",     "IX_PRODUCTS_SHORTCODE_ORDER",
-                                  "IX_PRODUCTS_FULLNAME_ORDER", "IX_PRODUCTS_DESCRIPTION_ORDER",
-                                  "IX_PRODUCTS_RAZMER_ORDER"};
+    const QStringList sortIndexes{"IX_PRODUCTS_NAME_ORDER",       "IX_PRODUCTS_SHORTCODE_ORDER",
+                                  "IX_PRODUCTS_FULLNAME_ORDER",   "IX_PRODUCTS_DESCRIPTION_ORDER",
+                                  "IX_PRODUCTS_RAZMER_ORDER",     "IX_PRODUCTS_NAME_DESC",
+                                  "IX_PRODUCTS_SHORTCODE_DESC",   "IX_PRODUCTS_FULLNAME_DESC",
+                                  "IX_PRODUCTS_DESCRIPTION_DESC", "IX_PRODUCTS_RAZMER_DESC"};
+    const QStringList plainIndexes{"IX_PRODUCTS_SHORTCODE", "IX_PRODUCTS_FULLNAME",
+                                   "IX_PRODUCTS_DESCRIPTION", "IX_PRODUCTS_RAZMER"};
     const QStringList historyColumns{"PRICE_PREV", "RATE_PREV", "DATE_PRICE_CHANGED",
                                      "DATE_APPEARED", "DATE_WITHDRAWN"};
-    auto indexCount = [&] {
+    auto countOf = [&](const QStringList& indexes) {
         return firstValue(QStringLiteral("select count(*) from rdb$indices where "
                                          "rdb$relation_name = 'PRODUCTS' and "
                                          "rdb$index_name in ('%1')")
-                              .arg(sortIndexes.join("', '")))
+                              .arg(indexes.join("', '")))
             ->toInt();
     };
+    auto indexCount = [&] { return countOf(sortIndexes); };
     auto historyCount = [&] {
         return static_cast<qsizetype>(
             std::count_if(historyColumns.begin(), historyColumns.end(),
@@ -217,6 +221,7 @@ TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameSchema) {
         upgradeToTheEnd();
         EXPECT_EQ(version(), newestShippedVersion());
         EXPECT_EQ(indexCount(), sortIndexes.size());
+        EXPECT_EQ(countOf(plainIndexes), 0);
         EXPECT_EQ(historyCount(), historyColumns.size());
         EXPECT_TRUE(messages.shown.empty());
         // The import procedures keep the history in either database: within one import's
@@ -280,7 +285,8 @@ QStringList schemaOf(CatalogueDb& database) {
         "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
         "where coalesce(rf.rdb$system_flag, 0) = 0 order by 1",
         "select trim(rdb$index_name) || ' on ' || trim(rdb$relation_name) || ' ' || "
-        "coalesce(rdb$unique_flag, 0) || ' ' || coalesce(rdb$expression_source, '') "
+        "coalesce(rdb$unique_flag, 0) || ' ' || coalesce(rdb$index_type, 0) || ' ' || "
+        "coalesce(rdb$expression_source, '') "
         "from rdb$indices where coalesce(rdb$system_flag, 0) = 0 and "
         "rdb$index_name not starting with 'RDB$' order by 1",
         "select count(*) from rdb$indices where coalesce(rdb$system_flag, 0) = 0",

@@ -1,10 +1,12 @@
 // Seats of an office sharing one catalogue on a Firebird server.
 
+#include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/FunctionForm.h"
 #include "db/ImportLock.h"
 #include "db/ServerErrorText.h"
+#include "db/UpgradeStep.h"
 #include "office_fixture.h"
 #include "support/SysdbaRun.h"
 #include "update/DiscountInstall.h"
@@ -424,7 +426,8 @@ TEST_F(Office, TheUpgradeGrantsTheRoutinesOfAnEarlierSwitchToTheSeats) {
     ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
     auto upgrader = seat("upgrader");
     ASSERT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
-    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(), 13);
+    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
+              db::NewestBlock(db::upgradeScriptLines()).build);
 
     auto after = seat("after", "SEAT1", seatPassword(added), "VENDRA_SEAT");
     EXPECT_EQ(serverValue(*after, call).toString(), "0441234567");
