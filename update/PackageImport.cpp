@@ -40,10 +40,11 @@ std::vector<UnpackedMember> catalogueMembers(const QString& folder) {
 
 // What a catalogue grows by when a package's files of `unpackedBytes` are imported into it
 // while it is empty: rows, their indexes and the pages they leave partly filled. Measured:
-// 15.9 MB of files of 100,000 products made a file of 77.3 MB, 4.7 bytes a byte.
+// the files of 100,000 products (15.9 MB) grew the file by 91.0 MB, 5.7 bytes a byte; those of
+// 1,000,000 (166 MB) by 973 MB, 5.85.
 qint64 expectedGrowth(qint64 unpackedBytes) {
     // Beyond a tebibyte any estimate asks for the largest cache.
-    return std::min(unpackedBytes, qint64{1} << 40) * 47 / 10;
+    return std::min(unpackedBytes, qint64{1} << 40) * 57 / 10;
 }
 
 } // namespace
