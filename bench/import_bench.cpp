@@ -193,12 +193,6 @@ public:
     void setProgressPosition(int) override {}
 };
 
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Wall and processor time (user and system, all threads of the process: the embedded engine
 // works in this process). The processor time is what other load on the machine disturbs
 // least.
@@ -430,7 +424,7 @@ int childMain(const QStringList& args) {
         : args[0] == "--replace"
             ? runImport(args.value(2), true, args.value(1), args.value(3) == "--history")
             : runBaseline(makeCatalogue(true));
-    std::printf("%.6f %.6f %ld %.0f", times.wall, times.cpu, peakKiB(), times.written);
+    std::printf("%.6f %.6f %ld %.0f", times.wall, times.cpu, bench::peakMemoryKiB(), times.written);
     return 0;
 }
 

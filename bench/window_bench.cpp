@@ -38,11 +38,6 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Medians of interleaved pairs; `prepare` runs untimed before each of the two.
 std::pair<double, double> pairs(const std::function<void()>& prepare,
                                 const std::function<void()>& measured,
@@ -54,18 +49,7 @@ std::pair<double, double> pairs(const std::function<void()>& prepare,
         prepare();
         m.push_back(seconds(measured));
     }
-    return {median(m), median(b)};
-}
-
-// VmRSS of /proc/self/status in KiB.
-long vmRssKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    return {bench::median(m), bench::median(b)};
 }
 
 // Waits in the event loop until the window has shown rows of a list opened since arm(), and
@@ -283,7 +267,7 @@ void firstRowsPainted(int products) {
             settle();
             shownTimes.push_back(shownIn());
         }
-        const double shown = median(shownTimes), fetched = median(fetchedTimes);
+        const double shown = bench::median(shownTimes), fetched = bench::median(fetchedTimes);
         bench::report(what, shown, fetched, products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
         const double counting = seconds(
             [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery(), 10001); });
@@ -293,7 +277,7 @@ void firstRowsPainted(int products) {
         std::vector<double> repaints;
         for (int round = 0; round < Rounds; ++round)
             repaints.push_back(seconds([&] { w.grProduct->viewport()->repaint(); }));
-        std::printf("  a repaint of the grid alone: %.1f ms\n", median(repaints) * 1000);
+        std::printf("  a repaint of the grid alone: %.1f ms\n", bench::median(repaints) * 1000);
         db::Statement plan(dm.database().readTransaction(), list.selectSql());
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
     };
@@ -319,7 +303,7 @@ void firstRowsPainted(int products) {
         [&] { QTest::keyClick(w.grProduct, 'N'); }, "SEARCH_PREFIX", "EN");
 
     // 2. The whole-catalogue search, typed beforehand, timed from the Enter.
-    const long before = vmRssKiB();
+    const long before = bench::residentKiB();
     measure(
         "whole-catalogue search \"для\" (7 in 10 hit)",
         [&] {
@@ -330,7 +314,7 @@ void firstRowsPainted(int products) {
         },
         [&] { QTest::keyClick(w.edSearch, Qt::Key_Return); }, "SEARCH_KEY",
         QString::fromUtf8("%ДЛЯ%"));
-    const long after = vmRssKiB();
+    const long after = bench::residentKiB();
 
     // 3. Title clicks: the top level of the whole catalogue, and the search's hits.
     auto clickTitle = [&](const char* field) {

@@ -110,6 +110,15 @@ private:
     const DatasetTableModel& rows_;
 };
 
+// Reads more of a list for the view; a read that fails is told, and the rows read so far stay.
+void readTelling(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const db::FbError& e) {
+        db::userMessages().show(db::MessageKind::Error, db::ServerErrorText(e, false));
+    }
+}
+
 QString markerText(bool ascending) {
     return ascending ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2");
 }
@@ -156,12 +165,8 @@ bool DatasetTableModel::canFetchMore(const QModelIndex& parent) const {
 void DatasetTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid())
         return;
-    try {
-        dataset_.fetchMore();
-    } catch (const db::FbError& e) {
-        // The view asked while scrolling: the rows read so far stay, the list ends there.
-        db::userMessages().show(db::MessageKind::Error, db::ServerErrorText(e, false));
-    }
+    // The view asks while scrolling: after a failed read the list ends where it got to.
+    readTelling([this] { dataset_.fetchMore(); });
 }
 
 void DatasetTableModel::rowsFetched(int first) {
@@ -423,12 +428,10 @@ void DatasetTableModel::attach(QTableView& view) {
     auto* selectAll = new QAction(QString::fromUtf8("Выделить все"), &view);
     selectAll->setObjectName("miSelectAllRows");
     connect(selectAll, &QAction::triggered, &view, [this, &view] {
-        try {
+        readTelling([this] {
             BusyCursor busy;
             dataset_.fetchAll();
-        } catch (const db::FbError& e) {
-            db::userMessages().show(db::MessageKind::Error, db::ServerErrorText(e, false));
-        }
+        });
         view.selectAll();
     });
     view.addAction(selectAll);

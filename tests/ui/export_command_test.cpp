@@ -38,6 +38,15 @@ protected:
         });
         return path;
     }
+    // The product grid's export command, its file chosen as `name`; the written workbook.
+    test::Workbook exportProducts(const ui::TMain& main, const QString& name) {
+        test::UrlRecorder files;
+        QDesktopServices::setUrlHandler("file", &files, "open");
+        const QString path = saveAs(name);
+        main.grProduct->findChild<QAction*>("miExportProducts")->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        return test::readWorkbook(path);
+    }
 };
 
 TEST_F(ExportCommand, IsShownInBothGridsOnlyWhileTheSupplierAllowsIt) {
@@ -103,13 +112,7 @@ TEST_F(ExportCommand, ProductGridExportsItsColumnsInTheirShownOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     QHeaderView* header = main->grProduct->horizontalHeader();
     header->moveSection(header->visualIndex(1), 0); // the original code first
-    test::UrlRecorder files;
-    QDesktopServices::setUrlHandler("file", &files, "open");
-    const QString path = saveAs("products.xlsx");
-    main->grProduct->findChild<QAction*>("miExportProducts")->trigger();
-    QDesktopServices::unsetUrlHandler("file");
-
-    const test::Workbook book = test::readWorkbook(path);
+    const test::Workbook book = exportProducts(*main, "products.xlsx");
     const auto* model = main->grProduct->model();
     ASSERT_EQ(book.rowCount(), dm->qryProducts.recordCount() + 1);
     ASSERT_EQ(book.rows.at(0).toArray().size(), model->columnCount());
@@ -127,13 +130,7 @@ TEST_F(ExportCommand, AListReadInPartIsExportedWhole) {
     main->DBTree1->setCurrentIndex(
         qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model())->indexOfGroup(3));
     ASSERT_LT(dm->qryProducts.recordCount(), 45);
-    test::UrlRecorder files;
-    QDesktopServices::setUrlHandler("file", &files, "open");
-    const QString path = saveAs("group.xlsx");
-    main->grProduct->findChild<QAction*>("miExportProducts")->trigger();
-    QDesktopServices::unsetUrlHandler("file");
-
-    const test::Workbook book = test::readWorkbook(path);
+    const test::Workbook book = exportProducts(*main, "group.xlsx");
     ASSERT_EQ(book.rowCount(), 46);
     const int code = main->grProduct->horizontalHeader()->visualIndex(
         qobject_cast<ui::DatasetTableModel*>(main->grProduct->model())->columnOfField("NAME"));
