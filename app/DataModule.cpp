@@ -17,15 +17,15 @@
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
 #include "db/Statement.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
 
 namespace vendra::app {
 
-using db::MessageKind;
-using db::userMessages;
+using vendra::MessageKind;
+using vendra::userMessages;
 
 namespace {
 

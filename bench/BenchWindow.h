@@ -5,8 +5,8 @@
 
 #include "BenchCatalogue.h"
 #include "app/DataModule.h"
-#include "db/UserMessages.h"
-#include "ui/ProductListCatalogue.h"
+#include "common/UserMessages.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 
 #include <QAction>
 #include <QDir>
@@ -79,8 +79,8 @@ struct BenchProgram {
 
     QTemporaryDir dir;
     app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope{messages};
     BenchWindow window;
     std::unique_ptr<app::TDM> dm;
     std::unique_ptr<ui::Catalogue> catalogue;

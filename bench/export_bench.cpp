@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 #include "app/DataModule.h"
 #include "db/FbClient.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "output/DatasetExport.h"
 
 #include <QCoreApplication>
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     if (argc > 1)
         Products = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
     db::FbClientScope client;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope(messages);
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope(messages);
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("DB");
     const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));

@@ -8,10 +8,10 @@
 #include "BenchSupport.h"
 #include "app/DataModule.h"
 #include "db/FbClient.h"
-#include "db/UserMessages.h"
-#include "ui/FontDatabaseWarmUp.h"
-#include "ui/MainWindow.h"
-#include "ui/ProductListCatalogue.h"
+#include "common/UserMessages.h"
+#include "ui/shell/FontDatabaseWarmUp.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,8 +88,8 @@ int child(int argc, char** argv, const QString& mode, const QString& folder) {
     }
     const ui::FontDatabaseWarmUp fonts; // as the program's start does
     db::FbClientScope client;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope(messages);
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope(messages);
     programWindow(app::ProgramFiles::fromExecutable(folder + "/vendra"));
     return 0;
 }

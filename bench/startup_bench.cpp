@@ -12,7 +12,7 @@
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     if (argc > 1)
         Products = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
     db::FbClientScope client;
-    db::RecordedMessages messages; // nothing may pop up during the measurement
-    db::ScopedUserMessages scope(messages);
+    vendra::RecordedMessages messages; // nothing may pop up during the measurement
+    vendra::ScopedUserMessages scope(messages);
 
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("DB");

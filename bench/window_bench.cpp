@@ -13,8 +13,8 @@
 #include "BenchWindow.h"
 #include "db/Prices.h"
 #include "db/Statement.h"
-#include "ui/MainWindow.h"
-#include "ui/ProductListCatalogue.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 
 #include <QApplication>
 #include <QFile>
@@ -215,8 +215,8 @@ struct WindowProgram {
 
     QTemporaryDir dir;
     app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope{messages};
     std::unique_ptr<app::TDM> dm;
     std::unique_ptr<ui::TMain> window;
 };

@@ -5,7 +5,7 @@
 #include "FbError.h"
 #include "SqlParams.h"
 #include "Transaction.h"
-#include "UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <QScopeGuard>
 #include <algorithm>

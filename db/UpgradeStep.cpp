@@ -5,7 +5,7 @@
 #include "ScriptRunner.h"
 #include "Statement.h"
 #include "Transaction.h"
-#include "UserMessages.h"
+#include "common/UserMessages.h"
 #include "Win1251.h"
 
 #include <QDateTime>

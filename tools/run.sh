@@ -50,4 +50,4 @@ address=$(sed -n 's/.* at //p' "$served")
 echo
 echo "The demo's customer number is $customer; the rate is yours to choose (e.g. 41.25)."
 echo "Its personal discounts: $demo/site/discount.zip (Настройки, Подключить спец.предложение...)."
-VENDRA_SUPPLIER_SITE=$address "$build/app/vendra" "/DATABASE=$database"
+VENDRA_SUPPLIER_SITE=$address "$build/program/vendra" "/DATABASE=$database"

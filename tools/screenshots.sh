@@ -45,7 +45,7 @@ shoot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
 # Starts the program (the command given, by default the build's program on the demo
 # database) and waits for its window: sets pid and window.
 start_program() {
-  if [ $# -eq 0 ]; then set -- "$build/app/vendra" "/DATABASE=$db"; fi
+  if [ $# -eq 0 ]; then set -- "$build/program/vendra" "/DATABASE=$db"; fi
   "$@" &
   pid=$!
   for _ in $(seq 50); do

@@ -33,7 +33,7 @@ export XDG_CONFIG_HOME=$work/config
 session() {
   local size=$1 width=${1%x*} height=${1#*x}
   shoot() { import -window root "$out/$size-$1.png"; echo "$out/$size-$1.png"; }
-  "$build/app/vendra" "/DATABASE=$db" &
+  "$build/program/vendra" "/DATABASE=$db" &
   local pid=$! window=
   for _ in $(seq 50); do
     window=$(xdotool search --name "Вендра-прайс" 2>/dev/null | head -1 || true)

@@ -10,7 +10,7 @@
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/Statement.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <map>
 
@@ -119,7 +119,7 @@ DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QStri
         data.customer.value(QStringLiteral("DISCOUNT")).toFixed() > db::Fixed4{};
     if (data.products.isOpen())
         data.products.reopen();
-    db::userMessages().show(db::MessageKind::Information,
+    vendra::userMessages().show(vendra::MessageKind::Information,
                             QString::fromUtf8("Спец.предложение подключенно!"));
     return result;
 }

@@ -9,7 +9,7 @@
 #include "app/BuildSettings.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -83,7 +83,7 @@ bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
         ReadPackageInfo(context_.tempFolder + infoFile, context_.fileText(infoFile));
     // No stored date (a database that never had a package) takes any package.
     if (info.version != version || (stored.isValid() && info.date < stored)) {
-        db::userMessages().show(db::MessageKind::Warning, QString::fromUtf8(staleWarning));
+        vendra::userMessages().show(vendra::MessageKind::Warning, QString::fromUtf8(staleWarning));
         return false;
     }
     packageDate = info.date;
@@ -111,7 +111,7 @@ template <typename Import> PackageResult PackageImporter::underImportLock(Import
     try {
         lock = LockCatalogue(context_);
     } catch (const db::ImportLockBusy& busy) {
-        db::userMessages().show(db::MessageKind::Warning, busy.text());
+        vendra::userMessages().show(vendra::MessageKind::Warning, busy.text());
         return PackageResult::Refused;
     }
     const auto counted = qScopeGuard([&database = context_.data.database] {

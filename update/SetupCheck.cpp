@@ -3,15 +3,15 @@
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "db/CatalogueDb.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <QFile>
 
 namespace vendra::update {
 namespace {
 
-using db::MessageKind;
-using db::userMessages;
+using vendra::MessageKind;
+using vendra::userMessages;
 
 const char* const StalePackage = "Подключаемое обновление устаревшее. Подключение отменено!";
 const char* const ContactManager =

@@ -5,8 +5,8 @@
 #include "PartialFile.h"
 #include "TextError.h"
 #include "UpdateError.h"
-#include "db/SourceText.h"
-#include "db/UserMessages.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
 
 #include <QFileInfo>
 
@@ -92,7 +92,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     const QUrl address(url);
     const RequestResult head = client_.head(address);
     if (head.response.status == 404)
-        db::userMessages().showWithNoButton(db::MessageKind::Error,
+        vendra::userMessages().showWithNoButton(vendra::MessageKind::Error,
                                             QStringLiteral("HTTP error: 404\r\nRequest aborted."));
     if (!head.ok) {
         showFailure(head, outcome);

@@ -2,7 +2,7 @@
 
 #include "Manifest.h"
 #include "PackageImport.h"
-#include "db/SourceText.h"
+#include "common/SourceText.h"
 
 #include <QFile>
 #include <QScopeGuard>

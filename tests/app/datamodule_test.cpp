@@ -5,7 +5,7 @@
 #include "app/ScriptChecksum.h"
 #include "db/CatalogueSchema.h"
 #include "db/Statement.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@
 
 using namespace vendra;
 using app::TDM;
-using db::MessageKind;
+using vendra::MessageKind;
 
 namespace {
 
@@ -57,8 +57,8 @@ protected:
     QTemporaryDir dir;
     QString previousFolder;
     app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope{messages};
 };
 
 } // namespace

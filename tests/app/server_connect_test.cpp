@@ -3,7 +3,7 @@
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "db/CatalogueSchema.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "support/CatalogueTemplate.h"
 #include "support/FirebirdServer.h"
 
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace vendra;
-using db::MessageKind;
+using vendra::MessageKind;
 
 namespace {
 
@@ -27,8 +27,8 @@ protected:
     }
 
     std::vector<std::pair<MessageKind, QString>> start(const QStringList& params) {
-        db::RecordedMessages messages;
-        db::ScopedUserMessages scope(messages);
+        vendra::RecordedMessages messages;
+        vendra::ScopedUserMessages scope(messages);
         app::TDM dm(program, params);
         dm.DataBankCreate();
         connected = dm.database().isConnected();

@@ -3,7 +3,7 @@
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/UpgradeStep.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "db/Win1251.h"
 #include "support/CatalogueDatabase.h"
 
@@ -19,6 +19,9 @@
 #include <stdexcept>
 
 using namespace vendra::db;
+using vendra::MessageKind;
+using vendra::RecordedMessages;
+using vendra::ScopedUserMessages;
 using vendra::test::CatalogueDatabase;
 
 namespace {

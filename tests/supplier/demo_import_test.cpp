@@ -50,7 +50,7 @@ TEST_F(DemoImportTest, TheProgramImportsEveryDemoPackage) {
     update::ImportContext context{update::catalogueDataOf(*dm_), progress_, tempFolder_};
     EXPECT_TRUE(update::InstallDiscountPackage(context, demo("discount.zip")).discountSwitchOn);
     ASSERT_EQ(messages().size(), 1u) << messageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(messages()[0].first, db::MessageKind::Information); // the final message only
+    EXPECT_EQ(messages()[0].first, vendra::MessageKind::Information); // the final message only
     EXPECT_EQ(leftInTempFolder(), QStringList());
 
     const auto products = readRecords(demo("catalogue/products"));

@@ -2,7 +2,7 @@
 // the marks and the price change of each product, in the product grid.
 
 #include "productlist_fixture.h"
-#include "ui/ChangesFilter.h"
+#include "ui/catalogue/ChangesFilter.h"
 #include "update/CatalogueChanges.h"
 
 using namespace vendra;

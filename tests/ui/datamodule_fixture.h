@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DataModule.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "support/ProgramFolder.h"
 
 #include <QSettings>
@@ -49,8 +49,8 @@ struct DataModuleFixture {
     QTemporaryDir dir;
     QTemporaryDir settingsDir;
     app::ProgramFiles program;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope{messages};
     std::unique_ptr<app::TDM> dm;
 };
 

@@ -1,9 +1,9 @@
 #include "UrlRecorder.h"
 #include "support/WorkbookReader.h"
-#include "ui/DatasetTableModel.h"
-#include "ui/GridExportCommand.h"
-#include "ui/GroupTreeModel.h"
-#include "ui/ShowActionsWindow.h"
+#include "ui/grid/DatasetTableModel.h"
+#include "ui/grid/GridExportCommand.h"
+#include "ui/catalogue/GroupTreeModel.h"
+#include "ui/catalogue/ShowActionsWindow.h"
 #include "windows_fixture.h"
 
 #include <QClipboard>

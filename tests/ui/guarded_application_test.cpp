@@ -1,8 +1,8 @@
 // The program's general error handler, with its own application object.
 
 #include "db/FbError.h"
-#include "db/UserMessages.h"
-#include "ui/GuardedApplication.h"
+#include "common/UserMessages.h"
+#include "ui/shell/GuardedApplication.h"
 
 #include <QEvent>
 #include <gtest/gtest.h>
@@ -40,13 +40,13 @@ private:
 } // namespace
 
 TEST(GeneralErrorHandler, ShowsTheTextOfAnUncaughtExceptionAndGoesOn) {
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope(messages);
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope(messages);
     Throwing target;
     QEvent first(QEvent::User), second(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&target, &first));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
     EXPECT_EQ(messages.shown[0].second, QString::fromUtf8("Ошибка базы данных"));
     EXPECT_TRUE(QCoreApplication::sendEvent(&target, &second));
     EXPECT_EQ(target.handled, 2);
@@ -69,8 +69,8 @@ TEST(GeneralErrorHandler, ShowsAServersErrorByItsMeaning) {
         {{335544569}, QString::fromUtf8("Ошибка сервера базы данных.")},
     };
     for (const auto& c : cases) {
-        db::RecordedMessages messages;
-        db::ScopedUserMessages scope(messages);
+        vendra::RecordedMessages messages;
+        vendra::ScopedUserMessages scope(messages);
         ThrowingServerError target(c.codes);
         QEvent event(QEvent::User);
         EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));

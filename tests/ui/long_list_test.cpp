@@ -1,4 +1,4 @@
-#include "ui/GroupTreeModel.h"
+#include "ui/catalogue/GroupTreeModel.h"
 #include "windows_fixture.h"
 
 #include <QLabel>

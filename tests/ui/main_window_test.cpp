@@ -6,16 +6,16 @@
 #include "datamodule_fixture.h"
 #include "db/CatalogueSchema.h"
 #include "db/DisplayFormat.h"
-#include "db/UserMessages.h"
-#include "ui/ChangesFilter.h"
-#include "ui/DatasetTableModel.h"
-#include "ui/DesignScale.h"
-#include "ui/FontDatabaseWarmUp.h"
-#include "ui/MainWindow.h"
-#include "ui/ProductListCatalogue.h"
-#include "ui/SqlValue.h"
-#include "ui/StatusPanel.h"
-#include "ui/WindowSettings.h"
+#include "common/UserMessages.h"
+#include "ui/catalogue/ChangesFilter.h"
+#include "ui/grid/DatasetTableModel.h"
+#include "ui/shell/DesignScale.h"
+#include "ui/shell/FontDatabaseWarmUp.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/support/SqlValue.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/shell/WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -365,7 +365,7 @@ TEST_F(Shell, F1OpensTheGuideAndWithoutAViewerTheProgramSaysWhereItIs) {
     window->miHelp->trigger();
     qputenv("PATH", path);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Information);
+    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Information);
     EXPECT_TRUE(messages.shown[0].second.contains(program.shareFolder + "vendra.html"))
         << messages.shown[0].second.toStdString();
 }

@@ -1,5 +1,5 @@
 #include "db/Prices.h"
-#include "ui/ShowActionsWindow.h"
+#include "ui/catalogue/ShowActionsWindow.h"
 #include "windows_fixture.h"
 
 #include <QButtonGroup>

@@ -3,9 +3,9 @@
 #include "app/DataModule.h"
 #include "datamodule_fixture.h"
 #include "db/CatalogueSchema.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "support/ProgramFolder.h"
-#include "ui/ProductListCatalogue.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 
 #include <QAction>
 #include <QDir>

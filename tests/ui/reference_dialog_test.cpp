@@ -1,6 +1,6 @@
 #include "db/Prices.h"
-#include "ui/ReferenceDialog.h"
-#include "ui/StatusPanel.h"
+#include "ui/dialogs/ReferenceDialog.h"
+#include "ui/shell/StatusPanel.h"
 #include "windows_fixture.h"
 
 #include <QLabel>
@@ -188,7 +188,7 @@ TEST_F(Reference, ARateThatIsNotAPositiveNumberIsRefused) {
             QTest::keyClick(dialog.DBEdit9, Qt::Key_Backspace);
         dialog.BitBtn1->click();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
+        EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Warning);
         EXPECT_TRUE(messages.shown[0].second.startsWith(u("Курс должен быть положительным")));
         EXPECT_TRUE(dialog.isVisible()); // the rest of the dialog stays as it was
         EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsDiscount);

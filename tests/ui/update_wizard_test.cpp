@@ -4,14 +4,14 @@
 #include "SupplierTool.h"
 #include "app/DataModule.h"
 #include "datamodule_fixture.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "db/Win1251.h"
 #include "support/TestSite.h"
-#include "ui/MainWindow.h"
-#include "ui/PackageCommands.h"
-#include "ui/ProductListCatalogue.h"
-#include "ui/StatusPanel.h"
-#include "ui/UpdateWizard.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/dialogs/PackageCommands.h"
+#include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/dialogs/UpdateWizard.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
@@ -345,7 +345,7 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0});
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].second,
               u("Обновления не подключены.\n\nНе подключены: Наличие (500 Internal Server Error)"));
     EXPECT_FALSE(restarted.has_value());
@@ -450,7 +450,7 @@ TEST_P(ManifestFailures, AreShownAndRestartNothing) {
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
     EXPECT_TRUE(lines(wizard).isEmpty());
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
     EXPECT_TRUE(
         messages.shown[0].second.startsWith(u("Перечень обновлений не получен: ") + u(c.failure)))
         << messages.shown[0].second.toStdString();
@@ -578,7 +578,7 @@ TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {
     TfUpdate wizard(*dm, nullptr, control);
     next(wizard);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
     EXPECT_TRUE(messages.shown[0].second.contains(QStringLiteral("VENDRA_SUPPLIER_SITE")))
         << messages.shown[0].second.toStdString();
     EXPECT_EQ(wizard.InfoLabel->text(), u("Ошибка : ") + messages.shown[0].second);

@@ -1,4 +1,4 @@
-#include "ui/WaitWindow.h"
+#include "ui/dialogs/WaitWindow.h"
 
 #include <QLabel>
 #include <QProgressBar>

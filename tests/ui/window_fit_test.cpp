@@ -1,10 +1,10 @@
-#include "ui/DatasetTableModel.h"
-#include "ui/DesignScale.h"
-#include "ui/GridHabits.h"
-#include "ui/RussianDialogs.h"
-#include "ui/ShowActionsWindow.h"
-#include "ui/StatusPanel.h"
-#include "ui/WindowSettings.h"
+#include "ui/grid/DatasetTableModel.h"
+#include "ui/shell/DesignScale.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/shell/RussianDialogs.h"
+#include "ui/catalogue/ShowActionsWindow.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/shell/WindowSettings.h"
 #include "windows_fixture.h"
 
 #include <QAbstractButton>

@@ -2,9 +2,9 @@
 
 #include "datamodule_fixture.h"
 #include "productlist_fixture.h"
-#include "ui/MainWindow.h"
-#include "ui/ProductListCatalogue.h"
-#include "ui/SqlValue.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/support/SqlValue.h"
 
 #include <QApplication>
 #include <QPointer>

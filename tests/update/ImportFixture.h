@@ -5,7 +5,7 @@
 
 #include "PackageFiles.h"
 #include "app/DataModule.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "update/ImportContext.h"
 #include "update/ImportProgress.h"
 
@@ -48,13 +48,13 @@ protected:
     QString archivePath(const QString& name) const;
     // The folder where the imports unpack; empty afterwards when they cleaned up.
     QStringList leftInTempFolder() const;
-    std::vector<std::pair<db::MessageKind, QString>>& messages() { return recorded_.shown; }
+    std::vector<std::pair<vendra::MessageKind, QString>>& messages() { return recorded_.shown; }
     QStringList messageTexts() const;
 
     QTemporaryDir dir_;
     app::ProgramFiles program_;
-    db::RecordedMessages recorded_;
-    db::ScopedUserMessages scope_{recorded_};
+    vendra::RecordedMessages recorded_;
+    vendra::ScopedUserMessages scope_{recorded_};
     std::unique_ptr<app::TDM> dm_;
     RecordingProgress progress_;
     QString tempFolder_;

@@ -10,7 +10,7 @@
 #include <QFile>
 
 using namespace vendra;
-using db::MessageKind;
+using vendra::MessageKind;
 using test::PackageContent;
 using update::ImportError;
 using update::PackageResult;

@@ -6,7 +6,7 @@
 #include <QFile>
 
 using namespace vendra;
-using db::MessageKind;
+using vendra::MessageKind;
 using update::ImportError;
 
 namespace {

@@ -94,8 +94,8 @@ protected:
         return texts.join(" | ").toStdString();
     }
 
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope{messages};
     FirebirdServer server{VENDRAFN_PLUGINS_CONFIG};
     QTemporaryDir dir;
     QString connection;

@@ -116,7 +116,7 @@ TEST_P(SeatsWriteOneRow, TheLaterWriteStaysAndTheFirstSeatIsToldOnce) {
     EXPECT_EQ(first->dm->RefreshAfterImports(), *c.toldFirst != 0);
     if (*c.toldFirst) {
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].first, db::MessageKind::Warning);
+        EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Warning);
         EXPECT_EQ(messages.shown[0].second, QString::fromUtf8(c.toldFirst));
         // The seat that was told shows the value that stayed.
         EXPECT_EQ(first->dm->findChild<db::Dataset*>(c.second.dataset)->value(c.second.field),
@@ -206,7 +206,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
         EXPECT_EQ(second->progress.shown.count(waiting), 3);
         ASSERT_EQ(messages.shown.size(), 2u);
         for (const auto& [kind, text] : messages.shown) {
-            EXPECT_EQ(kind, db::MessageKind::Warning);
+            EXPECT_EQ(kind, vendra::MessageKind::Warning);
             EXPECT_EQ(text, db::ImportLockBusy().text());
         }
         for (const char* sql : {"select count(*) from products", "select count(*) from units",

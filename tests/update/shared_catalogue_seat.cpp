@@ -5,7 +5,7 @@
 
 #include "app/DataModule.h"
 #include "db/FbClient.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,9 +16,9 @@ using namespace vendra;
 
 namespace {
 
-class PrintedMessages : public db::UserMessages {
+class PrintedMessages : public vendra::UserMessages {
 public:
-    void show(db::MessageKind, const QString& text) override {
+    void show(vendra::MessageKind, const QString& text) override {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     }
 };
@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
         return 64;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     PrintedMessages messages;
-    db::ScopedUserMessages scope(messages);
+    vendra::ScopedUserMessages scope(messages);
     try {
         const auto dm = app::StartUp(app::ProgramFiles::fromExecutable(folder + "/vendra"), {});
         if (!dm)

@@ -4,7 +4,7 @@
 
 #include "RecordingDisplay.h"
 #include "app/IniFile.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "support/TestSite.h"
 #include "update/UpdateDownload.h"
 
@@ -98,8 +98,8 @@ protected:
 
     QTemporaryDir dir;
     test::TestSite site;
-    db::RecordedMessages messages;
-    db::ScopedUserMessages scope{messages};
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope{messages};
     RecordingDisplay display;
     UpdateDownload download{display};
 };
@@ -151,7 +151,7 @@ TEST_F(Download, NotFoundOnHeadShowsTheBoxWithNoAndSendsNoGet) {
     const DownloadOutcome outcome = fetch(site.address() + "/missing");
     EXPECT_FALSE(outcome.ok);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, db::MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
     EXPECT_EQ(messages.shown[0].second, QStringLiteral("HTTP error: 404\r\nRequest aborted."));
     EXPECT_EQ(messages.withNoButton, std::vector<std::size_t>{0});
     EXPECT_EQ(display.info, u("Ошибка : 404 Not Found"));

@@ -4,7 +4,7 @@
 #include "AdminCommand.h"
 #include "app/DataModule.h"
 #include "app/ProgramLocation.h"
-#include "db/UserMessages.h"
+#include "common/UserMessages.h"
 #include "update/DiscountInstall.h"
 #include "update/ImportRunFolder.h"
 #include "update/PackageImport.h"
@@ -28,7 +28,7 @@ namespace {
 // that caused it.
 class TerminalDisplay : public update::ImportProgress,
                         public update::StockView,
-                        public db::UserMessages {
+                        public vendra::UserMessages {
 public:
     TerminalDisplay() : terminal_(::isatty(::fileno(stderr)) != 0) { sinceDraw_.start(); }
     ~TerminalDisplay() override { finishStep(); }
@@ -63,10 +63,10 @@ public:
     }
     void refreshCurrentProduct() override {}
 
-    void show(db::MessageKind kind, const QString& text) override {
+    void show(vendra::MessageKind kind, const QString& text) override {
         finishStep();
-        const char* label = kind == db::MessageKind::Error     ? "Error"
-                            : kind == db::MessageKind::Warning ? "Warning"
+        const char* label = kind == vendra::MessageKind::Error     ? "Error"
+                            : kind == vendra::MessageKind::Warning ? "Warning"
                                                                : "Information";
         err() << label << ": " << update::VisibleControls(text) << "\n";
         err().flush();
@@ -154,7 +154,7 @@ template <class Operation> int runImport(const QStringList& rawArgs, Operation o
     if (!args)
         return UsageError;
     TerminalDisplay display;
-    db::ScopedUserMessages messages(display);
+    vendra::ScopedUserMessages messages(display);
     const std::unique_ptr<app::TDM> dm = startDataModule(*args);
     if (!dm)
         return Failure;

@@ -3,7 +3,7 @@
 #include "OrderDesk.h"
 #include "SupplierError.h"
 #include "app/FileIo.h"
-#include "db/SourceText.h"
+#include "common/SourceText.h"
 #include "db/Win1251.h"
 #include "update/Sha256.h"
 

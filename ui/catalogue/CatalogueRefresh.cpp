@@ -1,0 +1,52 @@
+#include "ui/catalogue/CatalogueRefresh.h"
+
+#include "ui/shell/MainWindow.h"
+#include "app/CmdLine.h"
+#include "db/FbError.h"
+#include "db/ServerErrorText.h"
+#include "common/UserMessages.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace vendra::ui {
+
+CatalogueRefresh::CatalogueRefresh(TMain& window) : QObject(&window), window_(window) {
+    miRefresh_ = new QAction(QString::fromUtf8("Обновить"), &window);
+    miRefresh_->setObjectName(QStringLiteral("miRefresh"));
+    miRefresh_->setShortcut(Qt::Key_F5);
+    miRefresh_->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(miRefresh_);
+    connect(miRefresh_, &QAction::triggered, this, &CatalogueRefresh::refresh);
+    window.installEventFilter(this);
+}
+
+void CatalogueRefresh::refresh() {
+    if (window_.dataModule().RefreshAfterImports())
+        window_.showCatalogueAnew();
+    failureShown_ = false;
+}
+
+void CatalogueRefresh::refreshOnFocus() {
+    try {
+        refresh();
+    } catch (const db::FbError& e) {
+        // The box takes the focus and gives it back: once until a refresh succeeds.
+        if (failureShown_)
+            return;
+        failureShown_ = true;
+        const bool technical =
+            app::HasCmdLineSwitch(QCoreApplication::arguments().mid(1), QStringLiteral("TM"));
+        vendra::userMessages().show(vendra::MessageKind::Error, db::ServerErrorText(e, technical));
+    }
+}
+
+bool CatalogueRefresh::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::ActivationChange &&
+        window_.isActiveWindow())
+        refreshOnFocus();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vendra::ui

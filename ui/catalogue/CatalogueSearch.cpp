@@ -1,0 +1,201 @@
+#include "ui/catalogue/CatalogueSearch.h"
+
+#include "common/UserMessages.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTimer>
+
+namespace vendra::ui {
+
+namespace {
+
+constexpr char16_t Backspace = 8;
+constexpr char16_t CtrlV = 22;
+
+} // namespace
+
+CatalogueSearch::CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
+                                 QObject* parent)
+    : QObject(parent), w_(widgets), dm_(dm), list_(list) {
+    w_.edSearch->installEventFilter(this);
+    w_.grProduct->installEventFilter(this);
+    w_.Timer2->setSingleShot(true);
+    w_.Timer2->setInterval(700);
+    connect(w_.Timer2, &QTimer::timeout, this, &CatalogueSearch::Timer2Timer);
+    connect(&list_, &ProductList::currentRowReread, this, &CatalogueSearch::HideGridSearch);
+}
+
+QString CatalogueSearch::MakeSearchKey(const QString& text) {
+    static const QString removed = QStringLiteral("/\\() .,:;-_");
+    QString key;
+    key.reserve(text.size());
+    for (QChar c : text)
+        if (!removed.contains(c))
+            key += c;
+    return key;
+}
+
+QString CatalogueSearch::searchPattern(const QString& typed) {
+    // The catalogue's search key reads Ё as Е, and so does the typed text.
+    QString key = QLocale::system().toUpper(MakeSearchKey(typed));
+    key.replace(QChar(0x0401), QChar(0x0415));
+    key.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    return QLatin1Char('%') + key + QLatin1Char('%');
+}
+
+bool CatalogueSearch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == w_.edSearch) {
+        if (isEnterKey(key->key()) || key->key() == Qt::Key_Escape) {
+            edSearchKeyDown(key->key());
+            return true;
+        }
+        return false;
+    }
+    if (watched != w_.grProduct)
+        return false;
+    if (isEnterKey(key->key()) || key->key() == Qt::Key_Escape) {
+        // Enter's character is not typed into the edit: the key-down did all of its work.
+        grProductKeyDown(key->key());
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace) {
+        grProductKeyPress(QChar(Backspace));
+        return true;
+    }
+    if (key->matches(QKeySequence::Paste)) {
+        grProductKeyPress(QChar(CtrlV));
+        return true;
+    }
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].unicode() >= 32 &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        grProductKeyPress(text[0]);
+        return true;
+    }
+    return false;
+}
+
+void CatalogueSearch::edSearchKeyDown(int key) {
+    if (key == Qt::Key_Escape) {
+        w_.edSearch->clear();
+        return;
+    }
+    if (!isEnterKey(key) || w_.edSearch->text().isEmpty())
+        return;
+    if (list_.selectedBelowTopLevel())
+        list_.selectTopGroup();
+    WaitScope wait(*w_.wait);
+    db::ProductQuery query;
+    query.wholeCatalogue = true;
+    query.searchPattern = searchPattern(w_.edSearch->text());
+    dm_.OpenProducts(query);
+    if (!dm_.qryProducts.isEmpty())
+        w_.grProduct->setFocus();
+    w_.Timer1->start();
+}
+
+void CatalogueSearch::grProductKeyPress(QChar key) {
+    w_.grProduct->setToolTip(QString());
+    if (key.unicode() < 32 && key != QChar(Backspace) && key != QChar(CtrlV))
+        return;
+    SearchBusy = true;
+    const auto busy = qScopeGuard([this] { SearchBusy = false; });
+    QLineEdit* edit = w_.edSearchgrProduct;
+    if (key == QChar(Backspace))
+        edit->setText(edit->text().left(std::max<qsizetype>(0, edit->text().size() - 1)));
+    else if (key == QChar(CtrlV))
+        edit->setText(QApplication::clipboard()->text());
+    else
+        edit->setText(edit->text() + key);
+    // Over the lower left corner of the rows, not over the column titles.
+    const QHeaderView* header = w_.grProduct->horizontalHeader();
+    const QRect rows = w_.grProduct->viewport()->geometry();
+    edit->setGeometry(rows.left() + 1, rows.bottom() - edit->height(),
+                      header->sectionSize(header->logicalIndex(0)), edit->height());
+    edit->show();
+    w_.Timer1->start();
+    w_.Timer2->start();
+}
+
+QString CatalogueSearch::firstColumnField(QString* title) const {
+    const int column = w_.grProduct->horizontalHeader()->logicalIndex(0);
+    const GridColumn& col = list_.products().column(column);
+    if (title)
+        *title = col.title;
+    return col.field.toUpper();
+}
+
+const QSet<QString>& CatalogueSearch::productColumns() {
+    if (productColumns_.isEmpty()) {
+        db::Statement columns(dm_.database().readTransaction(),
+                              QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                             "where rdb$relation_name = 'PRODUCTS'"));
+        columns.execute();
+        while (columns.fetch())
+            productColumns_.insert(columns.value(0).toString());
+    }
+    return productColumns_;
+}
+
+void CatalogueSearch::Timer2Timer() {
+    w_.Timer2->stop();
+    if (w_.grProduct->window()->focusWidget() != w_.grProduct)
+        return;
+    SearchBusy = true;
+    const auto busy = qScopeGuard([this] { SearchBusy = false; });
+    QString title;
+    const QString field = firstColumnField(&title);
+    const QString typed = w_.edSearchgrProduct->text();
+    if (typed.size() < 2)
+        return;
+    if (!productColumns().contains(field)) {
+        vendra::userMessages().show(
+            vendra::MessageKind::Warning,
+            QString::fromUtf8("Поиск по столбцу \"%1\" невозможен: первым должен стоять столбец "
+                              "с данными товара (например, \"Код\").")
+                .arg(title));
+        return;
+    }
+    list_.SearchCondition =
+        db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))};
+    list_.DBTree1Change(w_.window, list_.LastGroupNode);
+    if (typed.size() <= 4)
+        return;
+    if (!dm_.qryProducts.locate(field, typed, {true, true})) {
+        QApplication::beep();
+        QApplication::beep();
+        vendra::userMessages().show(vendra::MessageKind::Warning,
+                                QString::fromUtf8("Позиция, начинающаяся на '") + typed +
+                                    QString::fromUtf8("' не найдена!"));
+    }
+}
+
+void CatalogueSearch::grProductKeyDown(int key) {
+    if (isEnterKey(key)) {
+        Timer2Timer();
+        list_.grProductDblClick();
+    }
+    HideGridSearch();
+}
+
+void CatalogueSearch::HideGridSearch() {
+    w_.edSearchgrProduct->hide();
+    w_.edSearchgrProduct->clear();
+}
+
+void CatalogueSearch::ProductsBeforeScroll() {
+    if (!SearchBusy)
+        HideGridSearch();
+}
+
+} // namespace vendra::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/catalogue/ProductList.h"
+
+#include <QObject>
+#include <QSet>
+
+namespace vendra::ui {
+
+// The whole-catalogue search of edSearch and the type-ahead search over grProduct.
+class CatalogueSearch : public QObject {
+    Q_OBJECT
+public:
+    CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
+                    QObject* parent = nullptr);
+
+    // Removes / \ ( ) blank . , : ; - _ from the text.
+    static QString MakeSearchKey(const QString& text);
+    // The LIKE pattern of the whole-catalogue search: the key upper-cased, "%" in it taken
+    // literally (escaped with "\", which the key never holds), between two "%".
+    static QString searchPattern(const QString& typed);
+
+    void edSearchKeyDown(int key);
+    void grProductKeyPress(QChar key);
+    void grProductKeyDown(int key);
+    void Timer2Timer();
+    void HideGridSearch();
+    void ProductsBeforeScroll();
+
+    bool SearchBusy = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The column names of the PRODUCTS table, read once.
+    const QSet<QString>& productColumns();
+    QString firstColumnField(QString* title) const;
+
+    CatalogueWidgets w_;
+    app::TDM& dm_;
+    ProductList& list_;
+    QSet<QString> productColumns_;
+};
+
+} // namespace vendra::ui

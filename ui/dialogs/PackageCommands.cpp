@@ -1,0 +1,51 @@
+#include "ui/dialogs/PackageCommands.h"
+
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/RussianDialogs.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/dialogs/WaitWindow.h"
+#include "ui/support/WindowImportProgress.h"
+#include "app/DataModule.h"
+#include "update/DiscountInstall.h"
+#include "update/TempFolder.h"
+
+#include <QFileDialog>
+#include <QScopeGuard>
+
+namespace vendra::ui {
+
+QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& filter) {
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setObjectName("dlgZipOpen");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    useRussianFileColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void InstallDiscountFromMenu(TMain& window) {
+    const QString path = window.openFileChooser(&window, QString::fromUtf8("Выберите файл"),
+                                                QString::fromUtf8("Файл спецпредложений (*.zip)"));
+    if (path.isEmpty())
+        return;
+    update::DiscountInstallResult result;
+    {
+        // The wait window is shown while the file is applied and destroyed afterwards, also
+        // after a failure; the next user creates it again.
+        fWait().startProgress(0);
+        const auto destroy = qScopeGuard(destroyWait);
+        WindowImportProgress progress(window.StatusBar1Panels[0], fWait().progress);
+        update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
+                                      update::PackageTempFolder()};
+        result = update::InstallDiscountPackage(context, path);
+    }
+    if (result.discountSwitchOn) {
+        window.miShowDiscount->setChecked(true);
+        window.miShowDiscount->setVisible(true);
+        if (window.hooks.updatePriceCaptions)
+            window.hooks.updatePriceCaptions();
+    }
+}
+
+} // namespace vendra::ui

@@ -1,0 +1,308 @@
+#include "ui/request/RequestWindow.h"
+
+#include "ui/grid/GridExportCommand.h"
+#include "ui/request/RequestCart.h"
+#include "ui/request/RequestLinesModel.h"
+#include "ui/request/RequestSending.h"
+#include "db/DisplayFormat.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
+#include "output/AmountInWords.h"
+#include "output/RequestExport.h"
+#include "output/RequestPrint.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vendra::ui {
+namespace {
+
+using vendra::MessageKind;
+using vendra::userMessages;
+
+const QString Money = QStringLiteral("#,###0.00");
+
+QString stateText(const db::RequestHeader& h) {
+    switch (h.state) {
+    case db::RequestState::Draft:
+        return text("черновик");
+    case db::RequestState::ToSend:
+        return text("к отправке");
+    case db::RequestState::Sent:
+        return text("отправлена %1, квитанция № %2")
+            .arg(h.sentAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), h.receipt);
+    }
+    return {};
+}
+
+QPushButton* button(const char* caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<int> request)
+    : QDialog(parent), cart_(cart), lines_(new RequestLinesModel(cart.book(), this)) {
+    setObjectName(QStringLiteral("fRequest"));
+    setWindowTitle(text("Заявка"));
+    resize(860, 520);
+
+    cbRequest = new QComboBox(this);
+    cbRequest->setObjectName(QStringLiteral("cbRequest"));
+    cbRequest->setMinimumContentsLength(28);
+    lbState = new QLabel(this);
+    lbState->setObjectName(QStringLiteral("lbState"));
+    btNew = button("Новая", "btNew", this);
+    btDelete = button("Удалить заявку", "btDelete", this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(text("Заявка:"), this));
+    top->addWidget(cbRequest);
+    top->addWidget(lbState, 1);
+    top->addWidget(btNew);
+    top->addWidget(btDelete);
+
+    grLines = new QTableView(this);
+    grLines->setObjectName(QStringLiteral("grLines"));
+    grLines->setModel(lines_);
+    grLines->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grLines->setSelectionMode(QAbstractItemView::SingleSelection);
+    grLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    grLines->verticalHeader()->setDefaultSectionSize(grLines->fontMetrics().height() + 6);
+    grLines->horizontalHeader()->setSectionResizeMode(RequestLinesModel::Name,
+                                                      QHeaderView::Stretch);
+    // The other columns are as wide as their titles and values: the name has the rest.
+    connect(lines_, &QAbstractItemModel::modelReset, grLines, [this] {
+        for (int c = 0; c < RequestLinesModel::ColumnCount; ++c)
+            if (c != RequestLinesModel::Name)
+                grLines->resizeColumnToContents(c);
+    });
+
+    lbHint = new QLabel(this);
+    lbHint->setObjectName(QStringLiteral("lbHint"));
+    lbHint->setStyleSheet(QStringLiteral("color: #a04000"));
+    lbTotal = new QLabel(this);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    QFont bold = lbTotal->font();
+    bold.setBold(true);
+    lbTotal->setFont(bold);
+    lbTotal->setAlignment(Qt::AlignRight);
+    lbWords = new QLabel(this);
+    lbWords->setObjectName(QStringLiteral("lbWords"));
+    lbWords->setAlignment(Qt::AlignRight);
+    edNote = new QLineEdit(this);
+    edNote->setObjectName(QStringLiteral("edNote"));
+    edNote->setMaxLength(150);
+    auto* note = new QHBoxLayout;
+    note->addWidget(new QLabel(text("Примечание:"), this));
+    note->addWidget(edNote);
+
+    btRemoveLine = button("Удалить строку", "btRemoveLine", this);
+    btPrint = button("Печать", "btPrint", this);
+    btPrinter = button("На принтер...", "btPrinter", this);
+    btExport = button("В Excel...", "btExport", this);
+    btSend = button("Отправить поставщику", "btSend", this);
+    auto* close = button("Закрыть", "btClose", this);
+    btPrint->setShortcut(QKeySequence::Print);
+    btSend->setShortcut(Qt::CTRL | Qt::Key_Return);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btRemoveLine, btPrint, btPrinter, btExport})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btSend);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grLines, 1);
+    layout->addWidget(lbHint);
+    layout->addWidget(lbTotal);
+    layout->addWidget(lbWords);
+    layout->addLayout(note);
+    layout->addLayout(buttons);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btNew, &QPushButton::clicked, this, &RequestWindow::newDraft);
+    connect(btDelete, &QPushButton::clicked, this, &RequestWindow::deleteDraft);
+    connect(btRemoveLine, &QPushButton::clicked, this, &RequestWindow::removeCurrentLine);
+    connect(btPrint, &QPushButton::clicked, this, &RequestWindow::printToPdf);
+    connect(btPrinter, &QPushButton::clicked, this, &RequestWindow::printOnPrinter);
+    connect(btExport, &QPushButton::clicked, this, &RequestWindow::exportToWorkbook);
+    connect(btSend, &QPushButton::clicked, this, &RequestWindow::sendToSupplier);
+    connect(lines_, &RequestLinesModel::quantityWritten, this, [this](const QString& hint) {
+        lbHint->setText(hint);
+        showTotals();
+        cart_.refresh();
+    });
+    connect(lines_, &RequestLinesModel::failed, lbHint, &QLabel::setText);
+    connect(edNote, &QLineEdit::editingFinished, this, [this] {
+        if (request_ && edNote->isModified()) {
+            cart_.book().setNote(*request_, edNote->text());
+            edNote->setModified(false);
+        }
+    });
+    connect(cbRequest, &QComboBox::activated, this,
+            [this](int index) { showRequest(cbRequest->itemData(index).toInt()); });
+
+    if (request && !cart_.book().header(*request).editable())
+        extra_ = request;
+    showRequest(request ? request : cart_.currentDraft());
+}
+
+RequestWindow::~RequestWindow() = default;
+
+void RequestWindow::fillChoice() {
+    const QSignalBlocker block(cbRequest);
+    cbRequest->clear();
+    auto add = [this](const db::RequestHeader& h) {
+        cbRequest->addItem(output::requestTitle(h), h.id);
+    };
+    for (const db::RequestHeader& h : cart_.book().requests(false))
+        add(h);
+    if (extra_)
+        add(cart_.book().header(*extra_));
+    cbRequest->setCurrentIndex(request_ ? cbRequest->findData(*request_) : -1);
+}
+
+void RequestWindow::showRequest(std::optional<int> request) {
+    request_ = request;
+    db::RequestBook& book = cart_.book();
+    if (request_) {
+        const db::RequestHeader h = book.header(*request_);
+        if (h.editable() && h.rate != cart_.dataModule().CurrentRate())
+            book.reprice(*request_);
+        if (h.editable())
+            cart_.setCurrentDraft(*request_);
+    }
+    fillChoice();
+    lbHint->clear();
+    const bool editable = request_ && book.header(*request_).editable();
+    if (request_) {
+        lines_->load(*request_);
+        edNote->setText(book.header(*request_).note);
+    } else {
+        lines_->load(0);
+        edNote->clear();
+    }
+    edNote->setReadOnly(!editable);
+    for (QPushButton* b : {btDelete, btRemoveLine, btSend})
+        b->setEnabled(editable);
+    for (QPushButton* b : {btPrint, btPrinter, btExport})
+        b->setEnabled(request_.has_value());
+    showTotals();
+}
+
+void RequestWindow::showTotals() {
+    if (!request_) {
+        lbState->setText(text("нет заявки: добавьте товар (Insert) или нажмите \"Новая\""));
+        lbTotal->clear();
+        lbWords->clear();
+        return;
+    }
+    const db::RequestHeader h = cart_.book().header(*request_);
+    lbState->setText(stateText(h));
+    lbTotal->setText(text("Итого: %1 грн.    В евро: %2 (курс %3)")
+                         .arg(db::formatFixed(h.total, Money), db::formatFixed(h.totalEuro, Money),
+                              db::formatFixed(h.rate, QStringLiteral("#,###0.00##"))));
+    lbWords->setText(output::AmountInWordsRus(h.total.toDouble()));
+}
+
+void RequestWindow::newDraft() {
+    showRequest(cart_.book().createDraft(QDate::currentDate()));
+}
+
+void RequestWindow::deleteDraft() {
+    if (!request_ || !userMessages().askYesNo(text("Удалить заявку со всеми строками?")))
+        return;
+    cart_.book().deleteDraft(*request_);
+    cart_.refresh();
+    showRequest(cart_.currentDraft());
+}
+
+void RequestWindow::removeCurrentLine() {
+    const QModelIndex current = grLines->currentIndex();
+    if (!request_ || !current.isValid())
+        return;
+    cart_.book().removeLine(*request_,
+                            lines_->lines().at(static_cast<std::size_t>(current.row())).productId);
+    lines_->load(*request_);
+    showTotals();
+    cart_.refresh();
+}
+
+output::RequestDocument RequestWindow::document() const {
+    app::TDM& dm = cart_.dataModule();
+    output::RequestDocument d;
+    d.supplier = dm.qryMainInfo.isOpen() ? dm.qryMainInfo.value("NAME").toString() : QString();
+    d.customer = dm.qryCustomer.isOpen() ? dm.qryCustomer.value("NAME").toString() : QString();
+    d.customerCode = dm.CustomerCode();
+    if (request_) {
+        d.header = cart_.book().header(*request_);
+        d.lines = lines_->lines();
+    }
+    return d;
+}
+
+QString RequestWindow::printToPdf() {
+    if (!request_)
+        return {};
+    const output::RequestDocument d = document();
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("request-%1.pdf").arg(d.header.number));
+    try {
+        output::writeRequestPdf(d, path);
+    } catch (const output::PrintError& e) {
+        userMessages().show(
+            MessageKind::Error,
+            text("Не удалось напечатать заявку: %1").arg(QString::fromUtf8(e.what())));
+        return {};
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return path;
+}
+
+void RequestWindow::printOnPrinter() {
+    if (!request_)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        output::paintRequest(printer, document());
+    } catch (const output::PrintError& e) {
+        userMessages().show(
+            MessageKind::Error,
+            text("Не удалось напечатать заявку: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void RequestWindow::exportToWorkbook() {
+    if (request_)
+        ExportTableToExcel(grLines, output::RequestLinesExport(lines_->lines()));
+}
+
+void RequestWindow::sendToSupplier() {
+    if (!request_)
+        return;
+    if (sendRequest(cart_, *request_).delivered)
+        extra_ = request_;
+    showRequest(request_);
+}
+
+} // namespace vendra::ui
