@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 namespace vendra::bench {
@@ -83,42 +86,50 @@ QString upgradedCatalogue(const QString& made) {
                                  .arg(version.build);
     if (QFile::exists(upgraded))
         return upgraded;
-    const QString making =
-        upgraded + QStringLiteral(".%1.making").arg(QCoreApplication::applicationPid());
-    QFile::remove(making);
-    if (!QFile::copy(made, making))
-        throw std::runtime_error("cannot copy the bench catalogue to " + making.toStdString());
-    {
+    return keepInBenchCache(upgraded, [&](const QString& making) {
+        if (!QFile::copy(made, making))
+            throw std::runtime_error("cannot copy the bench catalogue to " + making.toStdString());
         db::CatalogueDb database;
         db::ConnectParams params;
         params.database = making;
         database.attach(params);
         db::ApplyEveryBlock(database, script);
-    }
-    // Another run may have kept its own meanwhile: either will do.
-    if (!QFile::rename(making, upgraded)) {
-        QFile::remove(making);
-        if (!QFile::exists(upgraded))
-            throw std::runtime_error("cannot keep the bench catalogue " + upgraded.toStdString());
-    }
-    return upgraded;
+    });
 }
 
 } // namespace
 
+QString benchCacheFolder() {
+    QString folder = qEnvironmentVariable("VENDRA_BENCH_CACHE");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                 QStringLiteral("/vendra-bench");
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot make the bench cache folder " + folder.toStdString());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+QString keepInBenchCache(const QString& cached, const std::function<void(const QString&)>& make) {
+    const QTemporaryDir making(QFileInfo(cached).absolutePath() + QStringLiteral("/making-XXXXXX"));
+    if (!making.isValid())
+        throw std::runtime_error("cannot make a private folder beside " + cached.toStdString());
+    const QString made = making.filePath(QFileInfo(cached).fileName());
+    make(made);
+    if (!QFile::rename(made, cached) && !QFile::exists(cached))
+        throw std::runtime_error("cannot keep " + cached.toStdString());
+    return cached;
+}
+
 void copyBenchCatalogue(const QString& path, int products, int groups) {
-    const QString folder = qEnvironmentVariable("VENDRA_BENCH_CACHE", "/var/tmp/vendra-bench");
-    QDir().mkpath(folder);
     // The generator's revision is part of the name: a changed generator makes a new file.
-    const QString cached =
-        QStringLiteral("%1/catalogue-r2-%2-%3.fdb").arg(folder).arg(products).arg(groups);
-    if (!QFile::exists(cached)) {
-        const QString making = cached + QStringLiteral(".making");
-        QFile::remove(making);
-        createBenchCatalogue(making, products, groups);
-        if (!QFile::rename(making, cached))
-            throw std::runtime_error("cannot keep the bench catalogue in " + folder.toStdString());
-    }
+    const QString cached = QStringLiteral("%1/catalogue-r2-%2-%3.fdb")
+                               .arg(benchCacheFolder())
+                               .arg(products)
+                               .arg(groups);
+    if (!QFile::exists(cached))
+        keepInBenchCache(
+            cached, [&](const QString& making) { createBenchCatalogue(making, products, groups); });
     QFile::remove(path);
     if (!QFile::copy(upgradedCatalogue(cached), path))
         throw std::runtime_error("cannot copy the bench catalogue to " + path.toStdString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace vendra::db {
 class Transaction;
@@ -14,8 +15,18 @@ namespace vendra::bench {
 // ремонта", rate 41.25 and a customer discount of 3 %.
 void createBenchCatalogue(const QString& path, int products, int groups);
 
+// The folder where benchmarks keep what is slow to make (catalogues of a size, a catalogue that
+// holds a first package): $VENDRA_BENCH_CACHE, or vendra-bench in the user's own cache folder,
+// readable by the user alone.
+QString benchCacheFolder();
+
+// Keeps a file in the cache under `cached`: `make` writes it at the path it is given, in a
+// private folder of this run's, and it is then moved into place whole. When another run kept
+// the same file meanwhile, either will do. Returns `cached`.
+QString keepInBenchCache(const QString& cached, const std::function<void(const QString&)>& make);
+
 // Gives `path` a copy of that catalogue at the program's schema version, created once per
-// size and kept under /var/tmp/vendra-bench (or $VENDRA_BENCH_CACHE) for the next runs; a
+// size and kept in the bench cache folder for the next runs; a
 // catalogue kept by an older program is brought up to date by the upgrade blocks once, and
 // kept beside it with the version in its name.
 void copyBenchCatalogue(const QString& path, int products, int groups);

@@ -13,6 +13,13 @@
 
 namespace vendra::bench {
 
+// `--smoke` among the arguments: the test suite's run of a benchmark at a tiny size, which must
+// finish and print its figures; they mean nothing at that size.
+inline bool smokeRun(int argc, char** argv) {
+    return std::any_of(argv + 1, argv + argc,
+                       [](const char* arg) { return QString::fromLatin1(arg) == "--smoke"; });
+}
+
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

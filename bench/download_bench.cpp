@@ -26,7 +26,7 @@ using namespace vendra;
 
 namespace {
 
-constexpr qint64 PackageBytes = 200LL * 1024 * 1024;
+qint64 PackageBytes = 200LL * 1024 * 1024; // 2 MiB in a smoke run
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -116,6 +116,9 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool smoke = bench::smokeRun(argc, argv);
+    if (smoke)
+        PackageBytes = 2LL * 1024 * 1024;
     QTemporaryDir dir;
     const QString site = dir.filePath("site");
     QDir().mkpath(site);
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
             throw std::runtime_error("curl failed");
     };
     fetch(QString()); // warm the page cache and the connection set-up
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int rounds = smoke ? 1 : argc > 1 ? std::atoi(argv[1]) : 5;
     const std::vector<double> medians =
         bench::medianSeconds({curl, program, programChecked}, rounds);
     const double mb = PackageBytes / (1024.0 * 1024.0);

@@ -3,8 +3,8 @@
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "app/DataModule.h"
-#include "db/FbClient.h"
 #include "common/UserMessages.h"
+#include "db/FbClient.h"
 #include "output/DatasetExport.h"
 
 #include <QCoreApplication>
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     app::TDM dm(program, {});
     dm.DataBankCreate();
     dm.qryProducts.open();
+    dm.qryProducts.fetchAll(); // the export writes the whole list
     if (dm.qryProducts.recordCount() != Products)
         throw std::runtime_error("wrong row count");
 

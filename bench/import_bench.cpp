@@ -12,13 +12,14 @@
 // holds the first, once as the program does it, keeping each product's history, and once with
 // the product procedure of before the history. The catalogue holding the first package is made
 // once per size, schema and procedure and kept in the benchmarks' cache folder
-// (/var/tmp/vendra-bench or $VENDRA_BENCH_CACHE); each replacing run works on a copy. Each side
+// ($VENDRA_BENCH_CACHE or ~/.cache/vendra-bench); each replacing run works on a copy. Each side
 // reports the bytes its process wrote to the disk per record (write_bytes of /proc/self/io).
 //
 //     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
 //                                                 replace-plain (without history)
 
+#include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
@@ -316,30 +317,23 @@ QString keptFirstCatalogue(bool history) {
     hash.addData(db::upgradeScriptLines().join(u'\n').toUtf8());
     if (!history)
         hash.addData(QByteArray(ProductsWithoutHistory) + NoWithdrawal);
-    const QString folder = qEnvironmentVariable("VENDRA_BENCH_CACHE", "/var/tmp/vendra-bench");
-    QDir().mkpath(folder);
     return QStringLiteral("%1/import-first-r1-%2-%3.fdb")
-        .arg(folder)
+        .arg(bench::benchCacheFolder())
         .arg(Products)
         .arg(QString::fromLatin1(hash.result().toHex().left(16)));
 }
 
 // Imports the first package into a new catalogue with forced writes and keeps it.
 void keepFirstCatalogue(const QString& first, bool history) {
-    const QString kept = keptFirstCatalogue(history);
-    const QString making = kept + QStringLiteral(".making");
-    {
+    bench::keepInBenchCache(keptFirstCatalogue(history), [&](const QString& making) {
         Installation installation(true);
         {
             Catalogue catalogue(installation, history);
             importPackage(catalogue.importer, first);
         }
-        QFile::remove(making);
         if (!QFile::copy(installation.program.defaultDatabase(), making))
             throw std::runtime_error("cannot keep the catalogue in " + making.toStdString());
-    }
-    if (!QFile::rename(making, kept))
-        throw std::runtime_error("cannot keep the catalogue in " + kept.toStdString());
+    });
 }
 
 // The import of `package` into a new catalogue; with `first`, into a copy of the kept

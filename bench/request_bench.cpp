@@ -18,9 +18,9 @@ using namespace vendra;
 
 namespace {
 
-constexpr int Products = 20000;
-constexpr int Lines = 1000;
-constexpr int Rounds = 7;
+int Products = 20000;
+int Lines = 1000;
+int Rounds = 7;
 
 db::Fixed4 fx(const char* text) {
     return *db::Fixed4::parse(text);
@@ -31,6 +31,11 @@ db::Fixed4 fx(const char* text) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (bench::smokeRun(argc, argv)) {
+        Products = 500;
+        Lines = 50;
+        Rounds = 1;
+    }
     db::FbClientScope client;
     QTemporaryDir dir;
     const QString path = dir.filePath("price.fdb");

@@ -6,13 +6,13 @@
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
 #include "app/Scrambler.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
 #include "db/FbClient.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "common/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,8 +78,14 @@ int main(int argc, char** argv) {
     dm.DataBankCreate();
     db::Dataset plain("plain", dm.database());
     plain.setSelectSql(db::productQuerySql({}));
+    // Lists read their first batch when opened; the whole list is what the price calculation
+    // is measured on.
+    auto readWhole = [](db::Dataset& list) {
+        list.reopen();
+        list.fetchAll();
+    };
     const auto open =
-        bench::medianSeconds({[&] { plain.reopen(); }, [&] { dm.qryProducts.reopen(); }}, 5);
+        bench::medianSeconds({[&] { readWhole(plain); }, [&] { readWhole(dm.qryProducts); }}, 5);
     if (plain.recordCount() != Products || dm.qryProducts.recordCount() != Products)
         throw std::runtime_error("wrong row count");
 

@@ -3,8 +3,10 @@
 // 48 MB of line breaks and one line of 48 MB of field separators. Each measurement runs in a child
 // process of its own, which reports how far its resident memory rose above where it stood before
 // reading; three rounds, interleaved, median. Exits with 1 when the reader takes more than three
-// times the file's size.
+// times the file's size (a smoke run, --smoke, reads files a hundredth of the size and exits
+// with 0).
 
+#include "BenchSupport.h"
 #include "update/PackageText.h"
 #include "update/TextFileParser.h"
 
@@ -87,25 +89,29 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool smoke = bench::smokeRun(argc, argv);
+    const int lines = smoke ? 1000 : 100000;
+    const qint64 big = smoke ? 480'000 : 48'000'000;
     QTemporaryDir dir;
     QByteArray products;
-    for (int id = 1; id <= 100000; ++id)
+    for (int id = 1; id <= lines; ++id)
         products += QByteArray("|") + QByteArray::number(id) + "|" + QByteArray::number(id % 200) +
                     "|ABC-" + QByteArray::number(id) + "|SC-" + QByteArray::number(id * 7) +
                     "|Piston ring|Piston ring set, chrome, for engines of the series|" +
                     QByteArray::number(id % 10) + "|" + QByteArray::number(id % 997) +
                     ".25|0|4|76 mm|" + QByteArray::number(id / 3) + "\r\n";
+    const QByteArray megabytes = QByteArray::number(big / 1e6);
     const struct {
-        const char* name;
+        QByteArray name;
         QString path;
         qint64 size;
     } files[] = {
-        {"100,000 product lines", writeFile(dir, "products", products), products.size()},
-        {"48 MB of line breaks", writeFile(dir, "breaks", QByteArray(48'000'000, '\n')),
-         48'000'000},
-        {"one line of 48 MB of \"|\"", writeFile(dir, "separators", QByteArray(48'000'000, '|')),
-         48'000'000},
+        {QByteArray::number(lines) + " product lines", writeFile(dir, "products", products),
+         products.size()},
+        {megabytes + " MB of line breaks", writeFile(dir, "breaks", QByteArray(big, '\n')), big},
+        {"one line of " + megabytes + " MB of \"|\"",
+         writeFile(dir, "separators", QByteArray(big, '|')), big},
     };
     products.clear();
     products.squeeze();
@@ -124,9 +130,10 @@ int main() {
         std::sort(bytes.begin(), bytes.end());
         const double sizeKiB = f.size / 1024.0;
         const double ratio = reader[1] / sizeKiB;
-        std::printf("%-28s %7.1f MiB %10.1f MiB %10.1f MiB %7.2fx %7.2fx\n", f.name, sizeKiB / 1024,
-                    bytes[1] / 1024.0, reader[1] / 1024.0, ratio, bytes[1] / sizeKiB);
+        std::printf("%-28s %7.1f MiB %10.1f MiB %10.1f MiB %7.2fx %7.2fx\n", f.name.constData(),
+                    sizeKiB / 1024, bytes[1] / 1024.0, reader[1] / 1024.0, ratio,
+                    bytes[1] / sizeKiB);
         withinBound = withinBound && ratio <= 3.0;
     }
-    return withinBound ? 0 : 1;
+    return withinBound || smoke ? 0 : 1;
 }

@@ -32,8 +32,8 @@ using namespace vendra::db;
 
 namespace {
 
-constexpr int kRows = 1'000'000;
-constexpr int kRounds = 3;
+int kRows = 1'000'000; // 2,000 in a smoke run
+int kRounds = 3;
 
 struct Comparison {
     const char* title;
@@ -198,6 +198,10 @@ void fillDatabase(CatalogueDb& database, const QDir& dir, FunctionForm form) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool bugcheckAbort = app.arguments().contains(QStringLiteral("--bugcheck-abort"));
+    if (vendra::bench::smokeRun(argc, argv)) {
+        kRows = 2000;
+        kRounds = 1;
+    }
     int status = 0;
     try {
         QTemporaryDir dir;
