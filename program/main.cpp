@@ -1,15 +1,16 @@
 #include "app/DataModule.h"
 #include "app/DecimalSeparator.h"
 #include "app/ProgramFiles.h"
+#include "app/RunningInstance.h"
 #include "app/StartupSequence.h"
 #include "app/TerminationSignals.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/dialogs/FirstDayDialog.h"
 #include "ui/shell/FontDatabaseWarmUp.h"
 #include "ui/shell/GuardedApplication.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/shell/RussianDialogs.h"
 #include "ui/support/WidgetMessages.h"
 
@@ -70,6 +71,11 @@ int main(int argc, char* argv[]) {
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
+    // A second start on the same catalogue brings the running window forward and ends.
+    std::unique_ptr<app::RunningInstance> instance =
+        app::RunningInstance::claim(app::RunningInstance::catalogueKey(program, params));
+    if (!instance)
+        return 0;
     std::unique_ptr<app::TDM> started = app::StartUp(program, params, [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
@@ -80,6 +86,13 @@ int main(int argc, char* argv[]) {
 
     try {
         ui::TMain window(dataModule, ui::attachProductCatalogue);
+        QObject::connect(instance.get(), &app::RunningInstance::comeForwardAsked, &window,
+                         [&window] {
+                             if (window.isMinimized())
+                                 window.showNormal();
+                             window.raise();
+                             window.activateWindow();
+                         });
         window.show();
         QTimer::singleShot(0, &window, &ui::LogWindowShown);
         // A new customer's catalogue is completed and filled before anything else.
