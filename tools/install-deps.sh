@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   clang libclang-rt-14-dev
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 libib-util
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix wine wine64
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev qt6-translations-l10n
   libzip-dev zip unzip
   libxlsxwriter-dev python3-openpyxl

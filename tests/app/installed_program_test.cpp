@@ -68,11 +68,14 @@ void expectCleanStart(const UnattendedRun& run) {
         << run.log.toStdString();
 }
 
-// The Debian package of this build, made and unpacked once for every test of the run.
+// The Debian packages of this build, made and unpacked once for every test of the run: the
+// client and the server's function library, each unpacked into a root of its own.
 struct UnpackedPackage {
     QTemporaryDir dir;
     QString deb;
     QString root;
+    QString serverDeb;
+    QString serverRoot;
     QString failure;
 
     static const UnpackedPackage& get() {
@@ -86,13 +89,17 @@ private:
             runCommand("cpack", {"-G", "DEB", "--config", VENDRA_BUILD_DIR "/CPackConfig.cmake",
                                  "-B", dir.filePath("package")});
         const QStringList debs = QDir(dir.filePath("package")).entryList({"vendra_*.deb"});
-        if (pack.exitCode != 0 || debs.size() != 1) {
+        const QStringList serverDebs = QDir(dir.filePath("package")).entryList({"vendrafn_*.deb"});
+        if (pack.exitCode != 0 || debs.size() != 1 || serverDebs.size() != 1) {
             failure = pack.output;
             return;
         }
         deb = dir.filePath("package/" + debs.first());
         root = dir.filePath("root");
-        if (runCommand("dpkg-deb", {"-x", deb, root}).exitCode != 0)
+        serverDeb = dir.filePath("package/" + serverDebs.first());
+        serverRoot = dir.filePath("server-root");
+        if (runCommand("dpkg-deb", {"-x", deb, root}).exitCode != 0 ||
+            runCommand("dpkg-deb", {"-x", serverDeb, serverRoot}).exitCode != 0)
             failure = QStringLiteral("dpkg-deb -x failed");
     }
 };
@@ -114,8 +121,8 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
     // The client library is loaded at run time, so it is named; linked libraries come from
     // dpkg-shlibdeps.
     const Command depends = runCommand("dpkg-deb", {"-f", deb, "Depends"});
-    for (const char* package : {"libfbclient2", "firebird3.0-server-core", "libqt6widgets6",
-                                "libzip4", "libxlsxwriter4", "libib-util"})
+    for (const char* package :
+         {"libfbclient2", "firebird3.0-server-core", "libqt6widgets6", "libzip4", "libxlsxwriter4"})
         EXPECT_TRUE(depends.output.contains(package))
             << package << " in " << depends.output.toStdString();
     // The guide opens in the desktop's browser through xdg-open.
@@ -131,8 +138,7 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
     for (const char* file :
          {"/usr/bin/vendra-admin", "/usr/share/vendra/vendra.html", "/usr/share/vendra/upd.def",
-          "/usr/share/icons/hicolor/scalable/apps/example.vendra.Vendra.svg",
-          "/usr/" VENDRA_UDF_DIR "/vendrafn.so"})
+          "/usr/share/icons/hicolor/scalable/apps/example.vendra.Vendra.svg"})
         EXPECT_TRUE(QFileInfo::exists(root + file)) << file;
 
     const QStringList installed = listing(root);
@@ -153,6 +159,25 @@ TEST_F(InstalledProgram, DebianPackageRunsFromTheUserFolders) {
     expectCleanStart(second);
     EXPECT_EQ(inode(dataFile("DB/price.fdb")), database) << "the catalogue was made again";
     EXPECT_EQ(listing(root), installed);
+}
+
+// A server machine installs the function library alone: it comes with the server that loads
+// it and the library it links, and the client package no longer carries it.
+TEST_F(InstalledProgram, TheServersFunctionLibraryIsAPackageOfItsOwn) {
+    const UnpackedPackage& package = UnpackedPackage::get();
+    ASSERT_TRUE(package.failure.isEmpty()) << package.failure.toStdString();
+    const QString depends = runCommand("dpkg-deb", {"-f", package.serverDeb, "Depends"}).output;
+    for (const char* needed : {"firebird3.0-server ", "libib-util"})
+        EXPECT_TRUE(depends.contains(needed)) << needed << " in " << depends.toStdString();
+    EXPECT_FALSE(depends.contains("libqt6")) << depends.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(package.serverRoot + "/usr/" VENDRA_UDF_DIR "/vendrafn.so"));
+    EXPECT_FALSE(QFileInfo::exists(package.root + "/usr/" VENDRA_UDF_DIR "/vendrafn.so"));
+    EXPECT_TRUE(QFileInfo::exists(package.serverRoot + "/usr/share/doc/vendrafn/copyright"));
+    const QStringList files = listing(package.serverRoot);
+    EXPECT_TRUE(files.filter(QStringLiteral("/usr/bin")).isEmpty())
+        << files.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        runCommand("dpkg-deb", {"-f", package.deb, "Suggests"}).output.contains("vendrafn"));
 }
 
 TEST_F(InstalledProgram, ReadOnlyFolderReadsTheAdministratorsFileAndWritesTheUsers) {
