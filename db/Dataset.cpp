@@ -84,20 +84,11 @@ void Dataset::applyFormats() {
 }
 
 int Dataset::fieldIndex(const QString& name) const {
-    for (const auto& [characters, index] : lookups_)
-        if (characters && characters == name.constData())
-            return index;
     // Callers mostly name fields in upper case already: try that before folding the case.
     auto it = fieldByName_.constFind(name);
     if (it == fieldByName_.cend())
         it = fieldByName_.constFind(name.toUpper());
-    const int index = it == fieldByName_.cend() ? -1 : it.value();
-    if (index >= 0 && !const_cast<QString&>(name).data_ptr().d_ptr()) {
-        // Literal text (QStringLiteral): its characters keep their address for the run.
-        lookups_[nextLookup_] = {name.constData(), index};
-        nextLookup_ = (nextLookup_ + 1) % lookups_.size();
-    }
-    return index;
+    return it == fieldByName_.cend() ? -1 : it.value();
 }
 
 namespace {
@@ -169,7 +160,6 @@ void Dataset::buildFields(const Statement& statement) {
     fields_ = std::move(fields);
     columnOfField_ = std::move(columns);
     fieldByName_.clear();
-    lookups_ = {};
     for (size_t i = 0; i < fields_.size(); ++i)
         fieldByName_.insert(fields_[i].name, static_cast<int>(i));
     applyFormats();

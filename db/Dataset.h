@@ -32,7 +32,6 @@
 #include <QObject>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,7 +108,7 @@ public:
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& field(int index) const { return fields_.at(index); }
-    // -1 when unknown. A literal name (QStringLiteral) is looked up once per field layout.
+    // -1 when unknown; the name in any case.
     int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
@@ -216,9 +215,6 @@ private:
     int current_ = -1;
     bool calculating_ = false;
     int recalculating_ = -1; // the loaded row that recalculate() is calculating in place
-    // Recent lookups by the address of the name's characters.
-    mutable std::array<std::pair<const QChar*, int>, 8> lookups_{};
-    mutable size_t nextLookup_ = 0;
     bool eof_ = true;
     bool open_ = false;
     bool fetching_ = false;   // the cursor has rows not read yet

@@ -1,11 +1,12 @@
 #include "ui/catalogue/ShowActionsWindow.h"
 
+#include "common/SourceText.h"
+#include "ui/grid/GridExportCommand.h"
+#include "ui/grid/ProductGridColumns.h"
+#include "ui/request/RequestCommands.h"
 #include "ui/shell/Colours.h"
 #include "ui/shell/DesignScale.h"
-#include "ui/grid/GridExportCommand.h"
-#include "ui/request/RequestCommands.h"
 #include "ui/shell/WindowSettings.h"
-#include "common/SourceText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,7 +23,6 @@
 #include <QShowEvent>
 #include <QTableView>
 #include <QThread>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vendra::ui {
@@ -72,7 +72,6 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
 TfShowActions::~TfShowActions() = default;
 
 void TfShowActions::buildControls() {
-    const QColor tooltip = QToolTip::palette().color(QPalette::ToolTipBase);
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
     RxLabel2 = colouredLabel("На все нижеперечисленные позиции, которые отмечены в прайс-листе",
@@ -99,17 +98,14 @@ void TfShowActions::buildControls() {
 
     grShowActions = new QTableView;
     grShowActions->setObjectName("grShowActions");
-    std::vector<GridColumn> columns{
-        {"NAME", u("Полный код"), 109},
-        {"SHORTCODE", u("Ориг.код"), 72},
-        {"FULLNAME", u("Наименование"), 137},
-        {"DESCRIPTION", u("Описание"), 161},
-        {"UNITNAME", u("Ед. изм."), 45},
-        {"PRICE_RETAIL_GRN", u("Цена"), 64, false, true, tooltip},
-        {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true, MoneyGreen}};
-    columns[2].stretch = true;
-    columns[2].shrinkTo = 60;
-    columns[5].widestText = columns[6].widestText = widestPrice();
+    std::vector<GridColumn> columns{{"NAME", u("Полный код"), 109},
+                                    {"SHORTCODE", u("Ориг.код"), 72},
+                                    GridColumn("FULLNAME", u("Наименование"), 137).stretching(60),
+                                    {"DESCRIPTION", u("Описание"), 161},
+                                    {"UNITNAME", u("Ед. изм."), 45},
+                                    {"PRICE_RETAIL_GRN", u("Цена"), 64, false, true},
+                                    {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true}};
+    giveProductLooks(columns);
     model_ = new DatasetTableModel(qryListActions, std::move(columns), this);
     model_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     model_->attach(*grShowActions);
