@@ -339,6 +339,8 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
         return headerText(section);
     case PlainTitleRole:
         return col.title;
+    case FieldNameRole:
+        return col.field.toUpper();
     case Qt::ToolTipRole:
         return col.titleHint.isEmpty() ? QVariant() : QVariant(col.titleHint);
     case Qt::BackgroundRole:
