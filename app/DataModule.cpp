@@ -68,13 +68,7 @@ void TDM::setUpDatasets() {
                                "IN_PACK", "RAZMER", "PRICE_RETAIL_EURO", "FLAG_PICTURE"});
     // The list's columns with their formats; the calculated ones are filled below: the
     // prices, the quantity in the request draft and what the last catalogue package changed.
-    for (const db::ProductColumn& column : db::productColumns()) {
-        const QString format = QString::fromLatin1(column.format);
-        if (column.calculated)
-            qryProducts.addCalculatedField(column.name(), format);
-        else if (!format.isEmpty())
-            qryProducts.setDisplayFormat(column.name(), format);
-    }
+    db::addProductColumns(qryProducts);
     qryProducts.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
     qryProducts.setEditFormat("PRICE_RETAIL", "0.00");
     qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {

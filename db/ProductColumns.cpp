@@ -1,5 +1,7 @@
 #include "ProductColumns.h"
 
+#include "Dataset.h"
+
 namespace vendra::db {
 
 namespace {
@@ -91,6 +93,18 @@ const ProductColumn* findProductColumn(QStringView field) {
         if (field.compare(QLatin1StringView(column.field), Qt::CaseInsensitive) == 0)
             return &column;
     return nullptr;
+}
+
+void addProductColumns(Dataset& dataset, const QStringList& fields) {
+    for (const ProductColumn& column : productColumns()) {
+        if (!fields.isEmpty() && !fields.contains(column.name(), Qt::CaseInsensitive))
+            continue;
+        const QString format = QString::fromLatin1(column.format);
+        if (column.calculated)
+            dataset.addCalculatedField(column.name(), format);
+        else if (!format.isEmpty())
+            dataset.setDisplayFormat(column.name(), format);
+    }
 }
 
 QString orderIndexName(const ProductColumn& column, bool descending) {

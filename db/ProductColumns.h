@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <Qt>
 #include <vector>
 
 namespace vendra::db {
+
+class Dataset;
 
 // How a grid sets a column off from the others; the grids pick the colours.
 enum class ProductColumnLook {
@@ -48,6 +51,11 @@ struct ProductColumn {
 const std::vector<ProductColumn>& productColumns();
 // The column of that field (any case); nullptr when the list has none.
 const ProductColumn* findProductColumn(QStringView field);
+
+// Gives a dataset of product rows the table's calculated fields (for its calculated-fields
+// handler to fill) and display formats: of the columns named, or of every column when none
+// is named.
+void addProductColumns(Dataset& dataset, const QStringList& fields = {});
 
 // The name of the index that serves the column's order ("IX_PRODUCTS_NAME_ORDER", for a
 // descending order "IX_PRODUCTS_NAME_DESC": with _ORDER_DESC the longer names would pass

@@ -1,6 +1,7 @@
 #include "ui/catalogue/DetailPanes.h"
 
 #include "db/DisplayFormat.h"
+#include "db/ProductColumns.h"
 #include "ui/grid/GridHabits.h"
 #include "ui/grid/ProductGridColumns.h"
 #include "ui/shell/DesignScale.h"
@@ -124,10 +125,8 @@ void DetailPanes::setUpProductShaped(db::Dataset& dataset, const QString& proced
                            "PRICE_RETAIL_GRN", "DISCOUNT", "FLAG_ACTION", "SHORTCODE", "UNITNAME",
                            "RAZMER", "IN_PACK", "PRICE_RETAIL_EURO", "REST", "ID_ANALOG",
                            "ID_PRODUCT"});
-    dataset.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");
-    dataset.addCalculatedField("PRICE_RETAIL_EURO", "#,###0.00");
+    db::addProductColumns(dataset, {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO", "IN_PACK"});
     dataset.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
-    dataset.setDisplayFormat("IN_PACK", "#,###0.##");
     dataset.setDisplayFormat("REST", "#,###0.##");
     dataset.setCalcFieldsHandler([this](db::Dataset& d) { dm_.qryProductsCalcFields(d); });
 }

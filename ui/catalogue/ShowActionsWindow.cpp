@@ -1,6 +1,7 @@
 #include "ui/catalogue/ShowActionsWindow.h"
 
 #include "common/SourceText.h"
+#include "db/ProductColumns.h"
 #include "ui/grid/GridExportCommand.h"
 #include "ui/grid/ProductGridColumns.h"
 #include "ui/request/RequestCommands.h"
@@ -62,8 +63,7 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
                                   "ID_GROUP", "ID_UNIT", "UNITNAME", "PRICE_RETAIL", "WARNING",
                                   "FLAG_ACTION", "ID_ANALOG", "DISCOUNT", "PRICE_RETAIL_GRN",
                                   "PRICE_RETAIL_EURO"});
-    qryListActions.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");
-    qryListActions.addCalculatedField("PRICE_RETAIL_EURO", "#,###0.00");
+    db::addProductColumns(qryListActions, {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     qryListActions.setCalcFieldsHandler([this](db::Dataset& d) { dm_.qryProductsCalcFields(d); });
     buildControls();
     openList(); // FormCreate
