@@ -74,10 +74,10 @@ void TDM::setUpDatasets() {
     qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {
         qryProductsCalcFields(d);
         db::calculateProductChange(d, priceDate_);
-        d.setValue(QStringLiteral("REQUESTED"),
-                   requestedQuantity_
-                       ? requestedQuantity_(d.value(QStringLiteral("ID_PRODUCT")).toInt())
-                       : db::DbValue());
+        static const db::FieldName requested(QStringLiteral("REQUESTED"));
+        static const db::FieldName product(QStringLiteral("ID_PRODUCT"));
+        d.setValue(requested, requestedQuantity_ ? requestedQuantity_(d.value(product).toInt())
+                                                 : db::DbValue());
     });
 
     const QString details = "NAME, ADDRESS, PHONE, FAX, BANK, TAX_NUMBER, TAX_NDS_NUMBER";

@@ -1,5 +1,7 @@
 #include "Dataset.h"
 
+#include <atomic>
+
 #include "CatalogueDb.h"
 #include "DisplayFormat.h"
 #include "FbError.h"
@@ -91,6 +93,14 @@ int Dataset::fieldIndex(const QString& name) const {
     return it == fieldByName_.cend() ? -1 : it.value();
 }
 
+int Dataset::fieldIndex(const FieldName& name) const {
+    if (name.layout_ != layout_ || layout_ == 0) {
+        name.index_ = fieldIndex(name.name_);
+        name.layout_ = layout_;
+    }
+    return name.index_;
+}
+
 namespace {
 
 // Empty texts are written as null.
@@ -160,6 +170,8 @@ void Dataset::buildFields(const Statement& statement) {
     fields_ = std::move(fields);
     columnOfField_ = std::move(columns);
     fieldByName_.clear();
+    static std::atomic<quint64> layouts{0};
+    layout_ = ++layouts;
     for (size_t i = 0; i < fields_.size(); ++i)
         fieldByName_.insert(fields_[i].name, static_cast<int>(i));
     applyFormats();
@@ -352,9 +364,16 @@ bool Dataset::locate(const QString& field, const DbValue& value, LocateOptions o
 }
 
 DbValue Dataset::value(const QString& field) const {
-    const int f = fieldIndex(field);
+    return valueOf(fieldIndex(field), field);
+}
+
+DbValue Dataset::value(const FieldName& field) const {
+    return valueOf(fieldIndex(field), field.name());
+}
+
+DbValue Dataset::valueOf(int f, const QString& name) const {
     if (f < 0)
-        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), name));
     if (calculating_)
         return work_.at(f);
     if (recalculating_ >= 0)
@@ -373,9 +392,16 @@ QString Dataset::displayText(int row, int field) const {
 }
 
 void Dataset::setValue(const QString& field, const DbValue& value) {
-    const int f = fieldIndex(field);
+    setValueOf(fieldIndex(field), field, value);
+}
+
+void Dataset::setValue(const FieldName& field, const DbValue& value) {
+    setValueOf(fieldIndex(field), field.name(), value);
+}
+
+void Dataset::setValueOf(int f, const QString& name, const DbValue& value) {
     if (f < 0)
-        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), name));
     if (recalculating_ >= 0 && fields_[f].calculated) {
         rows_[recalculating_].replace(f, value);
         return;
