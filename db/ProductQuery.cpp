@@ -57,11 +57,6 @@ QString conditions(const ProductQuery& query) {
     return sql;
 }
 
-QString orderColumn(const QString& column, bool ascending) {
-    return QStringLiteral("p.") + columnName(column) + orderCollation(column) +
-           (ascending ? QString() : QStringLiteral(" desc"));
-}
-
 template <class Target> void bindConditions(Target& target, const ProductQuery& query) {
     if (query.typeAhead)
         target.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
@@ -79,12 +74,18 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
 
 } // namespace
 
+QString productOrderTerm(const QString& column, bool ascending) {
+    return QStringLiteral("p.") + columnName(column) + orderCollation(column) +
+           (ascending ? QString() : QStringLiteral(" desc"));
+}
+
 QString productQuerySql(const ProductQuery& query) {
     QString sql = productSelect(query.wholeCatalogue, query.first) + conditions(query);
     if (!query.orderBy.isEmpty()) {
-        sql += QStringLiteral(" order by ") + orderColumn(query.orderBy, !query.orderDescending);
+        sql +=
+            QStringLiteral(" order by ") + productOrderTerm(query.orderBy, !query.orderDescending);
         for (const ProductQuery::OrderColumn& then : query.thenBy)
-            sql += QStringLiteral(", ") + orderColumn(then.column, then.ascending);
+            sql += QStringLiteral(", ") + productOrderTerm(then.column, then.ascending);
     }
     return sql;
 }

@@ -2,6 +2,7 @@
 
 #include "common/SourceText.h"
 #include "db/ProductColumns.h"
+#include "db/ProductQuery.h"
 #include "ui/grid/GridExportCommand.h"
 #include "ui/grid/ProductGridColumns.h"
 #include "ui/request/RequestCommands.h"
@@ -58,7 +59,8 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
                                                "u.id_unit=p.id_unit\n"
                                                "left join groups g on p.id_group=g.id_group\n"
                                                "where p.flag_action=:FLAG_ACTION\n"
-                                               "order by p.name collate pxw_cyrl"));
+                                               "order by ") +
+                                db::productOrderTerm(QStringLiteral("name")));
     qryListActions.setFieldOrder({"ID_PRODUCT", "NAME", "SHORTCODE", "FULLNAME", "DESCRIPTION",
                                   "ID_GROUP", "ID_UNIT", "UNITNAME", "PRICE_RETAIL", "WARNING",
                                   "FLAG_ACTION", "ID_ANALOG", "DISCOUNT", "PRICE_RETAIL_GRN",
