@@ -13,11 +13,12 @@
 #include "app/ScriptChecksum.h"
 #include "app/TerminationSignals.h"
 #include "app/TextLines.h"
+#include "common/UserMessages.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
+#include "db/ProductColumns.h"
 #include "db/Statement.h"
-#include "common/UserMessages.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -65,22 +66,18 @@ void TDM::setUpDatasets() {
                                "PRICE_RETAIL", "PRICE_RETAIL_GRN", "ID_UNIT", "UNITNAME",
                                "SHORTCODE", "WARNING", "ID_ANALOG", "FLAG_ACTION", "DISCOUNT",
                                "IN_PACK", "RAZMER", "PRICE_RETAIL_EURO", "FLAG_PICTURE"});
-    qryProducts.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");
-    qryProducts.addCalculatedField("PRICE_RETAIL_EURO", "#,###0.00");
+    // The list's columns with their formats; the calculated ones are filled below: the
+    // prices, the quantity in the request draft and what the last catalogue package changed.
+    db::addProductColumns(qryProducts);
     qryProducts.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
     qryProducts.setEditFormat("PRICE_RETAIL", "0.00");
-    qryProducts.setDisplayFormat("IN_PACK", "#,###0.##");
-    qryProducts.addCalculatedField("REQUESTED", "#,###0.##");
-    // What the last catalogue package changed: the marks and the price change of the list.
-    qryProducts.addCalculatedField("CHANGE_KIND");
-    qryProducts.addCalculatedField("CHANGE_PERCENT", "#,##0.00");
     qryProducts.setCalcFieldsHandler([this](db::Dataset& d) {
         qryProductsCalcFields(d);
         db::calculateProductChange(d, priceDate_);
-        d.setValue(QStringLiteral("REQUESTED"),
-                   requestedQuantity_
-                       ? requestedQuantity_(d.value(QStringLiteral("ID_PRODUCT")).toInt())
-                       : db::DbValue());
+        static const db::FieldName requested(QStringLiteral("REQUESTED"));
+        static const db::FieldName product(QStringLiteral("ID_PRODUCT"));
+        d.setValue(requested, requestedQuantity_ ? requestedQuantity_(d.value(product).toInt())
+                                                 : db::DbValue());
     });
 
     const QString details = "NAME, ADDRESS, PHONE, FAX, BANK, TAX_NUMBER, TAX_NDS_NUMBER";

@@ -1,5 +1,7 @@
 #include "Dataset.h"
 
+#include <atomic>
+
 #include "CatalogueDb.h"
 #include "DisplayFormat.h"
 #include "FbError.h"
@@ -84,20 +86,19 @@ void Dataset::applyFormats() {
 }
 
 int Dataset::fieldIndex(const QString& name) const {
-    for (const auto& [characters, index] : lookups_)
-        if (characters && characters == name.constData())
-            return index;
     // Callers mostly name fields in upper case already: try that before folding the case.
     auto it = fieldByName_.constFind(name);
     if (it == fieldByName_.cend())
         it = fieldByName_.constFind(name.toUpper());
-    const int index = it == fieldByName_.cend() ? -1 : it.value();
-    if (index >= 0 && !const_cast<QString&>(name).data_ptr().d_ptr()) {
-        // Literal text (QStringLiteral): its characters keep their address for the run.
-        lookups_[nextLookup_] = {name.constData(), index};
-        nextLookup_ = (nextLookup_ + 1) % lookups_.size();
+    return it == fieldByName_.cend() ? -1 : it.value();
+}
+
+int Dataset::fieldIndex(const FieldName& name) const {
+    if (name.layout_ != layout_ || layout_ == 0) {
+        name.index_ = fieldIndex(name.name_);
+        name.layout_ = layout_;
     }
-    return index;
+    return name.index_;
 }
 
 namespace {
@@ -169,7 +170,8 @@ void Dataset::buildFields(const Statement& statement) {
     fields_ = std::move(fields);
     columnOfField_ = std::move(columns);
     fieldByName_.clear();
-    lookups_ = {};
+    static std::atomic<quint64> layouts{0};
+    layout_ = ++layouts;
     for (size_t i = 0; i < fields_.size(); ++i)
         fieldByName_.insert(fields_[i].name, static_cast<int>(i));
     applyFormats();
@@ -362,9 +364,16 @@ bool Dataset::locate(const QString& field, const DbValue& value, LocateOptions o
 }
 
 DbValue Dataset::value(const QString& field) const {
-    const int f = fieldIndex(field);
+    return valueOf(fieldIndex(field), field);
+}
+
+DbValue Dataset::value(const FieldName& field) const {
+    return valueOf(fieldIndex(field), field.name());
+}
+
+DbValue Dataset::valueOf(int f, const QString& name) const {
     if (f < 0)
-        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), name));
     if (calculating_)
         return work_.at(f);
     if (recalculating_ >= 0)
@@ -383,9 +392,16 @@ QString Dataset::displayText(int row, int field) const {
 }
 
 void Dataset::setValue(const QString& field, const DbValue& value) {
-    const int f = fieldIndex(field);
+    setValueOf(fieldIndex(field), field, value);
+}
+
+void Dataset::setValue(const FieldName& field, const DbValue& value) {
+    setValueOf(fieldIndex(field), field.name(), value);
+}
+
+void Dataset::setValueOf(int f, const QString& name, const DbValue& value) {
     if (f < 0)
-        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), field));
+        throw FbError(QStringLiteral("%1 has no field %2.").arg(objectName(), name));
     if (recalculating_ >= 0 && fields_[f].calculated) {
         rows_[recalculating_].replace(f, value);
         return;

@@ -32,7 +32,6 @@
 #include <QObject>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +55,21 @@ struct LocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false; // text starting with the value
     int withinRows = 0;      // look no further than this many rows; 0: to the end
+};
+
+// A field named once by code that reads it row after row (a calculated-fields handler): a
+// dataset finds its index by name once for each field layout it meets, not at every read.
+// For one thread.
+class FieldName {
+public:
+    explicit FieldName(const QString& name) : name_(name.toUpper()) {}
+    const QString& name() const { return name_; }
+
+private:
+    friend class Dataset;
+    QString name_;
+    mutable quint64 layout_ = 0; // the field layout index_ was found in; 0: none yet
+    mutable int index_ = -1;
 };
 
 // A buffered dataset over one select: opening reads the first batch of rows, the rest are
@@ -109,8 +123,9 @@ public:
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& field(int index) const { return fields_.at(index); }
-    // -1 when unknown. A literal name (QStringLiteral) is looked up once per field layout.
+    // -1 when unknown; the name in any case.
     int fieldIndex(const QString& name) const;
+    int fieldIndex(const FieldName& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
     // Whether the select has rows not read yet.
@@ -136,10 +151,12 @@ public:
     bool locate(const QString& field, const DbValue& value, LocateOptions options = {});
 
     DbValue value(const QString& field) const;
+    DbValue value(const FieldName& field) const;
     DbValue value(int row, int field) const;
     QString displayText(int row, int field) const;
     // For the calculated-fields handler: sets a field of the row being calculated.
     void setValue(const QString& field, const DbValue& value);
+    void setValue(const FieldName& field, const DbValue& value);
 
     void refreshCurrent();
     // Editing: edit() starts, setValue() changes the current row's buffer, post() writes
@@ -193,6 +210,9 @@ private:
     // WrittenFields::compare for a row read anew (or gone: readable false).
     QStringList compareWritten(const Row& row, bool readable);
     void calculate(Row& row);
+    // The value and the setting of the field with index f (-1: the dataset has no such field).
+    DbValue valueOf(int f, const QString& name) const;
+    void setValueOf(int f, const QString& name, const DbValue& value);
     void applyFormats();
     void buildFields(const Statement& statement);
 
@@ -208,6 +228,7 @@ private:
     std::vector<FieldDef> calculatedFields_;
     std::vector<int> columnOfField_; // select column of each field; -1 for calculated ones
     QHash<QString, int> fieldByName_;
+    quint64 layout_ = 0; // this field layout's number, unique in the run; 0 before the first
     QStringList fieldOrder_;
     std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;
@@ -216,9 +237,6 @@ private:
     int current_ = -1;
     bool calculating_ = false;
     int recalculating_ = -1; // the loaded row that recalculate() is calculating in place
-    // Recent lookups by the address of the name's characters.
-    mutable std::array<std::pair<const QChar*, int>, 8> lookups_{};
-    mutable size_t nextLookup_ = 0;
     bool eof_ = true;
     bool open_ = false;
     bool fetching_ = false;   // the cursor has rows not read yet

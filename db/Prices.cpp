@@ -61,17 +61,23 @@ ProductPrices computeProductPrices(std::int64_t idProduct, Fixed4 priceRetail,
     return prices;
 }
 
+namespace {
+
+const FieldName IdProduct(QStringLiteral("ID_PRODUCT"));
+const FieldName PriceRetail(QStringLiteral("PRICE_RETAIL"));
+const FieldName GroupDiscount(QStringLiteral("DISCOUNT"));
+const FieldName FlagAction(QStringLiteral("FLAG_ACTION"));
+const FieldName LocalPrice(QStringLiteral("PRICE_RETAIL_GRN"));
+const FieldName EuroPrice(QStringLiteral("PRICE_RETAIL_EURO"));
+
+} // namespace
+
 void calculateProductRow(Dataset& dataset, const PriceSettings& settings) {
-    // Literal names: the dataset finds them without hashing, row after row.
-    const ProductPrices prices =
-        computeProductPrices(dataset.value(QStringLiteral("ID_PRODUCT")).toInt64(),
-                             dataset.value(QStringLiteral("PRICE_RETAIL")).toFixed(),
-                             dataset.value(QStringLiteral("DISCOUNT")),
-                             dataset.value(QStringLiteral("FLAG_ACTION")), settings);
-    dataset.setValue(QStringLiteral("PRICE_RETAIL_GRN"),
-                     prices.local ? DbValue(*prices.local) : DbValue());
-    dataset.setValue(QStringLiteral("PRICE_RETAIL_EURO"),
-                     prices.euro ? DbValue(*prices.euro) : DbValue());
+    const ProductPrices prices = computeProductPrices(
+        dataset.value(IdProduct).toInt64(), dataset.value(PriceRetail).toFixed(),
+        dataset.value(GroupDiscount), dataset.value(FlagAction), settings);
+    dataset.setValue(LocalPrice, prices.local ? DbValue(*prices.local) : DbValue());
+    dataset.setValue(EuroPrice, prices.euro ? DbValue(*prices.euro) : DbValue());
 }
 
 } // namespace vendra::db

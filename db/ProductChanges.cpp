@@ -44,19 +44,29 @@ QString productChangedSql() {
                           " or p.date_price_changed = :CHANGE_DATE)");
 }
 
+namespace {
+
+const FieldName DateWithdrawn(QStringLiteral("DATE_WITHDRAWN"));
+const FieldName DateAppeared(QStringLiteral("DATE_APPEARED"));
+const FieldName DatePriceChanged(QStringLiteral("DATE_PRICE_CHANGED"));
+const FieldName PriceRetail(QStringLiteral("PRICE_RETAIL"));
+const FieldName PricePrev(QStringLiteral("PRICE_PREV"));
+const FieldName ChangeKind(QStringLiteral("CHANGE_KIND"));
+const FieldName ChangePercent(QStringLiteral("CHANGE_PERCENT"));
+
+} // namespace
+
 void calculateProductChange(Dataset& dataset, const QDate& packageDate) {
-    const ProductHistory row{dataset.value(QStringLiteral("DATE_WITHDRAWN")),
-                             dataset.value(QStringLiteral("DATE_APPEARED")),
-                             dataset.value(QStringLiteral("DATE_PRICE_CHANGED")),
-                             dataset.value(QStringLiteral("PRICE_RETAIL")),
-                             dataset.value(QStringLiteral("PRICE_PREV"))};
+    const ProductHistory row{dataset.value(DateWithdrawn), dataset.value(DateAppeared),
+                             dataset.value(DatePriceChanged), dataset.value(PriceRetail),
+                             dataset.value(PricePrev)};
     const ProductChange change =
         packageDate.isValid() ? productChange(row, packageDate) : ProductChange::None;
-    dataset.setValue(QStringLiteral("CHANGE_KIND"),
+    dataset.setValue(ChangeKind,
                      change == ProductChange::None ? DbValue() : DbValue(std::int64_t(change)));
     const auto percent =
         packageDate.isValid() ? priceChangePercent(row, packageDate) : std::optional<Fixed4>();
-    dataset.setValue(QStringLiteral("CHANGE_PERCENT"), percent ? DbValue(*percent) : DbValue());
+    dataset.setValue(ChangePercent, percent ? DbValue(*percent) : DbValue());
 }
 
 } // namespace vendra::db

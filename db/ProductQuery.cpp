@@ -3,24 +3,24 @@
 #include "Dataset.h"
 #include "FbError.h"
 #include "ProductChanges.h"
+#include "ProductColumns.h"
 #include "Statement.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
 namespace vendra::db {
 
 namespace {
 
-QString catalogueSelect() {
-    return QStringLiteral(
-        "select p.*,u.name as unitname, g.discount from products p left join units u on "
-        "p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
-}
-QString wholeCatalogueSelect() {
-    return QStringLiteral(
-        "select p.*,u.name as unitname, g.discount  ,p.searchs from products p left join units u "
-        "on p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
+// The list's select up to "where 1=1", reading at most `first` rows (0: all).
+QString productSelect(bool wholeCatalogue, int first) {
+    QString sql = QStringLiteral("select");
+    if (first > 0)
+        sql += QStringLiteral(" first %1 ").arg(first);
+    sql += wholeCatalogue ? QStringLiteral(" p.*,u.name as unitname, g.discount  ,p.searchs")
+                          : QStringLiteral(" p.*,u.name as unitname, g.discount");
+    return sql + QStringLiteral(" from products p left join units u on p.id_unit=u.id_unit left "
+                                "join groups g on p.id_group=g.id_group where 1=1 ");
 }
 
 // Column names are spliced into the text, so they must be names and nothing else.
@@ -31,12 +31,11 @@ const QString& columnName(const QString& name) {
     return name;
 }
 
-// The text columns of the list are ordered as a Russian reader expects: Ё beside Е,
-// capitals beside small letters; each has an index in that order.
+// A column of the list is ordered in its table entry's collation (ProductColumns.h).
 QString orderCollation(const QString& column) {
-    static const QStringList ordered{"NAME", "SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER"};
-    return ordered.contains(column, Qt::CaseInsensitive) ? QStringLiteral(" collate pxw_cyrl")
-                                                         : QString();
+    const ProductColumn* entry = findProductColumn(column);
+    const QString collation = entry ? QString::fromLatin1(entry->collation) : QString();
+    return collation.isEmpty() ? QString() : QStringLiteral(" collate ") + collation.toLower();
 }
 
 // The query's conditions, each with its parameter, after "where 1=1".
@@ -58,11 +57,6 @@ QString conditions(const ProductQuery& query) {
     return sql;
 }
 
-QString orderColumn(const QString& column, bool ascending) {
-    return QStringLiteral("p.") + columnName(column) + orderCollation(column) +
-           (ascending ? QString() : QStringLiteral(" desc"));
-}
-
 template <class Target> void bindConditions(Target& target, const ProductQuery& query) {
     if (query.typeAhead)
         target.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
@@ -80,16 +74,19 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
 
 } // namespace
 
+QString productOrderTerm(const QString& column, bool ascending) {
+    return QStringLiteral("p.") + columnName(column) + orderCollation(column) +
+           (ascending ? QString() : QStringLiteral(" desc"));
+}
+
 QString productQuerySql(const ProductQuery& query) {
-    QString sql =
-        (query.wholeCatalogue ? wholeCatalogueSelect() : catalogueSelect()) + conditions(query);
+    QString sql = productSelect(query.wholeCatalogue, query.first) + conditions(query);
     if (!query.orderBy.isEmpty()) {
-        sql += QStringLiteral(" order by ") + orderColumn(query.orderBy, !query.orderDescending);
+        sql +=
+            QStringLiteral(" order by ") + productOrderTerm(query.orderBy, !query.orderDescending);
         for (const ProductQuery::OrderColumn& then : query.thenBy)
-            sql += QStringLiteral(", ") + orderColumn(then.column, then.ascending);
+            sql += QStringLiteral(", ") + productOrderTerm(then.column, then.ascending);
     }
-    if (query.first > 0)
-        sql.insert(6, QStringLiteral(" first %1 ").arg(query.first));
     return sql;
 }
 

@@ -47,6 +47,11 @@ struct ProductQuery {
 // :ID_PRODUCT, :CHANGE_DATE). Throws FbError for a column name that is not a plain identifier.
 QString productQuerySql(const ProductQuery& query);
 
+// A term of an order clause over "products p", in the column's collation (ProductColumns.h):
+// "p.name collate pxw_cyrl", descending "... desc". Throws FbError for a column name that is
+// not a plain identifier.
+QString productOrderTerm(const QString& column, bool ascending = true);
+
 // Gives the closed dataset the statement and binds its parameters.
 void setProductQuery(Dataset& dataset, const ProductQuery& query);
 

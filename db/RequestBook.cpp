@@ -40,23 +40,30 @@ struct PricedProduct {
     Fixed4 discount;
 };
 
+// The product's columns a line is priced from, named: both statements that price a line
+// select them, and priceProduct() reads them by these names.
+const QString ProductPriceColumns =
+    QStringLiteral("p.name as product_code, p.fullname as product_name, p.price_retail as "
+                   "product_price, p.flag_action as product_action, p.in_pack as product_pack, "
+                   "g.discount as group_discount");
+
 const QString ProductSelect =
-    QStringLiteral("select p.name, p.fullname, p.price_retail, p.flag_action, p.in_pack, "
-                   "g.discount from products p left join groups g on p.id_group = g.id_group "
+    QStringLiteral("select ") + ProductPriceColumns +
+    QStringLiteral(" from products p left join groups g on p.id_group = g.id_group "
                    "where p.id_product = ?");
 
-// Columns 0 to 5 as in ProductSelect, from `first` on; the product's id is given.
-PricedProduct priceProduct(const Statement& s, int first, std::int64_t productId,
+// The current row holds ProductPriceColumns; the product's id is given.
+PricedProduct priceProduct(const Statement& s, std::int64_t productId,
                            const PriceSettings& settings) {
     PricedProduct p;
     p.found = true;
-    p.code = s.value(first).toString();
-    p.name = s.value(first + 1).toString();
-    p.inPack = s.value(first + 4).toFixed();
-    const DbValue group = s.value(first + 5);
-    const DbValue action = s.value(first + 3);
-    p.prices =
-        computeProductPrices(productId, s.value(first + 2).toFixed(), group, action, settings);
+    p.code = s.value(QStringLiteral("PRODUCT_CODE")).toString();
+    p.name = s.value(QStringLiteral("PRODUCT_NAME")).toString();
+    p.inPack = s.value(QStringLiteral("PRODUCT_PACK")).toFixed();
+    const DbValue group = s.value(QStringLiteral("GROUP_DISCOUNT"));
+    const DbValue action = s.value(QStringLiteral("PRODUCT_ACTION"));
+    p.prices = computeProductPrices(productId, s.value(QStringLiteral("PRODUCT_PRICE")).toFixed(),
+                                    group, action, settings);
     p.discount = appliedDiscount(group, action, settings).value_or(Fixed4{});
     if (!p.prices.local)
         throw RequestError(QStringLiteral("Цена товара %1 не помещается в заявку.").arg(p.name));
@@ -69,7 +76,7 @@ PricedProduct readProduct(Transaction& t, int productId, const PriceSettings& se
     s.execute();
     if (!s.fetch())
         return {};
-    return priceProduct(s, 0, productId, settings);
+    return priceProduct(s, productId, settings);
 }
 
 DbValue optionalValue(const std::optional<Fixed4>& v) {
@@ -347,12 +354,13 @@ void RequestBook::reprice(int requestId) {
         Transaction& t = work.transaction();
         editableRate(t, requestId);
         const PriceSettings settings = prices_();
-        Statement read(t, QStringLiteral("select l.id_product, l.price_euro, p.id_product, "
-                                         "p.name, p.fullname, p.price_retail, p.flag_action, "
-                                         "p.in_pack, g.discount from request_lines l "
-                                         "left join products p on p.id_product = l.id_product "
-                                         "left join groups g on p.id_group = g.id_group "
-                                         "where l.id_request = ?"));
+        Statement read(t, QStringLiteral("select l.id_product, l.price_euro, p.id_product as "
+                                         "catalogue_product, ") +
+                              ProductPriceColumns +
+                              QStringLiteral(" from request_lines l "
+                                             "left join products p on p.id_product = l.id_product "
+                                             "left join groups g on p.id_group = g.id_group "
+                                             "where l.id_request = ?"));
         read.setParams({requestId});
         read.execute();
         struct Priced {
@@ -363,10 +371,10 @@ void RequestBook::reprice(int requestId) {
         };
         std::vector<Priced> priced;
         while (read.fetch()) {
-            const int productId = read.value(0).toInt();
-            if (read.value(2).isNull()) {
+            const int productId = read.value(QStringLiteral("ID_PRODUCT")).toInt();
+            if (read.value(QStringLiteral("CATALOGUE_PRODUCT")).isNull()) {
                 // Gone from the catalogue: its euro price at today's rate.
-                const Fixed4 euro = read.value(1).toFixed();
+                const Fixed4 euro = read.value(QStringLiteral("PRICE_EURO")).toFixed();
                 const auto local =
                     roundHalfEven(euro.toLongDouble() * settings.rate.toLongDouble(), 4);
                 priced.push_back({productId, local.value_or(Fixed4{}),
@@ -374,7 +382,7 @@ void RequestBook::reprice(int requestId) {
                                   std::nullopt});
                 continue;
             }
-            const PricedProduct p = priceProduct(read, 3, productId, settings);
+            const PricedProduct p = priceProduct(read, productId, settings);
             priced.push_back({productId, *p.prices.local, p.prices.euro, p.discount});
         }
         read.close();

@@ -8,6 +8,10 @@
 namespace vendra::update {
 namespace {
 
+// A text field, cut to `length` characters (0: kept whole).
+constexpr ImportColumn Text(int field, int length = 0) {
+    return {field, length, FieldKind::Text};
+}
 constexpr ImportColumn Integer(int field) {
     return {field, 0, FieldKind::Integer};
 }
@@ -20,19 +24,21 @@ constexpr ImportColumn Price(int field) {
 
 } // namespace
 
-const ImportLayout UnitsLayout{"DATA/units",
-                               "EXECUTE PROCEDURE SP_IMPORT_UNIT_1 (:ST,:ID_UNIT,:NAME)",
-                               {{0}, Integer(1), {2, 10}},
-                               QString::fromUtf8("Импортируем ед.изм: "),
-                               {2, 10},
-                               QString::fromUtf8("Импорт ед.изм. завершено")};
+const ImportLayout UnitsLayout{
+    "DATA/units",
+    "EXECUTE PROCEDURE SP_IMPORT_UNIT_1 (:ST,:ID_UNIT,:NAME)",
+    {Text(UnitsFile::Status), Integer(UnitsFile::Id), Text(UnitsFile::Name, 10)},
+    QString::fromUtf8("Импортируем ед.изм: "),
+    Text(UnitsFile::Name, 10),
+    QString::fromUtf8("Импорт ед.изм. завершено")};
 
 const ImportLayout GroupsLayout{
     "DATA/groups",
     "EXECUTE PROCEDURE SP_IMPORT_GROUP_1 (:ST,:ID_GROUP,:ID_PARENT,:NAME)",
-    {{0}, Integer(1), Integer(2), {3, 50}},
+    {Text(GroupsFile::Status), Integer(GroupsFile::Id), Integer(GroupsFile::Parent),
+     Text(GroupsFile::Name, 50)},
     QString::fromUtf8("Импортируем группу: "),
-    {3, 50},
+    Text(GroupsFile::Name, 50),
     QString::fromUtf8("Импорт групп завершено")};
 
 // The file holds the group before the name; the procedure takes the name first.
@@ -40,21 +46,13 @@ const ImportLayout ProductsLayout{
     "DATA/products",
     "EXECUTE PROCEDURE SP_IMPORT_PRODUCT_1 (:ST,:ID_PRODUCT,:PRODUCTNAME,:SHORTCODE,:FULLNAME,"
     ":DESCRIPTION,:ID_GROUP,:ID_UNIT,:PRICE_RETAIL,:FLAG,:IN_PACK,:RAZMER,:ID_ANALOG)",
-    {{0},
-     Integer(1),
-     {3, 30},
-     {4, 25},
-     {5, 40},
-     {6, 90},
-     Integer(2),
-     Integer(7),
-     Price(8),
-     Integer(9),
-     Amount(10),
-     {11, 50},
-     Integer(12)},
+    {Text(ProductsFile::Status), Integer(ProductsFile::Id), Text(ProductsFile::Code, 30),
+     Text(ProductsFile::ShortCode, 25), Text(ProductsFile::FullName, 40),
+     Text(ProductsFile::Description, 90), Integer(ProductsFile::Group), Integer(ProductsFile::Unit),
+     Price(ProductsFile::Price), Integer(ProductsFile::Flag), Amount(ProductsFile::InPack),
+     Text(ProductsFile::Size, 50), Integer(ProductsFile::Analog)},
     QString::fromUtf8("Импортируем позицию: "),
-    {3, 30},
+    Text(ProductsFile::Code, 30),
     QString::fromUtf8("Импорт позиций завершено"),
     {},
     // A catalogue package lists the whole catalogue: what it left out is withdrawn.
@@ -63,18 +61,19 @@ const ImportLayout ProductsLayout{
 const ImportLayout PartsLayout{
     "DATA/parts",
     "EXECUTE PROCEDURE SP_IMPORT_ANALOG_1 (:ST,:ID_PRODUCT,:ID_PRODUCT2)",
-    {{0}, Integer(1), Integer(2)},
+    {Text(PartsFile::Status), Integer(PartsFile::Kit), Integer(PartsFile::Part)},
     QString::fromUtf8("Импортируем комплектацию: "),
-    {1},
+    Text(PartsFile::Kit),
     QString::fromUtf8("Импорт комплектации завершен"),
     "product_analogs"};
 
 const ImportLayout StockLayout{
     "nalquan",
     "EXECUTE PROCEDURE SP_IMPORT_NALQUAN_1 (:ID_STORE,:STORENAME,:ID_PRODUCT,:QTY)",
-    {Integer(0), {1, 30}, Integer(2), Amount(3)},
+    {Integer(StockFile::Store), Text(StockFile::StoreName, 30), Integer(StockFile::Product),
+     Amount(StockFile::Quantity)},
     QString::fromUtf8("Импортируем наличие: "),
-    {2},
+    Text(StockFile::Product),
     QString::fromUtf8("Импорт наличия завершен"),
     "product_cards"};
 

@@ -8,6 +8,37 @@
 
 namespace vendra::update {
 
+// The fields of a line of each package file, in the order the supplier writes them.
+struct UnitsFile {
+    enum Field : int { Status, Id, Name };
+};
+struct GroupsFile {
+    enum Field : int { Status, Id, Parent, Name };
+};
+struct ProductsFile {
+    enum Field : int {
+        Status,
+        Id,
+        Group,
+        Code,
+        ShortCode,
+        FullName,
+        Description,
+        Unit,
+        Price,
+        Flag,
+        InPack,
+        Size,
+        Analog
+    };
+};
+struct PartsFile {
+    enum Field : int { Status, Kit, Part };
+};
+struct StockFile {
+    enum Field : int { Store, StoreName, Product, Quantity };
+};
+
 // One column of a package file feeding one parameter of the import procedure.
 struct ImportColumn {
     int field;      // position in the file's line

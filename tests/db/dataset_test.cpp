@@ -80,15 +80,25 @@ TEST_F(DatasetTest, ScrollEventsLocateAndInMemorySort) {
 // so a title click never reorders what the database sorted.
 TEST_F(DatasetTest, InMemorySortFollowsTheDatabaseCollation) {
     const QStringList ordered{
-        "",                                 // null first
-        " x",                               // a blank before every letter and digit
-        "1-2",                              // digits as characters: "10" before "9"
-        "10",      "9",       "abc", "ABC", // a small letter before its capital, both before the
-                                            // next letter
-        "Zed",     "Абразив",               // Latin before Cyrillic
-        "ель",     "Ель",                   // letters first, then the case
-        "Емкость", "Ёж",                    // Ё a letter of its own between Е and Ж
-        "Ёмкость", "ёрш",     "Жук", "Яблоко", "яма",
+        "",    // null first
+        " x",  // a blank before every letter and digit
+        "1-2", // digits as characters: "10" before "9"
+        "10",
+        "9",
+        "abc",
+        "ABC", // a small letter before its capital, both before the
+               // next letter
+        "Zed",
+        "Абразив", // Latin before Cyrillic
+        "ель",
+        "Ель", // letters first, then the case
+        "Емкость",
+        "Ёж", // Ё a letter of its own between Е and Ж
+        "Ёмкость",
+        "ёрш",
+        "Жук",
+        "Яблоко",
+        "яма",
     };
     QStringList shuffled = ordered;
     std::reverse(shuffled.begin(), shuffled.end());
@@ -339,5 +349,39 @@ TEST_F(DatasetTest, FieldsKnowWhatTheyHoldAndHowWideTheyShow) {
         const FieldDef& field = info.field(info.fieldIndex(c.field));
         EXPECT_EQ(field.kind, c.kind);
         EXPECT_EQ(field.displayWidth, c.width);
+    }
+}
+
+// A field named once is found in each layout it meets: in two datasets that hold it at other
+// places, and in one dataset whose select changed, read in turn; a field a layout lacks is
+// told by its name.
+TEST_F(DatasetTest, AFieldNamedOnceIsFoundInEveryLayoutItMeets) {
+    const FieldName name(QStringLiteral("name"));
+    Dataset wide("qryWide", db.database);
+    wide.setSelectSql(ProductSelect + "order by name");
+    Dataset narrow("qryNarrow", db.database);
+    narrow.setSelectSql("select fullname, name from products order by name desc");
+    wide.open();
+    narrow.open();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(wide.value(name).toString(), "A-1");
+        EXPECT_EQ(wide.fieldIndex(name), wide.fieldIndex("NAME"));
+        EXPECT_EQ(narrow.value(name).toString(), "C-3");
+        EXPECT_EQ(narrow.fieldIndex(name), 1);
+    }
+    narrow.close();
+    narrow.setSelectSql("select name, fullname from products order by name");
+    narrow.open();
+    EXPECT_EQ(narrow.fieldIndex(name), 0);
+    EXPECT_EQ(narrow.value(name).toString(), "A-1");
+    narrow.close();
+    narrow.setSelectSql("select fullname from products");
+    narrow.open();
+    EXPECT_EQ(narrow.fieldIndex(name), -1);
+    try {
+        narrow.value(name);
+        ADD_FAILURE() << "a field the dataset lacks was read";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.text().contains("NAME")) << e.text().toStdString();
     }
 }

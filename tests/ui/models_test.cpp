@@ -1,6 +1,8 @@
 #include "PaintCounter.h"
 #include "productlist_fixture.h"
 
+#include "db/ProductColumns.h"
+
 #include <QHeaderView>
 #include <QTest>
 
@@ -48,7 +50,8 @@ TEST_F(DatasetModel, ShowsDisplayTextsTitlesAndSortMarkers) {
     selectGroup(1);
     auto& model = catalogue->list.products();
     ASSERT_EQ(model.rowCount(), 2);
-    ASSERT_EQ(model.columnCount(), 13);
+    // One column for each entry of the product column table.
+    ASSERT_EQ(model.columnCount(), static_cast<int>(db::productColumns().size()));
     const int price = model.columnOfField("price_retail_grn");
     EXPECT_EQ(model.headerData(price, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Цена со скидкой");

@@ -1,8 +1,10 @@
 #include "ui/catalogue/DetailPanes.h"
 
-#include "ui/shell/DesignScale.h"
-#include "ui/grid/GridHabits.h"
 #include "db/DisplayFormat.h"
+#include "db/ProductColumns.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/grid/ProductGridColumns.h"
+#include "ui/shell/DesignScale.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,7 +17,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolTip>
 #include <QUrl>
 #include <vector>
 
@@ -24,7 +25,6 @@ namespace vendra::ui {
 namespace {
 
 const QColor ListBackground(240, 251, 255);
-const QColor MoneyGreen(192, 220, 192);
 const QColor Silver(192, 192, 192);
 const QColor Red(255, 0, 0);
 
@@ -125,32 +125,26 @@ void DetailPanes::setUpProductShaped(db::Dataset& dataset, const QString& proced
                            "PRICE_RETAIL_GRN", "DISCOUNT", "FLAG_ACTION", "SHORTCODE", "UNITNAME",
                            "RAZMER", "IN_PACK", "PRICE_RETAIL_EURO", "REST", "ID_ANALOG",
                            "ID_PRODUCT"});
-    dataset.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");
-    dataset.addCalculatedField("PRICE_RETAIL_EURO", "#,###0.00");
+    db::addProductColumns(dataset, {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO", "IN_PACK"});
     dataset.setDisplayFormat("PRICE_RETAIL", "#,###0.00");
-    dataset.setDisplayFormat("IN_PACK", "#,###0.##");
     dataset.setDisplayFormat("REST", "#,###0.##");
     dataset.setCalcFieldsHandler([this](db::Dataset& d) { dm_.qryProductsCalcFields(d); });
 }
 
 DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QString& codeTitle,
                                               QTableView& view) {
-    const QColor tooltip = QToolTip::palette().color(QPalette::ToolTipBase);
     std::vector<GridColumn> columns{
         {"PRODUCTNAME", codeTitle, 77, true},
         {"SHORTCODE", QString::fromUtf8("Ориг.код"), 104, true},
-        {"PRODUCTFULLNAME", QString::fromUtf8("Наименование"), 118, true},
+        GridColumn("PRODUCTFULLNAME", QString::fromUtf8("Наименование"), 118, true).stretching(60),
         {"RAZMER", QString::fromUtf8("Размер"), 77, true},
         {"UNITNAME", QString::fromUtf8("Ед.изм."), 43, true},
-        {"PRICE_RETAIL_GRN", Price, 56, true, true, tooltip,
-         QString::fromUtf8("Цена розничная полная")},
-        {"PRICE_RETAIL_EURO", PriceEuro, 56, false, true, MoneyGreen},
+        {"PRICE_RETAIL_GRN", Price, 56, true, true, {}, QString::fromUtf8("Цена розничная полная")},
+        {"PRICE_RETAIL_EURO", PriceEuro, 56, false, true},
         {"IN_PACK", QString::fromUtf8("В упаковке")},
         {"REST", QString::fromUtf8("К-во")},
     };
-    columns[5].widestText = columns[6].widestText = widestPrice();
-    columns[2].stretch = true;
-    columns[2].shrinkTo = 60;
+    giveProductLooks(columns);
     auto* model = new DatasetTableModel(dataset, std::move(columns), this);
     model->setLeadingFields(
         {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});

@@ -1,8 +1,9 @@
 #include "ui/catalogue/ProductList.h"
 
-#include "ui/shell/DesignScale.h"
-#include "ui/grid/GridHabits.h"
 #include "common/UserMessages.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/grid/ProductGridColumns.h"
+#include "ui/shell/DesignScale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,30 +19,6 @@ namespace vendra::ui {
 namespace {
 
 const QColor WholeCatalogueBackground(240, 251, 255);
-const QColor MoneyGreen(192, 220, 192);
-
-std::vector<GridColumn> productColumns() {
-    const QColor tooltip = QToolTip::palette().color(QPalette::ToolTipBase);
-    std::vector<GridColumn> columns{
-        {"NAME", QString::fromUtf8("Код"), 90, true},
-        {"SHORTCODE", QString::fromUtf8("Оригинальный код"), 60, true},
-        {"FULLNAME", QString::fromUtf8("Наименование"), 60, true},
-        {"DESCRIPTION", QString::fromUtf8("Описание"), 103, true},
-        {"RAZMER", QString::fromUtf8("Размер"), 83, true},
-        {"UNITNAME", QString::fromUtf8("Ед. изм."), 45},
-        {"PRICE_RETAIL_GRN", QString::fromUtf8("Цена"), 0, false, true, tooltip},
-        {"PRICE_RETAIL_EURO", QString::fromUtf8("Цена, евро"), 0, false, true, MoneyGreen},
-        {"IN_PACK", QString::fromUtf8("В упаковке")},
-        {"FLAG_PICTURE", QString::fromUtf8("Картинка")},
-        {"REQUESTED", QString::fromUtf8("В заявке"), 55, false, true},
-        // What the last catalogue package changed (ChangesFilter.h).
-        {"CHANGE_KIND", QString::fromUtf8("Изменение"), 70, true},
-        {"CHANGE_PERCENT", QString::fromUtf8("Изменение цены, %"), 70, true},
-    };
-    columns[6].widestText = columns[7].widestText = widestPrice();
-    columns[2].stretch = true;
-    return columns;
-}
 
 } // namespace
 
@@ -81,7 +58,7 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
     w_.DBTree1->addActions({miExpandTree_, miCollapseTree_});
     w_.DBTree1->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    products_ = new DatasetTableModel(dm_.qryProducts, productColumns(), this);
+    products_ = new DatasetTableModel(dm_.qryProducts, productGridColumns(), this);
     // The list's statement orders its rows by ProductsOrderBy (or the columns of a title
     // click), or not at all.
     products_->setOpenedOrder([this]() -> std::vector<SortMark> {
@@ -263,8 +240,8 @@ bool ProductList::GotoProductByName(const QString& name) {
     QApplication::beep();
     QApplication::beep();
     vendra::userMessages().show(vendra::MessageKind::Warning,
-                            QString::fromUtf8("Позиция, начинающаяся на '") + name +
-                                QString::fromUtf8("' не найдена!"));
+                                QString::fromUtf8("Позиция, начинающаяся на '") + name +
+                                    QString::fromUtf8("' не найдена!"));
     return false;
 }
 

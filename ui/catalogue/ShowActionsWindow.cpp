@@ -1,11 +1,14 @@
 #include "ui/catalogue/ShowActionsWindow.h"
 
+#include "common/SourceText.h"
+#include "db/ProductColumns.h"
+#include "db/ProductQuery.h"
+#include "ui/grid/GridExportCommand.h"
+#include "ui/grid/ProductGridColumns.h"
+#include "ui/request/RequestCommands.h"
 #include "ui/shell/Colours.h"
 #include "ui/shell/DesignScale.h"
-#include "ui/grid/GridExportCommand.h"
-#include "ui/request/RequestCommands.h"
 #include "ui/shell/WindowSettings.h"
-#include "common/SourceText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,7 +25,6 @@
 #include <QShowEvent>
 #include <QTableView>
 #include <QThread>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vendra::ui {
@@ -57,13 +59,13 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
                                                "u.id_unit=p.id_unit\n"
                                                "left join groups g on p.id_group=g.id_group\n"
                                                "where p.flag_action=:FLAG_ACTION\n"
-                                               "order by p.name collate pxw_cyrl"));
+                                               "order by ") +
+                                db::productOrderTerm(QStringLiteral("name")));
     qryListActions.setFieldOrder({"ID_PRODUCT", "NAME", "SHORTCODE", "FULLNAME", "DESCRIPTION",
                                   "ID_GROUP", "ID_UNIT", "UNITNAME", "PRICE_RETAIL", "WARNING",
                                   "FLAG_ACTION", "ID_ANALOG", "DISCOUNT", "PRICE_RETAIL_GRN",
                                   "PRICE_RETAIL_EURO"});
-    qryListActions.addCalculatedField("PRICE_RETAIL_GRN", "#,###0.00");
-    qryListActions.addCalculatedField("PRICE_RETAIL_EURO", "#,###0.00");
+    db::addProductColumns(qryListActions, {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     qryListActions.setCalcFieldsHandler([this](db::Dataset& d) { dm_.qryProductsCalcFields(d); });
     buildControls();
     openList(); // FormCreate
@@ -72,7 +74,6 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
 TfShowActions::~TfShowActions() = default;
 
 void TfShowActions::buildControls() {
-    const QColor tooltip = QToolTip::palette().color(QPalette::ToolTipBase);
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
     RxLabel2 = colouredLabel("На все нижеперечисленные позиции, которые отмечены в прайс-листе",
@@ -99,17 +100,14 @@ void TfShowActions::buildControls() {
 
     grShowActions = new QTableView;
     grShowActions->setObjectName("grShowActions");
-    std::vector<GridColumn> columns{
-        {"NAME", u("Полный код"), 109},
-        {"SHORTCODE", u("Ориг.код"), 72},
-        {"FULLNAME", u("Наименование"), 137},
-        {"DESCRIPTION", u("Описание"), 161},
-        {"UNITNAME", u("Ед. изм."), 45},
-        {"PRICE_RETAIL_GRN", u("Цена"), 64, false, true, tooltip},
-        {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true, MoneyGreen}};
-    columns[2].stretch = true;
-    columns[2].shrinkTo = 60;
-    columns[5].widestText = columns[6].widestText = widestPrice();
+    std::vector<GridColumn> columns{{"NAME", u("Полный код"), 109},
+                                    {"SHORTCODE", u("Ориг.код"), 72},
+                                    GridColumn("FULLNAME", u("Наименование"), 137).stretching(60),
+                                    {"DESCRIPTION", u("Описание"), 161},
+                                    {"UNITNAME", u("Ед. изм."), 45},
+                                    {"PRICE_RETAIL_GRN", u("Цена"), 64, false, true},
+                                    {"PRICE_RETAIL_EURO", u("Цена, евро"), 70, false, true}};
+    giveProductLooks(columns);
     model_ = new DatasetTableModel(qryListActions, std::move(columns), this);
     model_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     model_->attach(*grShowActions);

@@ -1,11 +1,11 @@
 #include "ui/grid/DatasetTableModel.h"
 
-#include "ui/shell/DesignScale.h"
-#include "ui/grid/GridHabits.h"
-#include "ui/grid/RowMarkerHeader.h"
+#include "common/UserMessages.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
-#include "common/UserMessages.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/grid/RowMarkerHeader.h"
+#include "ui/shell/DesignScale.h"
 
 #include <QAction>
 #include <QFont>
@@ -280,6 +280,8 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::FontRole:
         return boldFont(col.bold);
     case Qt::TextAlignmentRole: {
+        if (col.alignment)
+            return int((col.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
         // Money and quantities line up on the right.
         const int f = fieldIndexOfColumn(column);
         if (f >= 0 && isNumber(dataset_.field(f).kind))
@@ -337,6 +339,8 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
         return headerText(section);
     case PlainTitleRole:
         return col.title;
+    case FieldNameRole:
+        return col.field.toUpper();
     case Qt::ToolTipRole:
         return col.titleHint.isEmpty() ? QVariant() : QVariant(col.titleHint);
     case Qt::BackgroundRole:

@@ -37,6 +37,15 @@ struct GridColumn {
     // it gives way down to `shrinkTo` design pixels (0: never below its own width).
     bool stretch = false;
     int shrinkTo = 0;
+    // How the cells line up; empty: numbers on the right, the rest on the left.
+    Qt::Alignment alignment = {};
+
+    // This column takes the grid's free width, giving way down to `leastWidth`.
+    GridColumn& stretching(int leastWidth = 0) {
+        stretch = true;
+        shrinkTo = leastWidth;
+        return *this;
+    }
 };
 
 // What a grid asks for each cell before drawing it (GetCellParams).

@@ -11,6 +11,8 @@ namespace vendra::ui {
 
 // The header's title without its sort marker, for copies of the grid's rows.
 constexpr int PlainTitleRole = Qt::UserRole + 7;
+// The dataset field a column shows, by which a stored column layout finds its columns again.
+constexpr int FieldNameRole = Qt::UserRole + 8;
 
 // The column that takes the grid's free width: as the grid grows it widens beyond its own
 // width; when the grid is too narrow for all columns, it gives way down to `shrinkTo` pixels

@@ -1,11 +1,16 @@
 #include "ui/shell/WindowSettings.h"
 
 #include "app/DataModule.h"
+#include "ui/grid/GridHabits.h"
 
 #include <QHeaderView>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace vendra::ui {
 
@@ -14,9 +19,84 @@ std::unique_ptr<QSettings> programSettings(const app::TDM& dm) {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name);
 }
 
+namespace {
+
+// The fields of the grid's columns in their logical order; empty unless every column names one.
+QStringList columnFields(const QHeaderView* header) {
+    QStringList fields;
+    const QAbstractItemModel* model = header->model();
+    for (int c = 0; model && c < header->count(); ++c) {
+        const QString field = model->headerData(c, Qt::Horizontal, FieldNameRole).toString();
+        if (field.isEmpty())
+            return {};
+        fields << field;
+    }
+    return fields;
+}
+
+// One column of a stored layout.
+struct StoredColumn {
+    int visual = 0;
+    int width = 0;
+    bool hidden = false;
+};
+
+// The stored layout read by the header's own reader, on a header of the stored columns.
+std::optional<std::vector<StoredColumn>> storedColumns(const QByteArray& state, int count) {
+    QStandardItemModel columns(0, count);
+    QHeaderView stored(Qt::Horizontal);
+    stored.setModel(&columns);
+    if (!stored.restoreState(state) || stored.count() != count)
+        return std::nullopt;
+    std::vector<StoredColumn> result(static_cast<std::size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        StoredColumn& column = result[static_cast<std::size_t>(c)];
+        column.visual = stored.visualIndex(c);
+        column.hidden = stored.isSectionHidden(c);
+        stored.showSection(c); // a hidden column's width is the one it had when shown
+        column.width = stored.sectionSize(c);
+    }
+    return result;
+}
+
+// Puts the stored columns that the grid still has in their stored order, widths and
+// visibility; each column the layout does not know follows its neighbour in the design.
+void restoreByField(QHeaderView* header, const QStringList& now, const QStringList& fields,
+                    const std::vector<StoredColumn>& stored) {
+    std::vector<std::pair<int, int>> known; // stored visual index, logical column now
+    for (int c = 0; c < now.size(); ++c) {
+        const qsizetype s = fields.indexOf(now[c]);
+        if (s < 0)
+            continue;
+        const StoredColumn& column = stored[static_cast<std::size_t>(s)];
+        known.emplace_back(column.visual, c);
+        header->resizeSection(c, column.width);
+        header->setSectionHidden(c, column.hidden);
+    }
+    std::sort(known.begin(), known.end());
+    std::vector<int> order;
+    for (const auto& [visual, c] : known)
+        order.push_back(c);
+    for (int c = 0; c < now.size(); ++c) {
+        if (fields.contains(now[c]))
+            continue;
+        const auto before = std::find(order.begin(), order.end(), c - 1);
+        order.insert(before == order.end() ? order.begin() : before + 1, c);
+    }
+    for (int visual = 0; visual < static_cast<int>(order.size()); ++visual)
+        header->moveSection(header->visualIndex(order[static_cast<std::size_t>(visual)]), visual);
+}
+
+} // namespace
+
 void saveGrid(QSettings& settings, const QString& group, const QTableView* grid) {
     settings.beginGroup(group);
     settings.setValue("Columns", grid->horizontalHeader()->saveState());
+    const QStringList fields = columnFields(grid->horizontalHeader());
+    if (fields.isEmpty())
+        settings.remove("Fields");
+    else
+        settings.setValue("Fields", fields);
     settings.setValue("RowHeight", grid->verticalHeader()->defaultSectionSize());
     settings.endGroup();
 }
@@ -29,7 +109,13 @@ void restoreGrid(QSettings& settings, const QString& group, QTableView* grid) {
         const bool sortShown = header->isSortIndicatorShown();
         const int sortSection = header->sortIndicatorSection();
         const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
-        header->restoreState(columns);
+        const QStringList fields = settings.value("Fields").toStringList();
+        const QStringList now = columnFields(header);
+        if (fields.isEmpty() || now.isEmpty() || fields == now) {
+            header->restoreState(columns);
+        } else if (const auto stored = storedColumns(columns, static_cast<int>(fields.size()))) {
+            restoreByField(header, now, fields, *stored);
+        }
         // Sort markers are the list's own state, not part of the stored layout.
         header->setSortIndicatorShown(sortShown);
         header->setSortIndicator(sortSection, sortOrder);

@@ -18,6 +18,10 @@ namespace vendra::ui {
 std::unique_ptr<QSettings> programSettings(const app::TDM& dm);
 
 // A grid's column layout (order, widths, visibility) and row height, in a group of its own.
+// The columns are stored with the fields they show (FieldNameRole): a layout stored before
+// the grid gained or lost a column finds its columns again by field, keeps their order, widths
+// and visibility, and shows a new column with its own width after the column it follows in
+// the grid's design. A layout without fields (an older version's) is restored by position.
 void saveGrid(QSettings& settings, const QString& group, const QTableView* grid);
 void restoreGrid(QSettings& settings, const QString& group, QTableView* grid);
 
