@@ -2,8 +2,8 @@
 #include "db/DisplayFormat.h"
 #include "output/AmountInWords.h"
 #include "output/RequestPrint.h"
-#include "ui/grid/DatasetTableModel.h"
 #include "ui/catalogue/GroupTreeModel.h"
+#include "ui/grid/DatasetTableModel.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestHistory.h"
 #include "ui/request/RequestLinesModel.h"
@@ -11,6 +11,7 @@
 #include "ui/request/RequestWindow.h"
 #include "windows_fixture.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace vendra;
 using test::u;
@@ -95,6 +97,36 @@ TEST_F(Requests, InsertOnEveryProductGridAddsAndTheProductListFollows) {
     EXPECT_EQ(requestedCell("MOTOR1"), "2");
     EXPECT_EQ(requestedCell("MOTOR2"), "8");
     EXPECT_EQ(window->findChild<QMenu*>("miRequests")->title(), u("&Заявка"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// F9 on a catalogue without any request opens a new empty draft; deleting it leaves an empty
+// window rather than a failure.
+TEST_F(Requests, F9WithoutARequestOpensANewEmptyDraft) {
+    ASSERT_TRUE(cart->book().requests(false).empty());
+    std::optional<int> shown;
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<ui::RequestWindow*>(QApplication::activeModalWidget())) {
+            shown = dialog->requestId();
+            rows = dialog->lines().rowCount();
+            dialog->accept();
+        }
+    });
+    window->findChild<QAction*>("miRequest")->trigger();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cart->currentDraft(), shown);
+    EXPECT_EQ(cart->book().requests(false).size(), 1u);
+    EXPECT_TRUE(messages.shown.empty());
+
+    ui::RequestWindow dialog(*cart, window.get());
+    EXPECT_EQ(dialog.requestId(), shown); // the same draft, not another one
+    messages.answer = true;
+    dialog.btDelete->click();
+    EXPECT_FALSE(dialog.requestId().has_value());
+    EXPECT_EQ(dialog.lines().rowCount(), 0);
+    EXPECT_FALSE(dialog.btPrint->isEnabled());
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -26,8 +26,8 @@ QColor RequestLinesModel::warningColour() {
 void RequestLinesModel::load(int requestId) {
     beginResetModel();
     requestId_ = requestId;
-    editable_ = book_.header(requestId).editable();
-    lines_ = book_.lines(requestId);
+    editable_ = requestId > 0 && book_.header(requestId).editable();
+    lines_ = requestId > 0 ? book_.lines(requestId) : std::vector<db::RequestLine>{};
     endResetModel();
 }
 

@@ -1,15 +1,15 @@
 #include "ui/request/RequestWindow.h"
 
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
+#include "db/DisplayFormat.h"
+#include "output/AmountInWords.h"
+#include "output/RequestExport.h"
+#include "output/RequestPrint.h"
 #include "ui/grid/GridExportCommand.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestLinesModel.h"
 #include "ui/request/RequestSending.h"
-#include "db/DisplayFormat.h"
-#include "common/SourceText.h"
-#include "common/UserMessages.h"
-#include "output/AmountInWords.h"
-#include "output/RequestExport.h"
-#include "output/RequestPrint.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -160,7 +160,8 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
 
     if (request && !cart_.book().header(*request).editable())
         extra_ = request;
-    showRequest(request ? request : cart_.currentDraft());
+    // Without a request to show, the window opens a new empty draft.
+    showRequest(request ? *request : cart_.draft());
 }
 
 RequestWindow::~RequestWindow() = default;

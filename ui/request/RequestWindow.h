@@ -25,7 +25,7 @@ class RequestLinesModel;
 class RequestWindow : public QDialog {
     Q_OBJECT
 public:
-    // Shows `request`, or the cart's current draft.
+    // Shows `request`, or the cart's current draft, or a new empty draft when there is none.
     RequestWindow(RequestCart& cart, QWidget* parent = nullptr,
                   std::optional<int> request = std::nullopt);
     ~RequestWindow() override;
