@@ -1,5 +1,6 @@
 #include "ui/request/RequestLinesModel.h"
 
+#include "app/DecimalSeparator.h"
 #include "db/DisplayFormat.h"
 
 #include <QColor>
@@ -102,9 +103,7 @@ Qt::ItemFlags RequestLinesModel::flags(const QModelIndex& index) const {
 bool RequestLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || index.column() != Quantity || !editable_)
         return false;
-    QString text = value.toString().trimmed();
-    text.replace(u',', u'.');
-    const std::optional<db::Fixed4> wanted = db::Fixed4::parse(text);
+    const std::optional<db::Fixed4> wanted = app::ParseTypedNumber(value.toString());
     if (!wanted) {
         emit failed(QString::fromUtf8("\"%1\" не является количеством.").arg(value.toString()));
         return false;
