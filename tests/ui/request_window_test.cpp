@@ -1,4 +1,5 @@
 #include "UrlRecorder.h"
+#include "app/BuildSettings.h"
 #include "db/DisplayFormat.h"
 #include "output/AmountInWords.h"
 #include "output/RequestPrint.h"
@@ -13,6 +14,8 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace vendra;
@@ -212,12 +216,44 @@ TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {
               grid->fontMetrics().horizontalAdvance(name));
 }
 
+// The user's own folders in a folder of the test's.
+class OwnHome {
+public:
+    OwnHome() {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            saved_.push_back({name, qgetenv(name)});
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(".config").toUtf8());
+    }
+    ~OwnHome() {
+        for (const auto& [name, value] : saved_)
+            qputenv(name, value);
+    }
+    QString documents() const { return dir.filePath("Documents"); }
+    QTemporaryDir dir;
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+QString pdfText(const QString& pdf) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {pdf, "-"});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return {};
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    text.replace(QChar(db::ThousandsSeparator), u' ');
+    return text;
+}
+
 TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
     exec("update main_info set name = 'ООО Поставщик'");
-    exec("update customer set name = 'ЧП Покупатель'");
+    exec("update customer set name = 'ЧП Покупатель', code = '4711'");
     reopenShared();
+    dm->rereadCustomerCode();
     pressInsert(window->grProduct);
     pressInsert(window->grAnalogs);
+    OwnHome home;
     ui::RequestWindow dialog(*cart, window.get());
     test::UrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "open");
@@ -226,22 +262,63 @@ TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
     ASSERT_FALSE(pdf.isEmpty());
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(pdf));
+    // In the user's own documents, and the window says so.
+    EXPECT_EQ(QFileInfo(pdf).absolutePath(), home.documents());
+    EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(pdf));
+    EXPECT_TRUE(messages.shown.empty());
 
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    ASSERT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
-    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    text.replace(QChar(db::ThousandsSeparator), u' ');
+    const QString text = pdfText(pdf);
     const db::RequestHeader h = cart->book().header(*cart->currentDraft());
     QString total = db::formatFixed(h.total, "#,###0.00");
     total.replace(QChar(db::ThousandsSeparator), u' ');
     for (const QString& expected :
-         {output::requestTitle(h), u("ООО Поставщик"), u("ЧП Покупатель"), u("MOTOR1"), u("MOTOR2"),
-          u("Итого: ") + total + u(" грн."), output::AmountInWordsRus(h.total.toDouble())})
+         {output::requestTitle(h), u("Поставщик: ООО Поставщик"),
+          u("Заказчик: ЧП Покупатель (клиент № 4711)"), u("Курс евро: 40.00"), u("MOTOR1"),
+          u("MOTOR2"), u("Итого: ") + total + u(" грн."),
+          output::AmountInWordsRus(h.total.toDouble())})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
-    QFile::remove(pdf);
+}
+
+// Printing again makes a new file beside the first; a link planted under the next name is left
+// alone and not followed; the supplier is named by its site when the reference data do not
+// name it, and a customer without a name leaves no double blank.
+TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
+    exec("update main_info set name = null");
+    exec("update customer set name = null, code = '4711'");
+    reopenShared();
+    dm->rereadCustomerCode();
+    pressInsert(window->grProduct);
+    OwnHome home;
+    ui::RequestWindow dialog(*cart, window.get());
+    test::UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    const QString first = dialog.printToPdf();
+    ASSERT_FALSE(first.isEmpty());
+    const db::RequestHeader h = cart->book().header(*cart->currentDraft());
+    const QString victim = home.dir.filePath("victim.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    ASSERT_TRUE(QFile::link(victim, QDir(home.documents()).filePath(output::requestPdfName(h, 2))));
+    const QString second = dialog.printToPdf();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(QFileInfo(first).fileName(), output::requestPdfName(h));
+    EXPECT_EQ(QFileInfo(second).fileName(), output::requestPdfName(h, 3));
+    EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(second));
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "mine");
+    EXPECT_TRUE(messages.shown.empty());
+
+    const QString text = pdfText(second);
+    const QString site = QUrl(QString::fromLatin1(build::SupplierSiteAddress)).host();
+    ASSERT_FALSE(site.isEmpty());
+    EXPECT_TRUE(text.contains(u("Поставщик: ") + site)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("Заказчик: клиент № 4711"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u("Заказчик:  "))) << text.toStdString();
 }
 
 TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
