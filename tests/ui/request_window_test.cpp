@@ -74,6 +74,14 @@ protected:
         QTest::keyClick(grid, Qt::Key_Insert);
     }
 
+    // The supplier's and the customer's names as SQL values; the customer is number 4711.
+    void nameParties(const char* supplier, const char* customer) {
+        exec(QString("update main_info set name = %1").arg(supplier));
+        exec(QString("update customer set name = %1, code = '4711'").arg(customer));
+        reopenShared();
+        dm->rereadCustomerCode();
+    }
+
     std::unique_ptr<ui::TMain> window;
     ui::RequestCart* cart = nullptr;
 };
@@ -216,7 +224,8 @@ TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {
               grid->fontMetrics().horizontalAdvance(name));
 }
 
-// The user's own folders in a folder of the test's.
+// The user's own folders in a folder of the test's, and a PDF viewer that records what it is
+// asked to open.
 class OwnHome {
 public:
     OwnHome() {
@@ -224,13 +233,16 @@ public:
             saved_.push_back({name, qgetenv(name)});
         qputenv("HOME", dir.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath(".config").toUtf8());
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
     }
     ~OwnHome() {
+        QDesktopServices::unsetUrlHandler("file");
         for (const auto& [name, value] : saved_)
             qputenv(name, value);
     }
     QString documents() const { return dir.filePath("Documents"); }
     QTemporaryDir dir;
+    test::UrlRecorder viewer;
 
 private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
@@ -247,21 +259,15 @@ QString pdfText(const QString& pdf) {
 }
 
 TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
-    exec("update main_info set name = 'ООО Поставщик'");
-    exec("update customer set name = 'ЧП Покупатель', code = '4711'");
-    reopenShared();
-    dm->rereadCustomerCode();
+    nameParties("'ООО Поставщик'", "'ЧП Покупатель'");
     pressInsert(window->grProduct);
     pressInsert(window->grAnalogs);
     OwnHome home;
     ui::RequestWindow dialog(*cart, window.get());
-    test::UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
     const QString pdf = dialog.printToPdf();
-    QDesktopServices::unsetUrlHandler("file");
     ASSERT_FALSE(pdf.isEmpty());
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(pdf));
+    ASSERT_EQ(home.viewer.opened.size(), 1);
+    EXPECT_EQ(home.viewer.opened[0], QUrl::fromLocalFile(pdf));
     // In the user's own documents, and the window says so.
     EXPECT_EQ(QFileInfo(pdf).absolutePath(), home.documents());
     EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(pdf));
@@ -284,15 +290,10 @@ TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
 // alone and not followed; the supplier is named by its site when the reference data do not
 // name it, and a customer without a name leaves no double blank.
 TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
-    exec("update main_info set name = null");
-    exec("update customer set name = null, code = '4711'");
-    reopenShared();
-    dm->rereadCustomerCode();
+    nameParties("null", "null");
     pressInsert(window->grProduct);
     OwnHome home;
     ui::RequestWindow dialog(*cart, window.get());
-    test::UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
     const QString first = dialog.printToPdf();
     ASSERT_FALSE(first.isEmpty());
     const db::RequestHeader h = cart->book().header(*cart->currentDraft());
@@ -304,7 +305,6 @@ TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
     }
     ASSERT_TRUE(QFile::link(victim, QDir(home.documents()).filePath(output::requestPdfName(h, 2))));
     const QString second = dialog.printToPdf();
-    QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(QFileInfo(first).fileName(), output::requestPdfName(h));
     EXPECT_EQ(QFileInfo(second).fileName(), output::requestPdfName(h, 3));
     EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(second));
