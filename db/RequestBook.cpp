@@ -401,6 +401,25 @@ void RequestBook::reprice(int requestId) {
     });
 }
 
+bool RequestBook::settleTotals(int requestId) {
+    const RequestHeader h = header(requestId);
+    if (!h.editable())
+        return false;
+    Fixed4 total;
+    Fixed4 totalEuro;
+    for (const RequestLine& line : lines(requestId)) {
+        addToTotal(total, line.total);
+        addToTotal(totalEuro, line.totalEuro);
+    }
+    if (total == h.total && totalEuro == h.totalEuro)
+        return false;
+    database_.write([&](WriteWork& work) {
+        editableRate(work.transaction(), requestId);
+        writeTotals(work.transaction(), requestId);
+    });
+    return true;
+}
+
 void RequestBook::markToSend(int requestId) {
     database_.write([&](WriteWork& work) {
         editableRate(work.transaction(), requestId);

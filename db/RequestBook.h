@@ -129,6 +129,10 @@ public:
     // keeps its euro price). Does nothing to a sent request.
     void reprice(int requestId);
 
+    // Writes a draft's totals anew from its lines when they differ from them (a draft stored
+    // before prices were kept in kopecks); does nothing to a sent request. Whether it wrote.
+    bool settleTotals(int requestId);
+
     void markToSend(int requestId);
     void markSent(int requestId, const QString& receipt, const QDateTime& at);
 

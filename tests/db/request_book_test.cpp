@@ -223,6 +223,31 @@ TEST_F(RequestBookTest, EveryPrintedLineAndTotalAddsUp) {
     EXPECT_EQ(book.header(id).total, fx("12724.61"));
 }
 
+// A draft stored with four-decimal prices and their totals shows its prices in kopecks and, once
+// settled, totals that are the sums of its lines; a sent request keeps what was sent.
+TEST_F(RequestBookTest, OlderDraftsSettleTheirTotalsToTheLines) {
+    const int draft = book.createDraft(QDate(2026, 3, 2));
+    const int sent = book.createDraft(QDate(2026, 3, 2));
+    for (const int id : {draft, sent})
+        db.exec({QStringLiteral("insert into request_lines (id_request, id_product, line_no, "
+                                "name, fullname, quantity, price, price_euro, discount) values "
+                                "(%1, 4, 1, 'G-4', 'Гайка М8', 4, 428.1125, 10.7028, 0)")
+                     .arg(id),
+                 QStringLiteral("update requests set sum_request = 1712.45, sum_euro = 42.8112 "
+                                "where id_request = %1")
+                     .arg(id)});
+    book.markSent(sent, "R-1", QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    EXPECT_EQ(book.lines(draft).at(0).price, fx("428.11"));
+    EXPECT_EQ(book.lines(draft).at(0).total, fx("1712.44"));
+    EXPECT_TRUE(book.settleTotals(draft));
+    EXPECT_EQ(book.header(draft).total, fx("1712.44"));
+    EXPECT_EQ(book.header(draft).totalEuro, fx("42.8"));
+    expectTotalsAgree(draft);
+    EXPECT_FALSE(book.settleTotals(draft)); // nothing left to settle
+    EXPECT_FALSE(book.settleTotals(sent));
+    EXPECT_EQ(book.header(sent).total, fx("1712.45"));
+}
+
 TEST_F(RequestBookTest, LinesAddedAtAnOldRateKeepTheRequestsRate) {
     const int id = book.createDraft(QDate(2026, 3, 2));
     settings.rate = fx("50");

@@ -188,6 +188,8 @@ void RequestWindow::showRequest(std::optional<int> request) {
         const db::RequestHeader h = book.header(*request_);
         if (h.editable() && h.rate != cart_.dataModule().CurrentRate())
             book.reprice(*request_);
+        else if (h.editable())
+            book.settleTotals(*request_);
         if (h.editable())
             cart_.setCurrentDraft(*request_);
     }
