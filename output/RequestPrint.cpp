@@ -22,8 +22,8 @@
 namespace vendra::output {
 namespace {
 
-const QString Money = QStringLiteral("#,###0.00");
-const QString Quantity = QStringLiteral("#,###0.##");
+const QString& Money = RequestMoneyMask;
+const QString& Quantity = RequestQuantityMask;
 
 struct Column {
     const char* title;

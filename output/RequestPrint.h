@@ -41,6 +41,11 @@ private:
     QString detail_;
 };
 
+// How a request shows its numbers, in the window and on paper: money in kopecks, a quantity
+// with every decimal it has, so that each line's price x quantity is its printed sum.
+inline const QString RequestMoneyMask = QStringLiteral("#,###0.00");
+inline const QString RequestQuantityMask = QStringLiteral("#,###0.####");
+
 // The request's title ("Заявка № 12 от 02.03.2026").
 QString requestTitle(const db::RequestHeader& header);
 // A rate as the request window and the printout show it: at least two decimals ("45.50",

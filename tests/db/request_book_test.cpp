@@ -3,6 +3,7 @@
 #include "db/RequestBook.h"
 #include "db/Statement.h"
 #include "output/AmountInWords.h"
+#include "output/RequestPrint.h"
 #include "support/CatalogueDatabase.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,10 @@ TEST_F(RequestBookTest, TotalsFollowTheRequestsRate) {
 }
 
 // A printed number read back as the buyer reads it.
-Fixed4 printed(Fixed4 value, const char* mask) {
+const QString& Money = vendra::output::RequestMoneyMask;
+const QString& Quantity = vendra::output::RequestQuantityMask;
+
+Fixed4 printed(Fixed4 value, const QString& mask) {
     QString text = formatValue(DbValue(value), mask);
     text.remove(QChar(ThousandsSeparator));
     return fx(text.toUtf8().constData());
@@ -168,10 +172,10 @@ TEST_F(RequestBookTest, EveryPrintedLineAndTotalAddsUp) {
         const char* price;
         const char* quantity;
     } products[] = {
-        {30, "428.1125", "4"},     {31, "3937.735", "2"},   {32, "1168.285", "1"},
-        {33, "656.105", "3"},      {34, "0.005", "7"},      {35, "9193.845", "13"},
-        {36, "2603350.1249", "1"}, {37, "0.0049", "2.5"},   {38, "1.3333", "0.75"},
-        {39, "17.995", "333.33"},  {40, "99.9951", "0.01"}, {41, "250.005", "1000"},
+        {30, "428.1125", "4"},      {31, "3937.735", "2"},   {32, "1168.285", "1"},
+        {33, "656.105", "3"},       {34, "0.005", "7"},      {35, "9193.845", "13"},
+        {36, "2603350.1249", "1"},  {37, "0.0049", "2.5"},   {38, "1.3333", "0.75"},
+        {39, "17.995", "333.3333"}, {40, "99.9951", "0.01"}, {41, "250.005", "1000"},
     };
     for (const auto& p : products)
         db.exec({QStringLiteral("insert into products (id_product, fullname, name, id_group, "
@@ -194,20 +198,20 @@ TEST_F(RequestBookTest, EveryPrintedLineAndTotalAddsUp) {
         Fixed4 linesEuro;
         for (const RequestLine& line : book.lines(id)) {
             SCOPED_TRACE(line.code.toStdString());
-            const Fixed4 price = printed(line.price, "#,###0.00");
-            const Fixed4 quantity = printed(line.quantity, "#,###0.##");
+            const Fixed4 price = printed(line.price, Money);
+            const Fixed4 quantity = printed(line.quantity, Quantity);
             ASSERT_EQ(quantity, line.quantity);
-            EXPECT_EQ(printed(line.total, "#,###0.00"), lineTotal(quantity, price));
-            EXPECT_EQ(printed(line.total, "#,###0.00"), line.total);
+            EXPECT_EQ(printed(line.total, Money), lineTotal(quantity, price));
+            EXPECT_EQ(printed(line.total, Money), line.total);
             ASSERT_TRUE(line.priceEuro.has_value());
-            const Fixed4 euro = printed(*line.priceEuro, "#,###0.00");
-            EXPECT_EQ(printed(line.totalEuro, "#,###0.00"), lineTotal(quantity, euro));
-            lines.units += printed(line.total, "#,###0.00").units;
-            linesEuro.units += printed(line.totalEuro, "#,###0.00").units;
+            const Fixed4 euro = printed(*line.priceEuro, Money);
+            EXPECT_EQ(printed(line.totalEuro, Money), lineTotal(quantity, euro));
+            lines.units += printed(line.total, Money).units;
+            linesEuro.units += printed(line.totalEuro, Money).units;
         }
         const RequestHeader h = book.header(id);
-        EXPECT_EQ(printed(h.total, "#,###0.00"), lines);
-        EXPECT_EQ(printed(h.totalEuro, "#,###0.00"), linesEuro);
+        EXPECT_EQ(printed(h.total, Money), lines);
+        EXPECT_EQ(printed(h.totalEuro, Money), linesEuro);
         EXPECT_EQ(h.total, lines);
         EXPECT_EQ(h.totalEuro, linesEuro);
     }

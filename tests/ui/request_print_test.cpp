@@ -74,7 +74,7 @@ output::RequestDocument document(std::vector<db::RequestLine> lines) {
 }
 
 QString money(db::Fixed4 v) {
-    return db::formatFixed(v, "#,###0.00");
+    return db::formatFixed(v, output::RequestMoneyMask);
 }
 
 TEST(RequestPrint, LongCodesNamesAndLargeSumsArePrintedWhole) {
@@ -120,7 +120,8 @@ TEST(RequestPrint, EveryPageHasTheTitlesAndThePrintedLinesAddUp) {
     std::vector<db::RequestLine> lines;
     const char* const prices[] = {"428.1125", "3937.735", "1168.285", "656.105", "0.005",
                                   "9193.845", "17.995",   "250.0049", "1.3333",  "99.9951"};
-    const char* const quantities[] = {"4", "2", "1", "3", "7", "13", "333.33", "0.5", "0.75", "12"};
+    const char* const quantities[] = {"4",  "2",        "1",   "3",    "7",
+                                      "13", "333.3333", "0.5", "0.75", "12.125"};
     for (int i = 0; i < 300; ++i) {
         lines.push_back(line(QString("K%1").arg(i + 1, 3, 10, QChar('0')),
                              QString("N%1").arg(i + 1, 3, 10, QChar('0')),
@@ -150,17 +151,17 @@ TEST(RequestPrint, EveryPageHasTheTitlesAndThePrintedLinesAddUp) {
         printed.remove(u' ');
         return fx(printed);
     };
-    auto shown = [](db::Fixed4 v, const char* mask) {
+    auto shown = [](db::Fixed4 v, const QString& mask) {
         return db::formatFixed(v, mask).replace(QChar(db::ThousandsSeparator), u' ');
     };
     db::Fixed4 sum;
     db::Fixed4 sumEuro;
     for (std::size_t i = 0; i < d.lines.size(); ++i) {
         const db::RequestLine& l = d.lines[i];
-        const QString quantity = shown(l.quantity, "#,###0.##");
-        const QString price = shown(l.price, "#,###0.00");
-        const QString euro = shown(*l.priceEuro, "#,###0.00");
-        const QString total = shown(l.total, "#,###0.00");
+        const QString quantity = shown(l.quantity, output::RequestQuantityMask);
+        const QString price = shown(l.price, output::RequestMoneyMask);
+        const QString euro = shown(*l.priceEuro, output::RequestMoneyMask);
+        const QString total = shown(l.total, output::RequestMoneyMask);
         const QString row = QString("%1 %2 %3 %4 %5 %6 %7 %8")
                                 .arg(i + 1)
                                 .arg(l.code, l.name, l.unit, quantity, price, euro, total);
@@ -169,8 +170,8 @@ TEST(RequestPrint, EveryPageHasTheTitlesAndThePrintedLinesAddUp) {
         sum.units += read(total).units;
         sumEuro.units += db::lineTotal(read(quantity), read(euro)).units;
     }
-    EXPECT_TRUE(rows.contains(u("Итого: ") + shown(sum, "#,###0.00") + u(" грн.")));
-    EXPECT_TRUE(rows.contains(u("Итого в евро: ") + shown(sumEuro, "#,###0.00")));
+    EXPECT_TRUE(rows.contains(u("Итого: ") + shown(sum, output::RequestMoneyMask) + u(" грн.")));
+    EXPECT_TRUE(rows.contains(u("Итого в евро: ") + shown(sumEuro, output::RequestMoneyMask)));
 }
 
 TEST(RequestPrint, PartiesLeaveNoEmptyNameOrDoubleBlank) {

@@ -2,6 +2,7 @@
 
 #include "app/DecimalSeparator.h"
 #include "db/DisplayFormat.h"
+#include "output/RequestPrint.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,8 +10,8 @@
 namespace vendra::ui {
 namespace {
 
-const QString MoneyMask = QStringLiteral("#,###0.00");
-const QString QuantityMask = QStringLiteral("#,###0.##");
+const QString& MoneyMask = output::RequestMoneyMask;
+const QString& QuantityMask = output::RequestQuantityMask;
 
 const char* const Titles[] = {"Код",        "Наименование", "Ед. изм.",   "В упаковке",
                               "Количество", "Цена",         "Цена, евро", "Сумма"};

@@ -33,7 +33,7 @@ namespace {
 using vendra::MessageKind;
 using vendra::userMessages;
 
-const QString Money = QStringLiteral("#,###0.00");
+const QString& Money = output::RequestMoneyMask;
 
 QString stateText(const db::RequestHeader& h) {
     switch (h.state) {
