@@ -134,12 +134,12 @@ PackFit fitToPack(Fixed4 wanted, Fixed4 pack) {
 }
 
 Fixed4 lineTotal(Fixed4 quantity, Fixed4 price) {
-    // Four decimals of the quantity times two of the price: exact in six decimals, then
-    // rounded half away from zero to the kopeck.
+    // The quantity in ten-thousandths times the price in kopecks: exact, in ten-thousandths
+    // of a kopeck, then rounded half away from zero to the kopeck.
     constexpr __int128 toKopecks = Fixed4::Scale / 100;
     const __int128 product =
         static_cast<__int128>(quantity.units) * (linePrice(price).units / toKopecks);
-    constexpr __int128 step = Fixed4::Scale; // 1/10000 x 1/100 of a kopeck-unit product
+    constexpr __int128 step = Fixed4::Scale;
     __int128 kopecks = product / step;
     const __int128 rest = product % step;
     if (rest * 2 >= step || rest * 2 <= -step)
