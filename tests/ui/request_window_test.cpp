@@ -197,6 +197,21 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
     EXPECT_EQ(requestedCell("MOTOR2"), "8");
 }
 
+// The words of a total near a billion wrap: they never make the window wider (at 200 % they
+// would push it off a 1024-pixel screen).
+TEST_F(Requests, WordsOfALargeTotalWrapInTheWindow) {
+    exec("update products set price_retail = 999999999.99, in_pack = 1 where id_product = 201");
+    pressInsert(window->grProduct);
+    ui::RequestWindow dialog(*cart, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const db::RequestHeader h = cart->book().header(*cart->currentDraft());
+    ASSERT_GT(h.total, fx("100000000"));
+    EXPECT_EQ(dialog.lbWords->text(), output::AmountInWordsRus(h.total.toDouble()));
+    const int words = dialog.lbWords->fontMetrics().horizontalAdvance(dialog.lbWords->text());
+    EXPECT_LT(dialog.minimumSizeHint().width(), words);
+}
+
 // The other columns take the width of their titles and values; the name has the rest and
 // shows a long name whole.
 TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {

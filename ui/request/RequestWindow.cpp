@@ -106,6 +106,7 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
     lbWords = new QLabel(this);
     lbWords->setObjectName(QStringLiteral("lbWords"));
     lbWords->setAlignment(Qt::AlignRight);
+    lbWords->setWordWrap(true); // the words of a large total do not widen the window
     edNote = new QLineEdit(this);
     edNote->setObjectName(QStringLiteral("edNote"));
     edNote->setMaxLength(150);
