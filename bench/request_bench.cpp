@@ -76,8 +76,14 @@ int main(int argc, char** argv) {
                                   settings.rate = *db::Fixed4::parse(rates[++round % 2]);
                                   book.reprice(request);
                               },
-                              [&] { output::writeRequestPdf(document, pdf); },
-                              [&] { output::writeRequestPdf(empty, dir.filePath("empty.pdf")); }},
+                              [&] {
+                                  QFile::remove(pdf); // the printout never replaces a file
+                                  output::writeRequestPdf(document, pdf);
+                              },
+                              [&] {
+                                  QFile::remove(dir.filePath("empty.pdf"));
+                                  output::writeRequestPdf(empty, dir.filePath("empty.pdf"));
+                              }},
                              Rounds);
 
     std::printf("\nA request of %d lines (median of %d interleaved rounds)\n", Lines, Rounds);

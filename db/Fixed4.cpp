@@ -49,6 +49,20 @@ std::optional<Fixed4> Fixed4::parse(const QString& text) {
     return Fixed4{negative ? -units : units};
 }
 
+Fixed4 Fixed4::rounded(int places) const {
+    std::int64_t step = 1;
+    for (int i = places; i < 4; ++i)
+        step *= 10;
+    const std::int64_t rest = units % step; // same sign as units
+    const std::int64_t cut = units - rest;
+    const std::int64_t half = step / 2;
+    std::int64_t away = cut;
+    if (step > 1 && (rest >= half || rest <= -half) &&
+        __builtin_add_overflow(cut, rest < 0 ? -step : step, &away))
+        away = cut;
+    return Fixed4{away};
+}
+
 QString Fixed4::toString() const {
     const bool negative = units < 0;
     // Magnitude as unsigned so that the smallest int64 has a positive form too.

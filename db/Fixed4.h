@@ -22,6 +22,11 @@ struct Fixed4 {
     // rounding) gives no value.
     static std::optional<Fixed4> parse(const QString& text);
 
+    // The value rounded to `places` decimals (0 to 4), half away from zero, as an invoice
+    // rounds its prices and sums to kopecks. A value within half a unit of the limits may
+    // not round outwards; it is then returned cut to the places instead.
+    Fixed4 rounded(int places) const;
+
     // "-12.3456" with trailing zeros of the fraction removed ("12.5", "3").
     QString toString() const;
     long double toLongDouble() const { return static_cast<long double>(units) / Scale; }

@@ -96,28 +96,34 @@ Fixed4 editableRate(Transaction& t, int requestId) {
     return s.value(1).toFixed();
 }
 
+void addToTotal(Fixed4& total, Fixed4 line) {
+    if (__builtin_add_overflow(total.units, line.units, &total.units))
+        throw RequestError(QStringLiteral("Сумма заявки слишком велика."));
+}
+
 // Writes the request's totals from its lines, in the same transaction as the lines.
 void writeTotals(Transaction& t, int requestId) {
-    Statement lines(t, QStringLiteral("select l.quantity, l.price, r.rate from requests r "
-                                      "left join request_lines l on l.id_request = r.id_request "
-                                      "where r.id_request = ?"));
+    Statement lines(t, QStringLiteral("select quantity, price, price_euro from request_lines "
+                                      "where id_request = ?"));
     lines.setParams({requestId});
     lines.execute();
     Fixed4 total;
-    Fixed4 rate;
+    Fixed4 totalEuro;
     while (lines.fetch()) {
-        rate = lines.value(2).toFixed();
-        if (lines.value(0).isNull())
-            continue;
-        const Fixed4 line = lineTotal(lines.value(0).toFixed(), lines.value(1).toFixed());
-        if (__builtin_add_overflow(total.units, line.units, &total.units))
-            throw RequestError(QStringLiteral("Сумма заявки слишком велика."));
+        const Fixed4 quantity = lines.value(0).toFixed();
+        addToTotal(total, lineTotal(quantity, lines.value(1).toFixed()));
+        if (!lines.value(2).isNull())
+            addToTotal(totalEuro, lineTotal(quantity, lines.value(2).toFixed()));
     }
     lines.close();
     Statement update(t, QStringLiteral("update requests set sum_request = ?, sum_euro = ? "
                                        "where id_request = ?"));
-    update.setParams({total, euroAmount(total, rate), requestId});
+    update.setParams({total, totalEuro, requestId});
     update.execute();
+}
+
+std::optional<Fixed4> linePrice(const std::optional<Fixed4>& price) {
+    return price ? std::optional(linePrice(*price)) : std::nullopt;
 }
 
 } // namespace
@@ -135,21 +141,20 @@ PackFit fitToPack(Fixed4 wanted, Fixed4 pack) {
 }
 
 Fixed4 lineTotal(Fixed4 quantity, Fixed4 price) {
-    const __int128 product = static_cast<__int128>(quantity.units) * price.units;
-    __int128 whole = product / Fixed4::Scale;
-    const __int128 rest = product % Fixed4::Scale;
-    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
-    if (twice > Fixed4::Scale || (twice == Fixed4::Scale && whole % 2 != 0))
-        whole += product < 0 ? -1 : 1;
-    if (whole > INT64_MAX || whole < INT64_MIN)
+    // The quantity in ten-thousandths times the price in kopecks: exact, in ten-thousandths
+    // of a kopeck, then rounded half away from zero to the kopeck.
+    constexpr __int128 toKopecks = Fixed4::Scale / 100;
+    const __int128 product =
+        static_cast<__int128>(quantity.units) * (linePrice(price).units / toKopecks);
+    constexpr __int128 step = Fixed4::Scale;
+    __int128 kopecks = product / step;
+    const __int128 rest = product % step;
+    if (rest * 2 >= step || rest * 2 <= -step)
+        kopecks += product < 0 ? -1 : 1;
+    const __int128 units = kopecks * toKopecks;
+    if (units > INT64_MAX || units < INT64_MIN)
         throw RequestError(QStringLiteral("Сумма строки заявки слишком велика."));
-    return Fixed4::fromUnits(static_cast<std::int64_t>(whole));
-}
-
-Fixed4 euroAmount(Fixed4 local, Fixed4 rate) {
-    if (rate.units <= 0)
-        return {};
-    return roundHalfEven(local.toLongDouble() / rate.toLongDouble(), 4).value_or(Fixed4{});
+    return Fixed4::fromUnits(static_cast<std::int64_t>(units));
 }
 
 RequestBook::RequestBook(CatalogueDb& database, std::function<PriceSettings()> prices)
@@ -224,14 +229,17 @@ std::vector<RequestLine> RequestBook::lines(int requestId) const {
         line.unit = s.value(3).toString();
         line.inPack = s.value(4).toFixed();
         line.quantity = s.value(5).toFixed();
-        line.price = s.value(6).toFixed();
+        // Drafts priced before prices were kept in kopecks show them as they now count.
+        line.price = linePrice(s.value(6).toFixed());
         if (!s.value(7).isNull())
-            line.priceEuro = s.value(7).toFixed();
+            line.priceEuro = linePrice(s.value(7).toFixed());
         line.discount = s.value(8).toFixed();
         line.inCatalogue = !s.value(9).isNull();
         if (!s.value(10).isNull())
             line.stock = s.value(10).toFixed();
         line.total = lineTotal(line.quantity, line.price);
+        if (line.priceEuro)
+            line.totalEuro = lineTotal(line.quantity, *line.priceEuro);
         result.push_back(std::move(line));
     }
     return result;
@@ -283,8 +291,9 @@ Fixed4 RequestBook::addProduct(int requestId, int productId) {
                                "coalesce(max(line_no), 0) + 1, ?, ?, ?, ?, ?, ? from request_lines "
                                "where id_request = ?"));
             insert.setParams({requestId, productId, product.code, product.name, quantity,
-                              *product.prices.local, optionalValue(product.prices.euro),
-                              product.discount, requestId});
+                              linePrice(*product.prices.local),
+                              optionalValue(linePrice(product.prices.euro)), product.discount,
+                              requestId});
             insert.execute();
         }
         writeTotals(t, requestId);
@@ -374,16 +383,15 @@ void RequestBook::reprice(int requestId) {
             const int productId = read.value(QStringLiteral("ID_PRODUCT")).toInt();
             if (read.value(QStringLiteral("CATALOGUE_PRODUCT")).isNull()) {
                 // Gone from the catalogue: its euro price at today's rate.
-                const Fixed4 euro = read.value(QStringLiteral("PRICE_EURO")).toFixed();
-                const auto local =
-                    roundHalfEven(euro.toLongDouble() * settings.rate.toLongDouble(), 4);
-                priced.push_back({productId, local.value_or(Fixed4{}),
+                const Fixed4 euro = linePrice(read.value(QStringLiteral("PRICE_EURO")).toFixed());
+                priced.push_back({productId, lineTotal(settings.rate, euro),
                                   settings.rate.units > 0 ? std::optional(euro) : std::nullopt,
                                   std::nullopt});
                 continue;
             }
             const PricedProduct p = priceProduct(read, productId, settings);
-            priced.push_back({productId, *p.prices.local, p.prices.euro, p.discount});
+            priced.push_back(
+                {productId, linePrice(*p.prices.local), linePrice(p.prices.euro), p.discount});
         }
         read.close();
         Statement update(t, QStringLiteral("update request_lines set price = ?, price_euro = ?, "
@@ -399,6 +407,25 @@ void RequestBook::reprice(int requestId) {
         rate.execute();
         writeTotals(t, requestId);
     });
+}
+
+bool RequestBook::settleTotals(int requestId) {
+    const RequestHeader h = header(requestId);
+    if (!h.editable())
+        return false;
+    Fixed4 total;
+    Fixed4 totalEuro;
+    for (const RequestLine& line : lines(requestId)) {
+        addToTotal(total, line.total);
+        addToTotal(totalEuro, line.totalEuro);
+    }
+    if (total == h.total && totalEuro == h.totalEuro)
+        return false;
+    database_.write([&](WriteWork& work) {
+        editableRate(work.transaction(), requestId);
+        writeTotals(work.transaction(), requestId);
+    });
+    return true;
 }
 
 void RequestBook::markToSend(int requestId) {

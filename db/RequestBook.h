@@ -36,7 +36,7 @@ struct RequestHeader {
     QDate date;
     Fixed4 rate;      // local currency per euro, fixed when the request was last priced
     Fixed4 total;     // SUM_REQUEST: the sum of the line totals
-    Fixed4 totalEuro; // SUM_EURO: the total at the request's rate
+    Fixed4 totalEuro; // SUM_EURO: the sum of the lines' euro totals
     QString note;
     RequestState state = RequestState::Draft;
     QString receipt;
@@ -53,10 +53,11 @@ struct RequestLine {
     QString unit;
     Fixed4 inPack; // 0 when the product has none
     Fixed4 quantity;
-    Fixed4 price;                    // local currency, discount applied
-    std::optional<Fixed4> priceEuro; // empty at a rate of 0
+    Fixed4 price;                    // local currency, discount applied, in kopecks
+    std::optional<Fixed4> priceEuro; // in cents; empty at a rate of 0
     Fixed4 discount;
-    Fixed4 total;                // quantity x price
+    Fixed4 total;                // lineTotal(quantity, price)
+    Fixed4 totalEuro;            // lineTotal(quantity, priceEuro); 0 without a euro price
     std::optional<Fixed4> stock; // the stock pane's total; empty without stock cards
     bool inCatalogue = true;     // false once a catalogue package removed the product
 };
@@ -70,10 +71,17 @@ struct PackFit {
 // Rounds a positive quantity up to the next multiple of the pack size; a pack of 0 or less
 // leaves it as it is. Throws RequestError for a quantity that is not positive.
 PackFit fitToPack(Fixed4 wanted, Fixed4 pack);
-// quantity x price, rounded to four decimals half to even; throws RequestError on overflow.
+// The money of a request is exact as it is printed: a line's price is rounded to kopecks (cents
+// for the euro price) before anything is multiplied, a line's sum is that price times the
+// quantity rounded to kopecks, and a total is the sum of the line sums. Rounding is half away
+// from zero, as an invoice rounds.
+inline constexpr int MoneyPlaces = 2;
+// A price as a request line carries it: rounded to kopecks.
+inline Fixed4 linePrice(Fixed4 price) {
+    return price.rounded(MoneyPlaces);
+}
+// quantity x linePrice(price), rounded to kopecks; throws RequestError on overflow.
 Fixed4 lineTotal(Fixed4 quantity, Fixed4 price);
-// A local amount in euro at a rate, rounded to four decimals half to even; 0 at a rate of 0.
-Fixed4 euroAmount(Fixed4 local, Fixed4 rate);
 
 // What a repeated request found changed since the sent one.
 struct RepeatChange {
@@ -120,6 +128,10 @@ public:
     // Prices every line of a draft anew at today's prices and rate (a product that is gone
     // keeps its euro price). Does nothing to a sent request.
     void reprice(int requestId);
+
+    // Writes a draft's totals anew from its lines when they differ from them (a draft stored
+    // before prices were kept in kopecks); does nothing to a sent request. Whether it wrote.
+    bool settleTotals(int requestId);
 
     void markToSend(int requestId);
     void markSent(int requestId, const QString& receipt, const QDateTime& at);

@@ -8,48 +8,60 @@ namespace {
 
 using Words = std::array<const char16_t*, 10>;
 
-// Word tables of one language. Every word carries one leading space so that words can be
-// appended one after another. The Ukrainian words keep the historic spelling of the printed
-// forms: Latin "i" for the letter і and a double quote for the apostrophe.
+// The forms of a scale word after a number: one (1, 21, ...), few (2 to 4, 22 to 24, ...) and
+// many (0, 5 to 20, 25 to 30, ...), and whether the word is masculine (один, два before it)
+// or feminine (одна, две).
+struct Scale {
+    std::array<const char16_t*, 3> forms;
+    bool masculine;
+};
+
+// Word tables of one language, spelled as the language's grammar wants. Every word carries one
+// leading space so that words can be appended one after another.
+//
+// Printed forms of older versions spelled from tables with mistakes in them: "девятсот",
+// Latin "i" for the Ukrainian і, a double quote for the apostrophe, "мiлiард", the endings of
+// 2 to 4 taken from Russian ("два мiльйона") and only the first million or milliard made
+// masculine ("Один миллиард одна миллион"). These tables mend all of them.
 struct Language {
     Words hundreds;
     Words tens;
-    Words units;
-    Words teens; // 10 to 19
+    Words units;                                    // feminine, as before hryvnias and thousands
+    Words teens;                                    // 10 to 19
+    std::array<const char16_t*, 3> masculineOneTwo; // "", один, два
     // Milliards, millions, thousands.
-    std::array<const char16_t*, 3> scales;
-    // Per scale, the endings for units digit 0, 1, 2 to 4, and 5 to 9 (teens count as 5).
-    std::array<std::array<const char16_t*, 4>, 3> endings;
-    // "две миллиона" -> "два миллиона": the pattern whose second letter becomes "а".
-    const char16_t* feminineTwoBeforeScale;
+    std::array<Scale, 3> scales;
 };
 
 const Language Russian = {
     {u"", u" сто", u" двести", u" триста", u" четыреста", u" пятьсот", u" шестьсот", u" семьсот",
-     u" восемьсот", u" девятсот"},
+     u" восемьсот", u" девятьсот"},
     {u"", u"", u" двадцать", u" тридцать", u" сорок", u" пятьдесят", u" шестьдесят", u" семьдесят",
      u" восемьдесят", u" девяносто"},
     {u"", u" одна", u" две", u" три", u" четыре", u" пять", u" шесть", u" семь", u" восемь",
      u" девять"},
     {u" десять", u" одиннадцать", u" двенадцать", u" тринадцать", u" четырнадцать", u" пятнадцать",
      u" шестнадцать", u" семнадцать", u" восемнадцать", u" девятнадцать"},
-    {u" миллиар", u" миллион", u" тысяч"},
-    {{{u"дов", u"д", u"да", u"дов"}, {u"ов", u"", u"а", u"ов"}, {u"", u"а", u"и", u""}}},
-    u"ве м",
+    {u"", u" один", u" два"},
+    {{{{u" миллиард", u" миллиарда", u" миллиардов"}, true},
+      {{u" миллион", u" миллиона", u" миллионов"}, true},
+      {{u" тысяча", u" тысячи", u" тысяч"}, false}}},
 };
 
+// The apostrophe is U+2019, which Windows-1251 holds.
 const Language Ukrainian = {
-    {u"", u" сто", u" двiстi", u" триста", u" чотириста", u" п\"ятсот", u" шiстсот", u" сiмсот",
-     u" вiсiмсот", u" дев\"ятсот"},
-    {u"", u"", u" двадцять", u" тридцять", u" сорок", u" п\"ятдесят", u" шiстдесят", u" сiмдесят",
-     u" вiсiмдесят", u" дев\"яносто"},
-    {u"", u" одна", u" двi", u" три", u" чотири", u" п\"ять", u" шiсть", u" сiм", u" вiсiм",
-     u" дев\"ять"},
-    {u" десять", u" одинадцять", u" дванадцять", u" тринадцять", u" чотирнадцять", u" п\"ятнадцять",
-     u" шiстнадцять", u" сiмнадцять", u" вiсiмнадцять", u" дев\"ятнадцять"},
-    {u" мiлiард", u" мiльйон", u" тисяч"},
-    {{{u"iв", u"", u"а", u"iв"}, {u"iв", u"", u"а", u"iв"}, {u"", u"а", u"i", u""}}},
-    u"вi м",
+    {u"", u" сто", u" двісті", u" триста", u" чотириста", u" п’ятсот", u" шістсот", u" сімсот",
+     u" вісімсот", u" дев’ятсот"},
+    {u"", u"", u" двадцять", u" тридцять", u" сорок", u" п’ятдесят", u" шістдесят", u" сімдесят",
+     u" вісімдесят", u" дев’яносто"},
+    {u"", u" одна", u" дві", u" три", u" чотири", u" п’ять", u" шість", u" сім", u" вісім",
+     u" дев’ять"},
+    {u" десять", u" одинадцять", u" дванадцять", u" тринадцять", u" чотирнадцять", u" п’ятнадцять",
+     u" шістнадцять", u" сімнадцять", u" вісімнадцять", u" дев’ятнадцять"},
+    {u"", u" один", u" два"},
+    {{{{u" мільярд", u" мільярди", u" мільярдів"}, true},
+      {{u" мільйон", u" мільйони", u" мільйонів"}, true},
+      {{u" тисяча", u" тисячі", u" тисяч"}, false}}},
 };
 
 // Followed directly by the kopeck digits.
@@ -63,12 +75,11 @@ int digitOf(QChar c) {
     return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : 0;
 }
 
-int endingRow(int unitsDigit) {
-    if (unitsDigit == 1)
-        return 1;
-    if (unitsDigit >= 2 && unitsDigit <= 4)
+// The form of a scale word after a triad: its units digit decides, the teens take "many".
+int formIndex(int tens, int units) {
+    if (tens == 1 || units == 0 || units >= 5)
         return 2;
-    return unitsDigit == 0 ? 0 : 3;
+    return units == 1 ? 0 : 1;
 }
 
 // The upper case of a letter of the Windows-1251 code page. Every letter of the code page has
@@ -76,12 +87,6 @@ int endingRow(int unitsDigit) {
 // upper case (Greek capital mu) lies outside the code page and which the code page leaves alone.
 QChar toUpperWin1251(QChar c) {
     return c == QChar(0x00B5) ? c : c.toUpper();
-}
-
-void replaceFirst(QString& text, QStringView pattern, qsizetype offset, QStringView with) {
-    const qsizetype at = text.indexOf(pattern);
-    if (at >= 0)
-        text.replace(at + offset, with.size(), with.toString());
 }
 
 QString spell(double amount, const Language& lang) {
@@ -98,28 +103,23 @@ QString spell(double amount, const Language& lang) {
         const int tens = digitOf(tensChar);
         const int units = digitOf(field[triad * 3 + 2]);
 
+        const bool masculine = triad < TriadCount - 1 && lang.scales[triad].masculine;
         text += lang.hundreds[hundreds];
         if (tensChar == u'1') {
             text += lang.teens[units];
         } else {
             text += lang.tens[tens];
-            text += lang.units[units];
+            text += masculine && units <= 2 && units > 0 ? lang.masculineOneTwo[units]
+                                                         : lang.units[units];
         }
 
         if (text.isEmpty())
             continue;
-        if (triad == TriadCount - 1) {
+        if (triad == TriadCount - 1)
             text += CurrencyWord;
-        } else if (hundreds + tens + units > 0) {
-            text += lang.scales[triad];
-            text += lang.endings[triad][endingRow(tensChar == u'1' ? 5 : units)];
-        }
+        else if (hundreds + tens + units > 0)
+            text += lang.scales[triad].forms[formIndex(tens, units)];
     }
-
-    // "одна" and "две" are the forms before the feminine currency and thousands; before a
-    // masculine scale word the first occurrence takes the masculine form.
-    replaceFirst(text, u"на м", 0, u"ин");
-    replaceFirst(text, lang.feminineTwoBeforeScale, 1, u"а");
 
     if (text.isEmpty())
         text = QStringLiteral(" ");

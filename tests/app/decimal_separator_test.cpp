@@ -58,4 +58,36 @@ TEST(DecimalSeparator, DotWhateverTheLocaleSays) {
     }
 }
 
+// What a user types into a number box: a comma or a point, never both, blanks between
+// thousands.
+TEST(DecimalSeparator, TypedNumbersTakeACommaOrAPoint) {
+    const struct {
+        const char* typed;
+        const char* value; // nullptr: refused
+    } cases[] = {
+        {"41,25", "41.25"},
+        {"41.25", "41.25"},
+        {" 45,5 ", "45.5"},
+        {"2,5", "2.5"},
+        {"-3,75", "-3.75"},
+        {",5", "0.5"},
+        {"7", "7"},
+        {"1 712,45", "1712.45"},
+        {"1\u00A0712.45", "1712.45"},
+        {"0,12345", "0.1235"},
+        {"41,2,5", nullptr},
+        {"1.712,45", nullptr},
+        {"1,712.45", nullptr},
+        {",", nullptr},
+        {"", nullptr},
+        {"abc", nullptr},
+        {"4 1,2", "41.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<Fixed4> parsed = ParseTypedNumber(QString::fromUtf8(c.typed));
+        EXPECT_EQ(parsed, c.value ? Fixed4::parse(c.value) : std::nullopt);
+    }
+}
+
 } // namespace

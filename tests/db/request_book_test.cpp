@@ -1,7 +1,9 @@
+#include "db/DisplayFormat.h"
 #include "db/FbError.h"
 #include "db/RequestBook.h"
 #include "db/Statement.h"
 #include "output/AmountInWords.h"
+#include "output/RequestPrint.h"
 #include "support/CatalogueDatabase.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +40,21 @@ protected:
         });
     }
 
-    // Every change keeps the stored totals equal to the lines'.
+    // Every change keeps the stored totals equal to the lines', prices in kopecks.
     void expectTotalsAgree(int id) {
         const RequestHeader h = book.header(id);
         Fixed4 sum;
-        for (const RequestLine& line : book.lines(id))
-            sum.units += lineTotal(line.quantity, line.price).units;
+        Fixed4 sumEuro;
+        for (const RequestLine& line : book.lines(id)) {
+            EXPECT_EQ(line.price, line.price.rounded(2));
+            EXPECT_EQ(line.total, lineTotal(line.quantity, line.price));
+            EXPECT_EQ(line.totalEuro,
+                      line.priceEuro ? lineTotal(line.quantity, *line.priceEuro) : Fixed4{});
+            sum.units += line.total.units;
+            sumEuro.units += line.totalEuro.units;
+        }
         EXPECT_EQ(h.total, sum);
-        EXPECT_EQ(h.totalEuro, euroAmount(sum, h.rate));
+        EXPECT_EQ(h.totalEuro, sumEuro);
     }
 
     // The quantities after the table of RequestBook.AddsAndRoundsToPacks.
@@ -104,6 +113,8 @@ TEST_F(RequestBookTest, AddsAndRoundsToPacks) {
     EXPECT_EQ(lines[0].inPack, fx("6"));
     EXPECT_EQ(lines[0].stock, fx("10"));
     EXPECT_FALSE(lines[1].stock.has_value());
+    EXPECT_EQ(lines[1].price, fx("266.67")); // 266.6667 in kopecks
+    EXPECT_EQ(lines[1].priceEuro, fx("6.67"));
     EXPECT_EQ(lines[2].price, fx("297.6"));
     EXPECT_EQ(lines[2].priceEuro, fx("7.44"));
     EXPECT_EQ(lines[2].discount, fx("7"));
@@ -115,16 +126,17 @@ TEST_F(RequestBookTest, AddsAndRoundsToPacks) {
 }
 
 TEST_F(RequestBookTest, TotalsFollowTheRequestsRate) {
-    // Lines: 18 x 480, 2.5 x 266.6667 = 666.66675 -> 666.6668 (half to even), 1.5 x 297.6,
-    // 4 x 120. At 41: 18 x 492, 2.5 x 273.3333 -> 683.3332, 1.5 x (328 - 22.96), 4 x 123.
+    // Lines: 18 x 480, 2.5 x 266.67 = 666.675 -> 666.68 (half away from zero), 1.5 x 297.6,
+    // 4 x 120. At 41: 18 x 492, 2.5 x 273.33 -> 683.33, 1.5 x (328 - 22.96), 4 x 123. In euro
+    // 18 x 12, 2.5 x 6.67 -> 16.68, 1.5 x 7.44, 4 x 3 at either rate.
     const struct {
         const char* rate;
         const char* total;
         const char* euro;
         const char* words;
     } cases[] = {
-        {"40", "10233.0668", "255.8267", "Десять тысяч двести тридцать три грн. 07 коп."},
-        {"41", "10488.8932", "255.8267", "Десять тысяч четыреста восемьдесят восемь грн. 89 коп."},
+        {"40", "10233.08", "255.84", "Десять тысяч двести тридцать три грн. 08 коп."},
+        {"41", "10488.89", "255.84", "Десять тысяч четыреста восемьдесят восемь грн. 89 коп."},
         {"0", "0", "0", " "},
     };
     const int id = filledDraft();
@@ -141,11 +153,110 @@ TEST_F(RequestBookTest, TotalsFollowTheRequestsRate) {
     }
 }
 
+// A printed number read back as the buyer reads it.
+const QString& Money = vendra::output::RequestMoneyMask;
+const QString& Quantity = vendra::output::RequestQuantityMask;
+
+Fixed4 printed(Fixed4 value, const QString& mask) {
+    QString text = formatValue(DbValue(value), mask);
+    text.remove(QChar(ThousandsSeparator));
+    return fx(text.toUtf8().constData());
+}
+
+// Awkward prices (half kopecks, a hair under and over) and quantities (fractions, many
+// packs): as printed, every line's price x quantity is its sum and the lines add to the total,
+// in local currency and in euro.
+TEST_F(RequestBookTest, EveryPrintedLineAndTotalAddsUp) {
+    const struct {
+        int id;
+        const char* price;
+        const char* quantity;
+    } products[] = {
+        {30, "428.1125", "4"},      {31, "3937.735", "2"},   {32, "1168.285", "1"},
+        {33, "656.105", "3"},       {34, "0.005", "7"},      {35, "9193.845", "13"},
+        {36, "2603350.1249", "1"},  {37, "0.0049", "2.5"},   {38, "1.3333", "0.75"},
+        {39, "17.995", "333.3333"}, {40, "99.9951", "0.01"}, {41, "250.005", "1000"},
+    };
+    for (const auto& p : products)
+        db.exec({QStringLiteral("insert into products (id_product, fullname, name, id_group, "
+                                "id_unit, price_retail) values (%1, 'X', 'X-%1', 1, 1, %2)")
+                     .arg(p.id)
+                     .arg(p.price)});
+    // At a rate of 1 and factors of 1 the stored prices are the line prices; then at a rate
+    // and factors that give four-decimal prices of their own.
+    const PriceSettings plain{{fx("1"), fx("1"), fx("1")}, fx("1"), fx("0"), true};
+    const PriceSettings awkward{{fx("1.2"), fx("1.5"), fx("0.8")}, fx("45.5"), fx("3.5"), true};
+    for (const PriceSettings& use : {plain, awkward}) {
+        SCOPED_TRACE(use.rate.toString().toStdString());
+        settings = use;
+        const int id = book.createDraft(QDate(2026, 3, 2));
+        for (const auto& p : products) {
+            book.addProduct(id, p.id);
+            book.setQuantity(id, p.id, fx(p.quantity));
+        }
+        Fixed4 lines;
+        Fixed4 linesEuro;
+        for (const RequestLine& line : book.lines(id)) {
+            SCOPED_TRACE(line.code.toStdString());
+            const Fixed4 price = printed(line.price, Money);
+            const Fixed4 quantity = printed(line.quantity, Quantity);
+            ASSERT_EQ(quantity, line.quantity);
+            EXPECT_EQ(printed(line.total, Money), lineTotal(quantity, price));
+            EXPECT_EQ(printed(line.total, Money), line.total);
+            ASSERT_TRUE(line.priceEuro.has_value());
+            const Fixed4 euro = printed(*line.priceEuro, Money);
+            EXPECT_EQ(printed(line.totalEuro, Money), lineTotal(quantity, euro));
+            lines.units += printed(line.total, Money).units;
+            linesEuro.units += printed(line.totalEuro, Money).units;
+        }
+        const RequestHeader h = book.header(id);
+        EXPECT_EQ(printed(h.total, Money), lines);
+        EXPECT_EQ(printed(h.totalEuro, Money), linesEuro);
+        EXPECT_EQ(h.total, lines);
+        EXPECT_EQ(h.totalEuro, linesEuro);
+    }
+    // The sums of the first lines at a rate of 1, as a buyer checks them by hand.
+    settings = plain;
+    const int id = book.createDraft(QDate(2026, 3, 2));
+    const char* const sums[] = {"1712.44", "7875.48", "1168.29", "1968.33", "0.07"};
+    for (std::size_t i = 0; i < std::size(sums); ++i) {
+        book.addProduct(id, products[i].id);
+        book.setQuantity(id, products[i].id, fx(products[i].quantity));
+        EXPECT_EQ(book.lines(id).back().total, fx(sums[i])) << products[i].price;
+    }
+    EXPECT_EQ(book.header(id).total, fx("12724.61"));
+}
+
+// A draft stored with four-decimal prices and their totals shows its prices in kopecks and, once
+// settled, totals that are the sums of its lines; a sent request keeps what was sent.
+TEST_F(RequestBookTest, OlderDraftsSettleTheirTotalsToTheLines) {
+    const int draft = book.createDraft(QDate(2026, 3, 2));
+    const int sent = book.createDraft(QDate(2026, 3, 2));
+    for (const int id : {draft, sent})
+        db.exec({QStringLiteral("insert into request_lines (id_request, id_product, line_no, "
+                                "name, fullname, quantity, price, price_euro, discount) values "
+                                "(%1, 4, 1, 'G-4', 'Гайка М8', 4, 428.1125, 10.7028, 0)")
+                     .arg(id),
+                 QStringLiteral("update requests set sum_request = 1712.45, sum_euro = 42.8112 "
+                                "where id_request = %1")
+                     .arg(id)});
+    book.markSent(sent, "R-1", QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    EXPECT_EQ(book.lines(draft).at(0).price, fx("428.11"));
+    EXPECT_EQ(book.lines(draft).at(0).total, fx("1712.44"));
+    EXPECT_TRUE(book.settleTotals(draft));
+    EXPECT_EQ(book.header(draft).total, fx("1712.44"));
+    EXPECT_EQ(book.header(draft).totalEuro, fx("42.8"));
+    expectTotalsAgree(draft);
+    EXPECT_FALSE(book.settleTotals(draft)); // nothing left to settle
+    EXPECT_FALSE(book.settleTotals(sent));
+    EXPECT_EQ(book.header(sent).total, fx("1712.45"));
+}
+
 TEST_F(RequestBookTest, LinesAddedAtAnOldRateKeepTheRequestsRate) {
     const int id = book.createDraft(QDate(2026, 3, 2));
     settings.rate = fx("50");
     book.addProduct(id, 4);
-    EXPECT_EQ(book.lines(id).at(0).price, fx("266.6667"));
+    EXPECT_EQ(book.lines(id).at(0).price, fx("266.67"));
     EXPECT_EQ(book.header(id).rate, fx("40"));
     expectTotalsAgree(id);
 }
@@ -228,8 +339,11 @@ TEST(RequestArithmetic, LineTotalsAndPacks) {
         const char* price;
         const char* total;
     } totals[] = {
-        {"2.5", "266.6667", "666.6668"}, {"2.5", "273.3333", "683.3332"}, {"0.0001", "0.5", "0"},
-        {"0.0003", "0.5", "0.0002"},     {"3", "-1.5", "-4.5"},
+        // The price is taken in kopecks first; halves go away from zero.
+        {"2.5", "266.6667", "666.68"}, {"2.5", "273.3333", "683.33"}, {"4", "428.1125", "1712.44"},
+        {"2", "3937.735", "7875.48"},  {"1", "0.005", "0.01"},        {"1", "0.0049", "0"},
+        {"0.0001", "0.5", "0"},        {"0.01", "0.5", "0.01"},       {"3", "-1.5", "-4.5"},
+        {"1", "-0.005", "-0.01"},      {"0.5", "-0.01", "-0.01"},
     };
     for (const auto& t : totals)
         EXPECT_EQ(lineTotal(fx(t.quantity), fx(t.price)), fx(t.total)) << t.quantity << t.price;
@@ -248,8 +362,23 @@ TEST(RequestArithmetic, LineTotalsAndPacks) {
         EXPECT_EQ(fit.quantity, fx(p.quantity)) << p.wanted << " in " << p.pack;
         EXPECT_EQ(fit.rounded, p.rounded) << p.wanted << " in " << p.pack;
     }
-    EXPECT_EQ(euroAmount(fx("10233.0668"), fx("40")), fx("255.8267"));
-    EXPECT_EQ(euroAmount(fx("1"), fx("0")), fx("0"));
+    const struct {
+        const char* value;
+        int places;
+        const char* rounded;
+    } rounding[] = {
+        {"428.1125", 2, "428.11"},
+        {"0.005", 2, "0.01"},
+        {"-0.005", 2, "-0.01"},
+        {"2.4999", 2, "2.5"},
+        {"1.5", 0, "2"},
+        {"-2.5", 0, "-3"},
+        {"1.2345", 4, "1.2345"},
+        {"922337203685477.5807", 2, "922337203685477.58"},
+        {"922337203685477.5807", 0, "922337203685477"}, // cannot round outwards
+    };
+    for (const auto& r : rounding)
+        EXPECT_EQ(fx(r.value).rounded(r.places), fx(r.rounded)) << r.value << " " << r.places;
 }
 
 } // namespace

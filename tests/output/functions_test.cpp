@@ -38,7 +38,7 @@ TEST(ReportFunctions, GlobalListHoldsTheModuleOnceAndScriptsCallIt) {
     EXPECT_EQ(script.call(QStringLiteral("SumPropisRus"), {1234.56}).toString(),
               QStringLiteral("Одна тысяча двести тридцать четыре грн. 56 коп."));
     EXPECT_EQ(script.call(QStringLiteral("sumpropisukr"), {QStringLiteral("2.5")}).toString(),
-              QStringLiteral("Двi грн. 50 коп."));
+              QStringLiteral("Дві грн. 50 коп."));
     EXPECT_THROW(script.call(QStringLiteral("SumPropis"), {1.0}), std::invalid_argument);
 }
 
@@ -52,7 +52,7 @@ TEST(ReportFunctions, HandlerDispatchesOnTheUpperCaseName) {
     };
     const Case cases[] = {
         {"SUMPROPISRUS", 2000000, QStringLiteral("Два миллиона грн. 00 коп.")},
-        {"SUMPROPISUKR", 2000000, QStringLiteral("Два мiльйона грн. 00 коп.")},
+        {"SUMPROPISUKR", 2000000, QStringLiteral("Два мільйони грн. 00 коп.")},
         {"SUMPROPISRUS", QStringLiteral("0.5"), QStringLiteral("50 коп.")},
         {"SUMPROPISUKR", -3, QStringLiteral(" ")},
         {"SumPropisRus", 1000, QVariant()},

@@ -8,10 +8,10 @@
 #include "datamodule_fixture.h"
 #include "db/Prices.h"
 #include "support/TestSite.h"
-#include "ui/dialogs/FirstDayDialog.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/dialogs/FirstDayDialog.h"
 #include "ui/dialogs/UpdateWizard.h"
+#include "ui/shell/MainWindow.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 
@@ -292,7 +292,10 @@ TEST_F(FirstDay, SaveWaitsForACustomerNumberAndAPositiveRate) {
         {"C-1", "", "Курс должен быть положительным числом, например 41.25."},
         {"C-1", "0", "Курс должен быть положительным числом, например 41.25."},
         {"C-1", "-3", "Курс должен быть положительным числом, например 41.25."},
-        {"C-1", "41,25", "Курс должен быть положительным числом, например 41.25."},
+        {"C-1", "41,2,5", "Курс должен быть положительным числом, например 41.25."},
+        {"C-1", "41,2.5", "Курс должен быть положительным числом, например 41.25."},
+        {"C-1", "0,0", "Курс должен быть положительным числом, например 41.25."},
+        {"C-1", "41,25", ""}, // the decimal comma of a Russian keyboard
         {"C-1", "abc", "Курс должен быть положительным числом, например 41.25."},
         {"C-1", "41.25", ""},
         {" C-1 ", "7", ""},

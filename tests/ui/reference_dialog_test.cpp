@@ -176,9 +176,27 @@ TEST_F(Reference, NoDiscardsTheDetailsAndTheRateTogether) {
     EXPECT_EQ(dm->qryMainInfo.value("RATE").toFixed(), db::Fixed4::fromInt(40));
 }
 
+// A Russian user types a decimal comma; a point is taken as well.
+TEST_F(Reference, ARateTakesADecimalCommaOrAPoint) {
+    messages.answer = true;
+    for (const auto& [typed, stored] : {std::pair{"45,5", "45.5"}, std::pair{"41.25", "41.25"},
+                                        std::pair{" 42,1234 ", "42.1234"}}) {
+        SCOPED_TRACE(typed);
+        TSpravochka dialog(*dm);
+        dialog.show();
+        dialog.PageControl1->setCurrentWidget(dialog.tsDiscount);
+        typeInto(dialog.DBEdit9, typed);
+        dialog.BitBtn1->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(storedRate(), *db::Fixed4::parse(stored));
+        EXPECT_EQ(dm->CurrentRate(), *db::Fixed4::parse(stored));
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(Reference, ARateThatIsNotAPositiveNumberIsRefused) {
     messages.answer = true; // to save it
-    for (const char* typed : {"abc", "0", "-5", "", "0.00001", "41,5"}) {
+    for (const char* typed : {"abc", "0", "-5", "", "0.00001", "41,5,1", "0,00001"}) {
         SCOPED_TRACE(typed);
         messages.shown.clear();
         TSpravochka dialog(*dm);

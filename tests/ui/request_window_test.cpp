@@ -1,9 +1,10 @@
 #include "UrlRecorder.h"
+#include "app/BuildSettings.h"
 #include "db/DisplayFormat.h"
 #include "output/AmountInWords.h"
 #include "output/RequestPrint.h"
-#include "ui/grid/DatasetTableModel.h"
 #include "ui/catalogue/GroupTreeModel.h"
+#include "ui/grid/DatasetTableModel.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestHistory.h"
 #include "ui/request/RequestLinesModel.h"
@@ -11,7 +12,10 @@
 #include "ui/request/RequestWindow.h"
 #include "windows_fixture.h"
 
+#include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +25,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vendra;
 using test::u;
@@ -68,6 +74,14 @@ protected:
         QTest::keyClick(grid, Qt::Key_Insert);
     }
 
+    // The supplier's and the customer's names as SQL values; the customer is number 4711.
+    void nameParties(const char* supplier, const char* customer) {
+        exec(QString("update main_info set name = %1").arg(supplier));
+        exec(QString("update customer set name = %1, code = '4711'").arg(customer));
+        reopenShared();
+        dm->rereadCustomerCode();
+    }
+
     std::unique_ptr<ui::TMain> window;
     ui::RequestCart* cart = nullptr;
 };
@@ -95,6 +109,36 @@ TEST_F(Requests, InsertOnEveryProductGridAddsAndTheProductListFollows) {
     EXPECT_EQ(requestedCell("MOTOR1"), "2");
     EXPECT_EQ(requestedCell("MOTOR2"), "8");
     EXPECT_EQ(window->findChild<QMenu*>("miRequests")->title(), u("&Заявка"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// F9 on a catalogue without any request opens a new empty draft; deleting it leaves an empty
+// window rather than a failure.
+TEST_F(Requests, F9WithoutARequestOpensANewEmptyDraft) {
+    ASSERT_TRUE(cart->book().requests(false).empty());
+    std::optional<int> shown;
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<ui::RequestWindow*>(QApplication::activeModalWidget())) {
+            shown = dialog->requestId();
+            rows = dialog->lines().rowCount();
+            dialog->accept();
+        }
+    });
+    window->findChild<QAction*>("miRequest")->trigger();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cart->currentDraft(), shown);
+    EXPECT_EQ(cart->book().requests(false).size(), 1u);
+    EXPECT_TRUE(messages.shown.empty());
+
+    ui::RequestWindow dialog(*cart, window.get());
+    EXPECT_EQ(dialog.requestId(), shown); // the same draft, not another one
+    messages.answer = true;
+    dialog.btDelete->click();
+    EXPECT_FALSE(dialog.requestId().has_value());
+    EXPECT_EQ(dialog.lines().rowCount(), 0);
+    EXPECT_FALSE(dialog.btPrint->isEnabled());
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -153,6 +197,21 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
     EXPECT_EQ(requestedCell("MOTOR2"), "8");
 }
 
+// The words of a total near a billion wrap: they never make the window wider (at 200 % they
+// would push it off a 1024-pixel screen).
+TEST_F(Requests, WordsOfALargeTotalWrapInTheWindow) {
+    exec("update products set price_retail = 999999999.99, in_pack = 1 where id_product = 201");
+    pressInsert(window->grProduct);
+    ui::RequestWindow dialog(*cart, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const db::RequestHeader h = cart->book().header(*cart->currentDraft());
+    ASSERT_GT(h.total, fx("100000000"));
+    EXPECT_EQ(dialog.lbWords->text(), output::AmountInWordsRus(h.total.toDouble()));
+    const int words = dialog.lbWords->fontMetrics().horizontalAdvance(dialog.lbWords->text());
+    EXPECT_LT(dialog.minimumSizeHint().width(), words);
+}
+
 // The other columns take the width of their titles and values; the name has the rest and
 // shows a long name whole.
 TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {
@@ -180,36 +239,101 @@ TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {
               grid->fontMetrics().horizontalAdvance(name));
 }
 
-TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
-    exec("update main_info set name = 'ООО Поставщик'");
-    exec("update customer set name = 'ЧП Покупатель'");
-    reopenShared();
-    pressInsert(window->grProduct);
-    pressInsert(window->grAnalogs);
-    ui::RequestWindow dialog(*cart, window.get());
-    test::UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
-    const QString pdf = dialog.printToPdf();
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_FALSE(pdf.isEmpty());
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(pdf));
+// The user's own folders in a folder of the test's, and a PDF viewer that records what it is
+// asked to open.
+class OwnHome {
+public:
+    OwnHome() {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            saved_.push_back({name, qgetenv(name)});
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(".config").toUtf8());
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+    }
+    ~OwnHome() {
+        QDesktopServices::unsetUrlHandler("file");
+        for (const auto& [name, value] : saved_)
+            qputenv(name, value);
+    }
+    QString documents() const { return dir.filePath("Documents"); }
+    QTemporaryDir dir;
+    test::UrlRecorder viewer;
 
+private:
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+QString pdfText(const QString& pdf) {
     QProcess pdftotext;
     pdftotext.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    ASSERT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return {};
     QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     text.replace(QChar(db::ThousandsSeparator), u' ');
+    return text;
+}
+
+TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
+    nameParties("'ООО Поставщик'", "'ЧП Покупатель'");
+    pressInsert(window->grProduct);
+    pressInsert(window->grAnalogs);
+    OwnHome home;
+    ui::RequestWindow dialog(*cart, window.get());
+    const QString pdf = dialog.printToPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    ASSERT_EQ(home.viewer.opened.size(), 1);
+    EXPECT_EQ(home.viewer.opened[0], QUrl::fromLocalFile(pdf));
+    // In the user's own documents, and the window says so.
+    EXPECT_EQ(QFileInfo(pdf).absolutePath(), home.documents());
+    EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(pdf));
+    EXPECT_TRUE(messages.shown.empty());
+
+    const QString text = pdfText(pdf);
     const db::RequestHeader h = cart->book().header(*cart->currentDraft());
     QString total = db::formatFixed(h.total, "#,###0.00");
     total.replace(QChar(db::ThousandsSeparator), u' ');
     for (const QString& expected :
-         {output::requestTitle(h), u("ООО Поставщик"), u("ЧП Покупатель"), u("MOTOR1"), u("MOTOR2"),
-          u("Итого: ") + total + u(" грн."), output::AmountInWordsRus(h.total.toDouble())})
+         {output::requestTitle(h), u("Поставщик: ООО Поставщик"),
+          u("Заказчик: ЧП Покупатель (клиент № 4711)"), u("Курс евро: 40.00"), u("MOTOR1"),
+          u("MOTOR2"), u("Итого: ") + total + u(" грн."),
+          output::AmountInWordsRus(h.total.toDouble())})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
-    QFile::remove(pdf);
+}
+
+// Printing again makes a new file beside the first; a link planted under the next name is left
+// alone and not followed; the supplier is named by its site when the reference data do not
+// name it, and a customer without a name leaves no double blank.
+TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
+    nameParties("null", "null");
+    pressInsert(window->grProduct);
+    OwnHome home;
+    ui::RequestWindow dialog(*cart, window.get());
+    const QString first = dialog.printToPdf();
+    ASSERT_FALSE(first.isEmpty());
+    const db::RequestHeader h = cart->book().header(*cart->currentDraft());
+    const QString victim = home.dir.filePath("victim.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    ASSERT_TRUE(QFile::link(victim, QDir(home.documents()).filePath(output::requestPdfName(h, 2))));
+    const QString second = dialog.printToPdf();
+    EXPECT_EQ(QFileInfo(first).fileName(), output::requestPdfName(h));
+    EXPECT_EQ(QFileInfo(second).fileName(), output::requestPdfName(h, 3));
+    EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(second));
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "mine");
+    EXPECT_TRUE(messages.shown.empty());
+
+    const QString text = pdfText(second);
+    const QString site = QUrl(QString::fromLatin1(build::SupplierSiteAddress)).host();
+    ASSERT_FALSE(site.isEmpty());
+    EXPECT_TRUE(text.contains(u("Поставщик: ") + site)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("Заказчик: клиент № 4711"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u("Заказчик:  "))) << text.toStdString();
 }
 
 TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {

@@ -1,10 +1,11 @@
 #include "ui/dialogs/FirstDayDialog.h"
 
-#include "ui/shell/Colours.h"
-#include "ui/shell/MainWindow.h"
 #include "app/DataModule.h"
+#include "app/DecimalSeparator.h"
 #include "app/TerminationSignals.h"
 #include "common/UserMessages.h"
+#include "ui/shell/Colours.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -35,9 +36,9 @@ db::Fixed4 storedRate(const app::TDM& dm) {
                : db::Fixed4{};
 }
 
-// A rate as the program writes numbers: a point before the decimals, whatever the locale.
+// A rate as the user types it, with a decimal comma or a point.
 std::optional<db::Fixed4> typedRate(const QString& text) {
-    std::optional<db::Fixed4> rate = db::Fixed4::parse(text);
+    std::optional<db::Fixed4> rate = app::ParseTypedNumber(text);
     if (rate && rate->units <= 0)
         rate.reset();
     return rate;

@@ -1,10 +1,11 @@
 #include "ui/dialogs/ReferenceDialog.h"
 
-#include "ui/shell/Colours.h"
-#include "ui/grid/FieldLink.h"
-#include "ui/shell/WindowSettings.h"
+#include "app/DecimalSeparator.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/grid/FieldLink.h"
+#include "ui/shell/Colours.h"
+#include "ui/shell/WindowSettings.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -206,7 +207,7 @@ void TSpravochka::cancel(db::Dataset& dataset) {
 }
 
 bool TSpravochka::rateAcceptable() const {
-    const std::optional<db::Fixed4> rate = db::Fixed4::parse(DBEdit9->text());
+    const std::optional<db::Fixed4> rate = app::ParseTypedNumber(DBEdit9->text());
     return rate && rate->units > 0;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/grid/FieldLink.h"
 
+#include "app/DecimalSeparator.h"
 #include "db/DisplayFormat.h"
 
 #include <QLineEdit>
@@ -79,7 +80,7 @@ void FieldLink::updateRecord() {
             dataset_.setValue(field_, db::DbValue());
             break;
         }
-        const std::optional<db::Fixed4> number = db::Fixed4::parse(typedText);
+        const std::optional<db::Fixed4> number = app::ParseTypedNumber(typedText);
         if (!number)
             throw FieldTextError(
                 QString::fromUtf8("'%1' не является числом.").arg(typedText).toStdString());

@@ -1,9 +1,9 @@
 #include "ui/request/RequestHistory.h"
 
+#include "common/SourceText.h"
+#include "db/DisplayFormat.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestWindow.h"
-#include "db/DisplayFormat.h"
-#include "common/SourceText.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -1,6 +1,8 @@
 #include "ui/request/RequestLinesModel.h"
 
+#include "app/DecimalSeparator.h"
 #include "db/DisplayFormat.h"
+#include "output/RequestPrint.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,8 +10,8 @@
 namespace vendra::ui {
 namespace {
 
-const QString MoneyMask = QStringLiteral("#,###0.00");
-const QString QuantityMask = QStringLiteral("#,###0.##");
+const QString& MoneyMask = output::RequestMoneyMask;
+const QString& QuantityMask = output::RequestQuantityMask;
 
 const char* const Titles[] = {"Код",        "Наименование", "Ед. изм.",   "В упаковке",
                               "Количество", "Цена",         "Цена, евро", "Сумма"};
@@ -26,8 +28,8 @@ QColor RequestLinesModel::warningColour() {
 void RequestLinesModel::load(int requestId) {
     beginResetModel();
     requestId_ = requestId;
-    editable_ = book_.header(requestId).editable();
-    lines_ = book_.lines(requestId);
+    editable_ = requestId > 0 && book_.header(requestId).editable();
+    lines_ = requestId > 0 ? book_.lines(requestId) : std::vector<db::RequestLine>{};
     endResetModel();
 }
 
@@ -102,9 +104,7 @@ Qt::ItemFlags RequestLinesModel::flags(const QModelIndex& index) const {
 bool RequestLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || index.column() != Quantity || !editable_)
         return false;
-    QString text = value.toString().trimmed();
-    text.replace(u',', u'.');
-    const std::optional<db::Fixed4> wanted = db::Fixed4::parse(text);
+    const std::optional<db::Fixed4> wanted = app::ParseTypedNumber(value.toString());
     if (!wanted) {
         emit failed(QString::fromUtf8("\"%1\" не является количеством.").arg(value.toString()));
         return false;

@@ -18,7 +18,7 @@ public:
 
     explicit RequestLinesModel(db::RequestBook& book, QObject* parent = nullptr);
 
-    // Shows the request's lines as stored now.
+    // Shows the request's lines as stored now; 0 shows none.
     void load(int requestId);
     int requestId() const { return requestId_; }
     const std::vector<db::RequestLine>& lines() const { return lines_; }

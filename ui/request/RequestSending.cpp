@@ -1,9 +1,9 @@
 #include "ui/request/RequestSending.h"
 
-#include "ui/request/RequestCart.h"
 #include "app/IniFile.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/request/RequestCart.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
 
@@ -28,9 +28,9 @@ update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
             text("%1 отправлена поставщику.\nНомер квитанции: %2").arg(title, outcome.receipt));
     else
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                text("%1 не отправлена: %2\nОна сохранена и будет предложена к "
-                                     "отправке при следующем обновлении.")
-                                    .arg(title, outcome.error));
+                                    text("%1 не отправлена: %2\nОна сохранена и будет предложена к "
+                                         "отправке при следующем обновлении.")
+                                        .arg(title, outcome.error));
     cart.refresh();
     return outcome;
 }

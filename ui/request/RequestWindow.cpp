@@ -1,15 +1,16 @@
 #include "ui/request/RequestWindow.h"
 
+#include "app/BuildSettings.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
+#include "db/DisplayFormat.h"
+#include "output/AmountInWords.h"
+#include "output/RequestExport.h"
+#include "output/RequestPrint.h"
 #include "ui/grid/GridExportCommand.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestLinesModel.h"
 #include "ui/request/RequestSending.h"
-#include "db/DisplayFormat.h"
-#include "common/SourceText.h"
-#include "common/UserMessages.h"
-#include "output/AmountInWords.h"
-#include "output/RequestExport.h"
-#include "output/RequestPrint.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -31,7 +33,7 @@ namespace {
 using vendra::MessageKind;
 using vendra::userMessages;
 
-const QString Money = QStringLiteral("#,###0.00");
+const QString& Money = output::RequestMoneyMask;
 
 QString stateText(const db::RequestHeader& h) {
     switch (h.state) {
@@ -104,6 +106,7 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
     lbWords = new QLabel(this);
     lbWords->setObjectName(QStringLiteral("lbWords"));
     lbWords->setAlignment(Qt::AlignRight);
+    lbWords->setWordWrap(true); // the words of a large total do not widen the window
     edNote = new QLineEdit(this);
     edNote->setObjectName(QStringLiteral("edNote"));
     edNote->setMaxLength(150);
@@ -160,7 +163,8 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
 
     if (request && !cart_.book().header(*request).editable())
         extra_ = request;
-    showRequest(request ? request : cart_.currentDraft());
+    // Without a request to show, the window opens a new empty draft.
+    showRequest(request ? *request : cart_.draft());
 }
 
 RequestWindow::~RequestWindow() = default;
@@ -185,6 +189,8 @@ void RequestWindow::showRequest(std::optional<int> request) {
         const db::RequestHeader h = book.header(*request_);
         if (h.editable() && h.rate != cart_.dataModule().CurrentRate())
             book.reprice(*request_);
+        else if (h.editable())
+            book.settleTotals(*request_);
         if (h.editable())
             cart_.setCurrentDraft(*request_);
     }
@@ -217,7 +223,7 @@ void RequestWindow::showTotals() {
     lbState->setText(stateText(h));
     lbTotal->setText(text("Итого: %1 грн.    В евро: %2 (курс %3)")
                          .arg(db::formatFixed(h.total, Money), db::formatFixed(h.totalEuro, Money),
-                              db::formatFixed(h.rate, QStringLiteral("#,###0.00##"))));
+                              output::requestRateText(h.rate)));
     lbWords->setText(output::AmountInWordsRus(h.total.toDouble()));
 }
 
@@ -247,7 +253,11 @@ void RequestWindow::removeCurrentLine() {
 output::RequestDocument RequestWindow::document() const {
     app::TDM& dm = cart_.dataModule();
     output::RequestDocument d;
-    d.supplier = dm.qryMainInfo.isOpen() ? dm.qryMainInfo.value("NAME").toString() : QString();
+    d.supplier =
+        dm.qryMainInfo.isOpen() ? dm.qryMainInfo.value("NAME").toString().trimmed() : QString();
+    // The catalogue's reference data may not name the supplier: its site does.
+    if (d.supplier.isEmpty())
+        d.supplier = QUrl(QString::fromLatin1(build::SupplierSiteAddress)).host();
     d.customer = dm.qryCustomer.isOpen() ? dm.qryCustomer.value("NAME").toString() : QString();
     d.customerCode = dm.CustomerCode();
     if (request_) {
@@ -257,21 +267,58 @@ output::RequestDocument RequestWindow::document() const {
     return d;
 }
 
+QString RequestWindow::printFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder;
+}
+
+namespace {
+
+QString printFailure(const output::PrintError& e) {
+    const QString file = QDir::toNativeSeparators(e.path());
+    switch (e.reason()) {
+    case output::PrintError::Reason::FileExists:
+        return text("Не удалось напечатать заявку: файл\n%1\nуже есть и оставлен как был.")
+            .arg(file);
+    case output::PrintError::Reason::CannotCreate:
+        return text("Не удалось напечатать заявку: файл\n%1\nне создаётся. Проверьте, что в "
+                    "эту папку можно записывать.")
+            .arg(file);
+    case output::PrintError::Reason::CannotWrite:
+        return text("Не удалось напечатать заявку: файл\n%1\nне записан. Возможно, на диске "
+                    "нет места.")
+            .arg(file);
+    case output::PrintError::Reason::CannotPaint:
+        break;
+    }
+    return text("Не удалось напечатать заявку: принтер не принял её.");
+}
+
+} // namespace
+
 QString RequestWindow::printToPdf() {
     if (!request_)
         return {};
     const output::RequestDocument d = document();
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("request-%1.pdf").arg(d.header.number));
+    const QString folder = printFolder();
+    QString path;
     try {
-        output::writeRequestPdf(d, path);
+        if (!QDir().mkpath(folder))
+            throw output::PrintError(output::PrintError::Reason::CannotCreate, folder);
+        path = output::writeRequestPdfInto(d, folder);
     } catch (const output::PrintError& e) {
-        userMessages().show(
-            MessageKind::Error,
-            text("Не удалось напечатать заявку: %1").arg(QString::fromUtf8(e.what())));
+        userMessages().show(MessageKind::Error, printFailure(e));
         return {};
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString shown = QDir::toNativeSeparators(path);
+    lbHint->setText(text("Заявка сохранена в файл %1").arg(shown));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        userMessages().show(MessageKind::Information,
+                            text("Заявка сохранена в файл\n%1\nПрограмма, которая открывает "
+                                 "файлы PDF, не найдена.")
+                                .arg(shown));
     return path;
 }
 
@@ -286,9 +333,7 @@ void RequestWindow::printOnPrinter() {
     try {
         output::paintRequest(printer, document());
     } catch (const output::PrintError& e) {
-        userMessages().show(
-            MessageKind::Error,
-            text("Не удалось напечатать заявку: %1").arg(QString::fromUtf8(e.what())));
+        userMessages().show(MessageKind::Error, printFailure(e));
     }
 }
 

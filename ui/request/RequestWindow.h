@@ -25,7 +25,7 @@ class RequestLinesModel;
 class RequestWindow : public QDialog {
     Q_OBJECT
 public:
-    // Shows `request`, or the cart's current draft.
+    // Shows `request`, or the cart's current draft, or a new empty draft when there is none.
     RequestWindow(RequestCart& cart, QWidget* parent = nullptr,
                   std::optional<int> request = std::nullopt);
     ~RequestWindow() override;
@@ -37,8 +37,11 @@ public:
     // Commands, as the buttons run them.
     void newDraft();
     void removeCurrentLine();
-    // Writes the PDF into the temporary folder and opens it; returns its path.
+    // Writes the PDF as a new file of the user's own (printFolder(), a name of its own, never
+    // over another file), opens it and says where it went; returns its path.
     QString printToPdf();
+    // The user's documents folder, else the home folder.
+    static QString printFolder();
     void printOnPrinter();
     void exportToWorkbook();
     void sendToSupplier();
