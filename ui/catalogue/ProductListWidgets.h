@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <QtCore/qnamespace.h>
 
 class QAbstractButton;
 class QAction;
