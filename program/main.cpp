@@ -5,11 +5,11 @@
 #include "app/TerminationSignals.h"
 #include "db/FbClient.h"
 #include "output/Functions.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/dialogs/FirstDayDialog.h"
 #include "ui/shell/FontDatabaseWarmUp.h"
 #include "ui/shell/GuardedApplication.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/shell/RussianDialogs.h"
 #include "ui/support/WidgetMessages.h"
 

@@ -3,15 +3,15 @@
 
 #include "SupplierTool.h"
 #include "app/DataModule.h"
-#include "datamodule_fixture.h"
 #include "common/UserMessages.h"
+#include "datamodule_fixture.h"
 #include "db/Win1251.h"
 #include "support/TestSite.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/dialogs/PackageCommands.h"
 #include "ui/catalogue/ProductListCatalogue.h"
-#include "ui/shell/StatusPanel.h"
+#include "ui/dialogs/PackageCommands.h"
 #include "ui/dialogs/UpdateWizard.h"
+#include "ui/shell/MainWindowParts.h"
+#include "ui/shell/StatusPanel.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
@@ -311,7 +311,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
         << seenInTemp.join(u' ').toStdString();
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(main.StatusBar1Panels[2]->text().startsWith(u("Наличие от: ")));
+    EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
     EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
@@ -615,12 +615,12 @@ TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
         askedFilter = filter;
         return packageFolder() + QStringLiteral("/discount.zip");
     };
-    main.miInstallDiscount->trigger();
+    ui::parts::discountPackageCommand(main)->trigger();
     EXPECT_EQ(askedTitle, u("Выберите файл"));
     EXPECT_EQ(askedFilter, u("Файл спецпредложений (*.zip)"));
     EXPECT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});
-    EXPECT_TRUE(main.miShowDiscount->isChecked());
-    EXPECT_TRUE(main.miShowDiscount->isVisible());
+    EXPECT_TRUE(ui::parts::discountSwitch(main)->isChecked());
+    EXPECT_TRUE(ui::parts::discountSwitch(main)->isVisible());
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "app/CmdLine.h"
 #include "app/DataModule.h"
+#include "common/UserMessages.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
-#include "common/UserMessages.h"
 
 #include <QAction>
 #include <QCoreApplication>

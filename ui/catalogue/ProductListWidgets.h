@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
 #include <QtCore/qnamespace.h>
+#include <QtGlobal>
 
 class QAbstractButton;
 class QAction;

@@ -1,9 +1,9 @@
 #include "ui/dialogs/FirstDayDialog.h"
 
-#include "ui/shell/Colours.h"
 #include "app/DataModule.h"
 #include "app/TerminationSignals.h"
 #include "common/UserMessages.h"
+#include "ui/shell/Colours.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

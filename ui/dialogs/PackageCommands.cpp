@@ -1,9 +1,9 @@
 #include "ui/dialogs/PackageCommands.h"
 
-#include "ui/shell/RussianDialogs.h"
-#include "ui/dialogs/WaitWindow.h"
-#include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
+#include "ui/dialogs/WaitWindow.h"
+#include "ui/shell/RussianDialogs.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/DiscountInstall.h"
 #include "update/TempFolder.h"
 

@@ -1,12 +1,12 @@
 #include "ui/request/RequestCommands.h"
 
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestHistory.h"
 #include "ui/request/RequestSending.h"
 #include "ui/request/RequestWindow.h"
-#include "common/SourceText.h"
-#include "common/UserMessages.h"
 
 #include <QAction>
 #include <QMenu>

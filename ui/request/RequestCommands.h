@@ -18,12 +18,17 @@ class RequestCart;
 
 // Where the main window takes the request commands. None is owned.
 struct RequestCommandPlaces {
-    QWidget* window = nullptr;        // the request windows' parent
-    QMenuBar* menuBar = nullptr;      // the menu "Заявка" goes in before menuBefore
+    // The request windows' parent.
+    QWidget* window = nullptr;
+    // The menu "Заявка" goes in before menuBefore.
+    QMenuBar* menuBar = nullptr;
     QAction* menuBefore = nullptr;
-    QToolBar* toolbar = nullptr;      // the button of the request window
-    std::vector<QTableView*> productGrids; // "В заявку" on each
-    QAction* updateCommand = nullptr; // the waiting requests are offered after it
+    // Takes the button of the request window.
+    QToolBar* toolbar = nullptr;
+    // Each gets "В заявку".
+    std::vector<QTableView*> productGrids;
+    // The waiting requests are offered again after it.
+    QAction* updateCommand = nullptr;
 };
 
 // The request commands of the main window: the menu "Заявка" with the request window and the

@@ -1,24 +1,24 @@
 #include "ui/shell/MainWindow.h"
 
-#include "ui/shell/AboutBox.h"
-#include "ui/catalogue/CatalogueRefresh.h"
-#include "ui/shell/CatalogueView.h"
-#include "ui/shell/DesignScale.h"
-#include "ui/dialogs/FirstDayDialog.h"
-#include "ui/grid/GridExportCommand.h"
-#include "ui/dialogs/PackageCommands.h"
-#include "ui/dialogs/ReferenceDialog.h"
-#include "ui/catalogue/ShowActionsWindow.h"
-#include "ui/support/SqlValue.h"
-#include "ui/shell/StatusPanel.h"
-#include "ui/dialogs/UpdateWizard.h"
-#include "ui/shell/WindowSettings.h"
 #include "app/ProgramFiles.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
 #include "db/DisplayFormat.h"
 #include "db/FbError.h"
 #include "db/ProductQuery.h"
-#include "common/SourceText.h"
-#include "common/UserMessages.h"
+#include "ui/catalogue/CatalogueRefresh.h"
+#include "ui/catalogue/ShowActionsWindow.h"
+#include "ui/dialogs/FirstDayDialog.h"
+#include "ui/dialogs/PackageCommands.h"
+#include "ui/dialogs/ReferenceDialog.h"
+#include "ui/dialogs/UpdateWizard.h"
+#include "ui/grid/GridExportCommand.h"
+#include "ui/shell/AboutBox.h"
+#include "ui/shell/CatalogueView.h"
+#include "ui/shell/DesignScale.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/shell/WindowSettings.h"
+#include "ui/support/SqlValue.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -516,8 +516,7 @@ CatalogueWidgets TMain::catalogueWidgets() {
 }
 
 RequestCommandPlaces TMain::requestCommandPlaces() {
-    return {this, menuBar(), miHelp, Toolbar972,
-            {grProduct, DBGridEh1, grAnalogs}, miUpdate};
+    return {this, menuBar(), miHelp, Toolbar972, {grProduct, DBGridEh1, grAnalogs}, miUpdate};
 }
 
 void TMain::MainMenu1Change() {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/DataModule.h"
 #include "ui/catalogue/ProductListWidgets.h"
 #include "ui/dialogs/FirstDayDialog.h"
 #include "ui/dialogs/PackageCommands.h"
 #include "ui/request/RequestCommands.h"
 #include "ui/support/ProgramControl.h"
 #include "ui/support/WindowImportProgress.h"
-#include "app/DataModule.h"
 
 #include <QMainWindow>
 #include <QString>
