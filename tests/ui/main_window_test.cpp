@@ -9,6 +9,7 @@
 #include "db/DisplayFormat.h"
 #include "ui/catalogue/ChangesFilter.h"
 #include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/dialogs/UpdateWizard.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/shell/CatalogueView.h"
 #include "ui/shell/DesignScale.h"
@@ -165,6 +166,18 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     EXPECT_EQ(ui::parts::typeAheadTimer(window)->interval(), 700);
     EXPECT_TRUE(ui::parts::detailsTimer(window)->isSingleShot() &&
                 ui::parts::typeAheadTimer(window)->isSingleShot());
+}
+
+TEST_F(Shell, PartsAreFoundByRoleAndOneTheWindowLacksIsTold) {
+    TMain window(*dm);
+    // The update wizard over the window names its pages as the window names two panels.
+    ui::TfUpdate wizard(*dm, nullptr, ui::ProgramControl::ofThisProgram(), &window);
+    ASSERT_NE(wizard.findChild<QWidget*>("Panel1"), nullptr);
+    EXPECT_EQ(ui::parts::upperPanes(window)->window(), &window);
+    EXPECT_TRUE(ui::parts::upperPanes(window)->isAncestorOf(ui::parts::productGrid(window)));
+    // Never handed out as none: by a name the window lacks, or of another kind.
+    EXPECT_THROW(ui::parts::find<QWidget>(window, "Panel1_"), std::logic_error);
+    EXPECT_THROW(ui::parts::find<QTableView>(window, "Panel1"), std::logic_error);
 }
 
 TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {

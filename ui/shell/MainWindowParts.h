@@ -16,7 +16,6 @@
 #include <QTreeView>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 // The main window's parts by role, for what looks at the window from outside (the tests, the
 // benchmarks). Each is found by the objectName of the window's design, which this table maps
@@ -24,19 +23,11 @@
 // (CatalogueWidgets), the dialogs through their interfaces.
 namespace vendra::ui::parts {
 
-// The part of the main window (not of a dialog open over it) with this objectName.
+// The part of the main window with this objectName. The window builds all its parts before
+// any dialog opens over it, so that a dialog's part of the same name comes after them.
 template <class Part> Part* find(const TMain& window, const char* name) {
-    for (Part* part : window.findChildren<Part*>(QLatin1String(name))) {
-        if constexpr (std::is_base_of_v<QWidget, Part>) {
-            // A menu is a window of its own, on the menu bar or in another menu.
-            const QWidget* holder = part;
-            while (holder && qobject_cast<const QMenu*>(holder))
-                holder = holder->parentWidget();
-            if (!holder || holder->window() != &window)
-                continue;
-        }
+    if (Part* part = window.findChild<Part*>(QLatin1String(name)))
         return part;
-    }
     throw std::logic_error(std::string("the main window has no part ") + name);
 }
 
