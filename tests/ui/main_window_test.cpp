@@ -462,7 +462,6 @@ public:
     explicit DiscountSwitchRecorder(std::function<void()> switched)
         : switched_(std::move(switched)) {}
     void fillTree() override {}
-    void followListMoves() override {}
     void expandCurrentGroup() override {}
     void rebuildPictureIndex() override {}
     void updatePriceCaptions() override {}

@@ -38,10 +38,6 @@ void Catalogue::fillTree() {
         changes->showIfAsked();
 }
 
-void Catalogue::followListMoves() {
-    installProductsBeforeScroll();
-}
-
 void Catalogue::expandCurrentGroup() {
     list.expandCurrentGroup();
 }
@@ -83,6 +79,7 @@ CatalogueView* attachProductCatalogue(TMain& window) {
     catalogue->changes = new ChangesFilter(w, window.dataModule(), catalogue->list, catalogue);
     RequestCart* cart = attachRequestCommands(window.requestCommandPlaces(), window.dataModule());
     QObject::connect(cart, &RequestCart::changed, catalogue, &Catalogue::pricesChanged);
+    catalogue->installProductsBeforeScroll();
     return catalogue;
 }
 

@@ -24,7 +24,6 @@ public:
 
     // CatalogueView
     void fillTree() override;
-    void followListMoves() override;
     void expandCurrentGroup() override;
     void rebuildPictureIndex() override;
     void updatePriceCaptions() override;
@@ -45,7 +44,8 @@ private:
 };
 
 // Attaches the catalogue behaviour and the request commands to the window's controls and
-// returns the behaviour, a child of the window.
+// returns the behaviour, a child of the window. The behaviour follows the list's moves at once
+// (ProductsBeforeScroll).
 CatalogueView* attachProductCatalogue(TMain& window);
 
 } // namespace vendra::ui

@@ -13,9 +13,6 @@ public:
     // DM->qryGroups and selects the current group, which opens the product list; adds
     // "Группы товара" on an empty group table.
     virtual void fillTree() = 0;
-    // FormCreate step 6, once the list stands on the last product: the list's moves are
-    // followed from now on (the before-scroll handler of DM->qryProducts).
-    virtual void followListMoves() = 0;
     // FormShow step 1: expands the node of the current group one level.
     virtual void expandCurrentGroup() = 0;
     // FormShow step 3: re-indexes the picture marks when the marker file asks for it.

@@ -167,8 +167,6 @@ void TMain::FormCreate() {
     const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (!code.isEmpty())
         StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
-    if (catalogue_)
-        catalogue_->followListMoves();
     db::DbValue count(QStringLiteral("select count(id_group) from groups where discount>0.01"));
     if (GetSQLValue(dm_.qryTempDataSet, count) && count.toInt64() == 0 &&
         dm_.qryCustomer.isOpen() && dm_.qryCustomer.value("DISCOUNT").toFixed() == db::Fixed4{}) {
