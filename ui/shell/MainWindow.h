@@ -70,16 +70,6 @@ public:
     CatalogueWidgets catalogueWidgets();
     RequestCommandPlaces requestCommandPlaces();
 
-    // FirstDayWindow, DiscountPackageWindow
-    QWidget* dialogParent() override { return this; }
-    void customerCodeStored() override;
-    void checkForUpdates() override { miUpdateClick(); }
-    QString chooseFile(const QString& title, const QString& filter) override;
-    void discountApplies() override;
-    // ImportWindow
-    QLabel* importStatusPanel() override;
-    update::StockView& stockView() override { return *this; }
-
 public slots:
     void N8Click();
     void N47Click();
@@ -112,6 +102,16 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
+    // The dialogs reach the window only through their interfaces.
+    // FirstDayWindow, DiscountPackageWindow
+    QWidget* dialogParent() override { return this; }
+    void customerCodeStored() override;
+    void checkForUpdates() override { miUpdateClick(); }
+    QString chooseFile(const QString& title, const QString& filter) override;
+    void discountApplies() override;
+    // ImportWindow
+    QLabel* importStatusPanel() override;
+    update::StockView& stockView() override { return *this; }
     // update::StockView
     void reopenStockCards() override;
     void showStockDate(const QString& text) override;
