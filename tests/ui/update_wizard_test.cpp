@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -621,6 +622,53 @@ TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
     EXPECT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});
     EXPECT_TRUE(ui::parts::discountSwitch(main)->isChecked());
     EXPECT_TRUE(ui::parts::discountSwitch(main)->isVisible());
+}
+
+// The discount package command on its window's interface alone.
+class DiscountWindow : public DiscountPackageWindow {
+public:
+    DiscountWindow(app::TDM& dm, QString chosen) : dm_(dm), chosen_(std::move(chosen)) {}
+    app::TDM& dataModule() const override { return dm_; }
+    QWidget* dialogParent() override { return &parent; }
+    QString chooseFile(const QString&, const QString&) override {
+        ++asked;
+        return chosen_;
+    }
+    QLabel* importStatusPanel() override { return &status; }
+    void discountApplies() override { ++applied; }
+
+    QWidget parent;
+    QLabel status;
+    int asked = 0;
+    int applied = 0;
+
+private:
+    app::TDM& dm_;
+    QString chosen_;
+};
+
+TEST_F(Wizard, DiscountCommandTellsItsWindowOnlyOfAnInstalledDiscount) {
+    const struct {
+        const char* name;
+        QString chosen;
+        QStringList messages;
+        int applied;
+    } cases[] = {
+        {"Cancelled", QString(), {}, 0},
+        {"Installed",
+         packageFolder() + QStringLiteral("/discount.zip"),
+         {u("Спец.предложение подключенно!")},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        DiscountWindow window(*dm, c.chosen);
+        InstallDiscountFromMenu(window);
+        EXPECT_EQ(window.asked, 1);
+        EXPECT_EQ(messageTexts(), c.messages);
+        EXPECT_EQ(window.applied, c.applied);
+    }
 }
 
 } // namespace
