@@ -13,8 +13,8 @@
 #include "BenchWindow.h"
 #include "db/Prices.h"
 #include "db/Statement.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/shell/MainWindowParts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -224,13 +224,17 @@ struct WindowProgram {
 void firstRowsPainted(int products) {
     WindowProgram p(products);
     ui::TMain& w = *p.window;
+    // Found once: the timed steps reach them directly.
+    QTreeView* const groupTree = ui::parts::groupTree(w);
+    QTableView* const productGrid = ui::parts::productGrid(w);
+    QLineEdit* const searchBox = ui::parts::searchBox(w);
     app::TDM& dm = *p.dm;
     db::Dataset& list = dm.qryProducts;
-    auto* groups = qobject_cast<ui::GroupTreeModel*>(w.DBTree1->model());
+    auto* groups = qobject_cast<ui::GroupTreeModel*>(groupTree->model());
     const QModelIndex top = groups->indexOfGroup(0);
-    RowsPainted painted(w, *w.grProduct, list);
+    RowsPainted painted(w, *productGrid, list);
     // The type-ahead's pause after each key is the user's typing time, not work: none here.
-    w.Timer2->setInterval(0);
+    ui::parts::typeAheadTimer(w)->setInterval(0);
     const double target = products > 100000 ? 150 : 100;
     std::printf("\nkey press to the first rows painted, 1024x768, %d rounds, medians "
                 "(target %.0f ms and ratio 1.30)\n",
@@ -273,20 +277,20 @@ void firstRowsPainted(int products) {
             [&] { db::countProducts(dm.database().readTransaction(), dm.productsQuery(), 10001); });
         std::printf("  first rows read %d; count shown \"%s\", counted after the paint in %.1f "
                     "ms\n",
-                    firstRows, qPrintable(w.StatusBar1Count->text()), counting * 1000);
+                    firstRows, qPrintable(ui::parts::productCount(w)->text()), counting * 1000);
         std::vector<double> repaints;
         for (int round = 0; round < Rounds; ++round)
-            repaints.push_back(seconds([&] { w.grProduct->viewport()->repaint(); }));
+            repaints.push_back(seconds([&] { productGrid->viewport()->repaint(); }));
         std::printf("  a repaint of the grid alone: %.1f ms\n", bench::median(repaints) * 1000);
         db::Statement plan(dm.database().readTransaction(), list.selectSql());
         std::printf("  plan: %s\n", qPrintable(plan.plan().simplified()));
     };
     auto showTop = [&] {
-        w.DBTree1->setCurrentIndex(top);
+        groupTree->setCurrentIndex(top);
         auto& catalogue = *w.findChild<ui::Catalogue*>();
         catalogue.list.ProductsOrderBy = QStringLiteral("name");
         catalogue.list.SearchCondition.reset();
-        catalogue.list.DBTree1Change(w.DBTree1, top);
+        catalogue.list.DBTree1Change(groupTree, top);
     };
 
     // 1. Type-ahead at the top level: "E" typed beforehand, timed from the "N".
@@ -294,13 +298,13 @@ void firstRowsPainted(int products) {
         "type-ahead \"EN\" at the top level",
         [&] {
             showTop();
-            w.grProduct->setFocus();
+            productGrid->setFocus();
             QApplication::setActiveWindow(&w);
-            QTest::keyClick(w.grProduct, Qt::Key_Escape);
-            QTest::keyClick(w.grProduct, 'E');
+            QTest::keyClick(productGrid, Qt::Key_Escape);
+            QTest::keyClick(productGrid, 'E');
             settle();
         },
-        [&] { QTest::keyClick(w.grProduct, 'N'); }, "SEARCH_PREFIX", "EN");
+        [&] { QTest::keyClick(productGrid, 'N'); }, "SEARCH_PREFIX", "EN");
 
     // 2. The whole-catalogue search, typed beforehand, timed from the Enter.
     const long before = bench::residentKiB();
@@ -308,18 +312,18 @@ void firstRowsPainted(int products) {
         "whole-catalogue search \"для\" (7 in 10 hit)",
         [&] {
             showTop();
-            w.edSearch->clear();
-            w.edSearch->setFocus();
-            typeCyrillic(w.edSearch, QString::fromUtf8("для"));
+            searchBox->clear();
+            searchBox->setFocus();
+            typeCyrillic(searchBox, QString::fromUtf8("для"));
         },
-        [&] { QTest::keyClick(w.edSearch, Qt::Key_Return); }, "SEARCH_KEY",
+        [&] { QTest::keyClick(searchBox, Qt::Key_Return); }, "SEARCH_KEY",
         QString::fromUtf8("%ДЛЯ%"));
     const long after = bench::residentKiB();
 
     // 3. Title clicks: the top level of the whole catalogue, and the search's hits.
     auto clickTitle = [&](const char* field) {
-        QHeaderView* header = w.grProduct->horizontalHeader();
-        auto* model = qobject_cast<ui::DatasetTableModel*>(w.grProduct->model());
+        QHeaderView* header = productGrid->horizontalHeader();
+        auto* model = qobject_cast<ui::DatasetTableModel*>(productGrid->model());
         const int column = model->columnOfField(field);
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -339,8 +343,8 @@ void firstRowsPainted(int products) {
         "title click \"Наименование\", search \"для\"",
         [&] {
             showTop();
-            w.edSearch->setText(QString::fromUtf8("для"));
-            QTest::keyClick(w.edSearch, Qt::Key_Return);
+            searchBox->setText(QString::fromUtf8("для"));
+            QTest::keyClick(searchBox, Qt::Key_Return);
         },
         [&] { clickTitle("FULLNAME"); }, "SEARCH_KEY", QString::fromUtf8("%ДЛЯ%"));
     std::printf("resident memory after the search: +%.1f MB (VmRSS; target under 20 MB on "

@@ -1,9 +1,10 @@
 #include "UrlRecorder.h"
 #include "support/WorkbookReader.h"
-#include "ui/grid/DatasetTableModel.h"
-#include "ui/grid/GridExportCommand.h"
 #include "ui/catalogue/GroupTreeModel.h"
 #include "ui/catalogue/ShowActionsWindow.h"
+#include "ui/grid/DatasetTableModel.h"
+#include "ui/grid/GridExportCommand.h"
+#include "ui/shell/MainWindowParts.h"
 #include "windows_fixture.h"
 
 #include <QClipboard>
@@ -43,7 +44,7 @@ protected:
         test::UrlRecorder files;
         QDesktopServices::setUrlHandler("file", &files, "open");
         const QString path = saveAs(name);
-        main.grProduct->findChild<QAction*>("miExportProducts")->trigger();
+        ui::parts::productGrid(main)->findChild<QAction*>("miExportProducts")->trigger();
         QDesktopServices::unsetUrlHandler("file");
         return test::readWorkbook(path);
     }
@@ -51,12 +52,12 @@ protected:
 
 TEST_F(ExportCommand, IsShownInBothGridsOnlyWhileTheSupplierAllowsIt) {
     const auto main = mainWindow();
-    TfShowActions offers(*dm, main->grProduct);
-    QAction* mainCommand = main->grProduct->findChild<QAction*>("miExportProducts");
+    TfShowActions offers(*dm, ui::parts::productGrid(*main));
+    QAction* mainCommand = ui::parts::productGrid(*main)->findChild<QAction*>("miExportProducts");
     ASSERT_NE(mainCommand, nullptr);
     EXPECT_EQ(offers.Excel1->text(), u("Экспорт данных в &Excel"));
     EXPECT_EQ(mainCommand->text(), offers.Excel1->text());
-    EXPECT_TRUE(main->grProduct->actions().contains(mainCommand));
+    EXPECT_TRUE(ui::parts::productGrid(*main)->actions().contains(mainCommand));
     EXPECT_TRUE(offers.grShowActions->actions().contains(offers.Excel1));
     for (int flag : {0, 2, 1}) {
         SCOPED_TRACE(flag);
@@ -110,10 +111,10 @@ TEST_F(ExportCommand, ProductGridExportsItsColumnsInTheirShownOrder) {
     const auto main = mainWindow();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    QHeaderView* header = main->grProduct->horizontalHeader();
+    QHeaderView* header = ui::parts::productGrid(*main)->horizontalHeader();
     header->moveSection(header->visualIndex(1), 0); // the original code first
     const test::Workbook book = exportProducts(*main, "products.xlsx");
-    const auto* model = main->grProduct->model();
+    const auto* model = ui::parts::productGrid(*main)->model();
     ASSERT_EQ(book.rowCount(), dm->qryProducts.recordCount() + 1);
     ASSERT_EQ(book.rows.at(0).toArray().size(), model->columnCount());
     EXPECT_EQ(book.cell(0, 0)["value"].toString(), u("Оригинальный код"));
@@ -127,16 +128,17 @@ TEST_F(ExportCommand, AListReadInPartIsExportedWhole) {
     const auto main = mainWindow();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    main->DBTree1->setCurrentIndex(
-        qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model())->indexOfGroup(3));
+    ui::parts::groupTree(*main)->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*main)->model())->indexOfGroup(3));
     ASSERT_LT(dm->qryProducts.recordCount(), 45);
     const test::Workbook book = exportProducts(*main, "group.xlsx");
     ASSERT_EQ(book.rowCount(), 46);
-    const int code = main->grProduct->horizontalHeader()->visualIndex(
-        qobject_cast<ui::DatasetTableModel*>(main->grProduct->model())->columnOfField("NAME"));
+    const int code = ui::parts::productGrid(*main)->horizontalHeader()->visualIndex(
+        qobject_cast<ui::DatasetTableModel*>(ui::parts::productGrid(*main)->model())
+            ->columnOfField("NAME"));
     EXPECT_EQ(book.cell(1, code)["value"].toString(), "K01");
     EXPECT_EQ(book.cell(45, code)["value"].toString(), "K45");
-    EXPECT_EQ(main->grProduct->model()->rowCount(), 45);
+    EXPECT_EQ(ui::parts::productGrid(*main)->model()->rowCount(), 45);
 }
 
 TEST_F(ExportCommand, WithoutAProgramToOpenItTheFileIsNamed) {

@@ -12,6 +12,7 @@
 #include "ui/dialogs/FirstDayDialog.h"
 #include "ui/dialogs/UpdateWizard.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/MainWindowParts.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 
@@ -139,7 +140,7 @@ TEST_F(FirstDay, FromAnEmptyCatalogueToPricesOfTheSuppliersPackages) {
         window.programControl = control;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(window.lbRateMissing->isVisible());
+        EXPECT_TRUE(ui::parts::rateMissingNote(window)->isVisible());
         const ModalDriver user([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<TfFirstDay*>(modal)) {
                 seen << "first day";
@@ -177,7 +178,7 @@ TEST_F(FirstDay, FromAnEmptyCatalogueToPricesOfTheSuppliersPackages) {
     {
         TMain window(*dm, attachProductCatalogue);
         window.programControl = control;
-        EXPECT_FALSE(window.lbRateMissing->isVisibleTo(&window));
+        EXPECT_FALSE(ui::parts::rateMissingNote(window)->isVisibleTo(&window));
     }
     const qint64 products =
         update::QueryValue(dm->database(), "select count(*) from products").toInt64();
@@ -243,10 +244,10 @@ TEST_F(FirstDay, AfterAFailedManifestTheUpdateCommandStillLeadsToTheWizard) {
     EXPECT_EQ(dm->CustomerCode(), Customer);
     EXPECT_FALSE(TfFirstDay::Needed(*dm));
 
-    emit window.N44->aboutToShow();
-    EXPECT_TRUE(window.miUpdate->isEnabled());
-    EXPECT_EQ(window.miUpdate->text(), u("Проверить наличие обновлений..."));
-    window.miUpdate->trigger();
+    emit ui::parts::settingsMenu(window)->aboutToShow();
+    EXPECT_TRUE(ui::parts::updateCommand(window)->isEnabled());
+    EXPECT_EQ(ui::parts::updateCommand(window)->text(), u("Проверить наличие обновлений..."));
+    ui::parts::updateCommand(window)->trigger();
     EXPECT_EQ(wizards, 2);
     EXPECT_FALSE(restarted.has_value());
 }

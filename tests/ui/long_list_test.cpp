@@ -1,4 +1,5 @@
 #include "ui/catalogue/GroupTreeModel.h"
+#include "ui/shell/MainWindowParts.h"
 #include "windows_fixture.h"
 
 #include <QLabel>
@@ -30,34 +31,34 @@ TEST_F(LongList, TheStatusBarCountsTheWholeListNotTheRowsRead) {
     main->resize(1024, 768);
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    auto* groups = qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model());
+    auto* groups = qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*main)->model());
     const struct {
         const char* what;
         std::function<void()> show;
         const char* count;
         bool readInPart;
     } cases[] = {
-        {"a group", [&] { main->DBTree1->setCurrentIndex(groups->indexOfGroup(3)); }, "Товаров: 45",
-         true},
+        {"a group", [&] { ui::parts::groupTree(*main)->setCurrentIndex(groups->indexOfGroup(3)); },
+         "Товаров: 45", true},
         {"a search",
          [&] {
-             main->edSearch->setText("K");
-             QTest::keyClick(main->edSearch, Qt::Key_Return);
+             ui::parts::searchBox(*main)->setText("K");
+             QTest::keyClick(ui::parts::searchBox(*main), Qt::Key_Return);
          },
          "Найдено: 45", true},
         {"a search with fewer hits than a batch",
          [&] {
-             main->edSearch->setText("MOTOR");
-             QTest::keyClick(main->edSearch, Qt::Key_Return);
+             ui::parts::searchBox(*main)->setText("MOTOR");
+             QTest::keyClick(ui::parts::searchBox(*main), Qt::Key_Return);
          },
          "Найдено: 2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.show();
-        for (int i = 0; i < 100 && main->StatusBar1Count->text() != u(c.count); ++i)
+        for (int i = 0; i < 100 && ui::parts::productCount(*main)->text() != u(c.count); ++i)
             QTest::qWait(10);
-        EXPECT_EQ(main->StatusBar1Count->text(), u(c.count));
+        EXPECT_EQ(ui::parts::productCount(*main)->text(), u(c.count));
         EXPECT_EQ(dm->qryProducts.canFetchMore(), c.readInPart) << "counted, not read";
     }
 }
@@ -70,10 +71,10 @@ TEST_F(LongList, AHugeListIsCountedUpTo10000) {
     const auto main = mainWindow();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    main->DBTree1->setCurrentIndex(
-        qobject_cast<ui::GroupTreeModel*>(main->DBTree1->model())->indexOfGroup(4));
+    ui::parts::groupTree(*main)->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*main)->model())->indexOfGroup(4));
     const QString expected = u("Товаров: более ") + QLocale(QLocale::Russian).toString(10000);
-    for (int i = 0; i < 100 && main->StatusBar1Count->text() != expected; ++i)
+    for (int i = 0; i < 100 && ui::parts::productCount(*main)->text() != expected; ++i)
         QTest::qWait(10);
-    EXPECT_EQ(main->StatusBar1Count->text(), expected);
+    EXPECT_EQ(ui::parts::productCount(*main)->text(), expected);
 }

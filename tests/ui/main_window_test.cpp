@@ -3,19 +3,21 @@
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
 #include "app/PriceFactors.h"
+#include "common/UserMessages.h"
 #include "datamodule_fixture.h"
 #include "db/CatalogueSchema.h"
 #include "db/DisplayFormat.h"
-#include "common/UserMessages.h"
 #include "ui/catalogue/ChangesFilter.h"
+#include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/dialogs/UpdateWizard.h"
 #include "ui/grid/DatasetTableModel.h"
+#include "ui/shell/CatalogueView.h"
 #include "ui/shell/DesignScale.h"
 #include "ui/shell/FontDatabaseWarmUp.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/catalogue/ProductListCatalogue.h"
-#include "ui/support/SqlValue.h"
+#include "ui/shell/MainWindowParts.h"
 #include "ui/shell/StatusPanel.h"
 #include "ui/shell/WindowSettings.h"
+#include "ui/support/SqlValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,7 +78,7 @@ protected:
     }
 
     QString panel(const TMain& window, int index) const {
-        return window.StatusBar1Panels[index]->text();
+        return ui::parts::statusPanel(window, index)->text();
     }
 };
 
@@ -138,28 +140,44 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     for (const char* name : {"grProduct", "grProduct_Cards", "DBGridEh1", "grAnalogs"})
         EXPECT_NE(window.findChild<QTableView*>(name), nullptr) << name;
 
-    EXPECT_EQ(window.Page2->count(), 1);
-    EXPECT_EQ(window.Page2->tabText(0), u("Аналоги и комплектация"));
-    EXPECT_TRUE(window.edSearchgrProduct->isHidden());
-    EXPECT_EQ(window.edSearchgrProduct->parentWidget(), window.grProduct);
-    EXPECT_EQ(window.edSearchgrProduct->height(), window.edSearchgrProduct->sizeHint().height());
-    window.edSearchgrProduct->resize(150, window.edSearchgrProduct->height());
-    EXPECT_EQ(window.edSearchgrProduct->width(), 150); // follows the first column
-    EXPECT_EQ(window.RxDBComboEdit1->width(), 300);
-    EXPECT_EQ(window.RxDBComboEdit2->width(), 860);
-    EXPECT_EQ(window.edSearch->width(), 181);
-    EXPECT_EQ(window.DBEdit1->width(), 62);
-    EXPECT_TRUE(window.RxDBComboEdit1->isReadOnly() && window.DBEdit1->isReadOnly());
-    EXPECT_EQ(window.RxLabel5->text(), u("Поиск по всей базе"));
-    EXPECT_EQ(window.RxLabel1->text(), u("Курс:"));
-    EXPECT_EQ(window.ToolbarButton973->toolTip(), u("Справочники"));
-    EXPECT_EQ(window.Splitter1->sizes().value(0), ui::scaled(170, window.font()));
-    EXPECT_EQ(window.Splitter3->sizes().value(1), ui::scaled(185, window.font()));
-    EXPECT_EQ(window.Splitter4->sizes().value(1), ui::scaled(228, window.font()));
-    EXPECT_EQ(window.Splitter2->sizes().value(1), ui::scaled(349, window.font()));
-    EXPECT_EQ(window.Timer1->interval(), 300);
-    EXPECT_EQ(window.Timer2->interval(), 700);
-    EXPECT_TRUE(window.Timer1->isSingleShot() && window.Timer2->isSingleShot());
+    EXPECT_EQ(ui::parts::detailPages(window)->count(), 1);
+    EXPECT_EQ(ui::parts::detailPages(window)->tabText(0), u("Аналоги и комплектация"));
+    EXPECT_TRUE(ui::parts::typeAheadBox(window)->isHidden());
+    EXPECT_EQ(ui::parts::typeAheadBox(window)->parentWidget(), ui::parts::productGrid(window));
+    EXPECT_EQ(ui::parts::typeAheadBox(window)->height(),
+              ui::parts::typeAheadBox(window)->sizeHint().height());
+    ui::parts::typeAheadBox(window)->resize(150, ui::parts::typeAheadBox(window)->height());
+    EXPECT_EQ(ui::parts::typeAheadBox(window)->width(), 150); // follows the first column
+    EXPECT_EQ(ui::parts::productNameBox(window)->width(), 300);
+    EXPECT_EQ(ui::parts::productDescriptionBox(window)->width(), 860);
+    EXPECT_EQ(ui::parts::searchBox(window)->width(), 181);
+    EXPECT_EQ(ui::parts::rateBox(window)->width(), 62);
+    EXPECT_TRUE(ui::parts::productNameBox(window)->isReadOnly() &&
+                ui::parts::rateBox(window)->isReadOnly());
+    EXPECT_EQ(ui::parts::searchLabel(window)->text(), u("Поиск по всей базе"));
+    EXPECT_EQ(ui::parts::rateLabel(window)->text(), u("Курс:"));
+    EXPECT_EQ(ui::parts::referenceButton(window)->toolTip(), u("Справочники"));
+    EXPECT_EQ(ui::parts::treeSplitter(window)->sizes().value(0), ui::scaled(170, window.font()));
+    EXPECT_EQ(ui::parts::stockSplitter(window)->sizes().value(1), ui::scaled(185, window.font()));
+    EXPECT_EQ(ui::parts::lowerPanesSplitter(window)->sizes().value(1),
+              ui::scaled(228, window.font()));
+    EXPECT_EQ(ui::parts::analogsSplitter(window)->sizes().value(1), ui::scaled(349, window.font()));
+    EXPECT_EQ(ui::parts::detailsTimer(window)->interval(), 300);
+    EXPECT_EQ(ui::parts::typeAheadTimer(window)->interval(), 700);
+    EXPECT_TRUE(ui::parts::detailsTimer(window)->isSingleShot() &&
+                ui::parts::typeAheadTimer(window)->isSingleShot());
+}
+
+TEST_F(Shell, PartsAreFoundByRoleAndOneTheWindowLacksIsTold) {
+    TMain window(*dm);
+    // The update wizard over the window names its pages as the window names two panels.
+    ui::TfUpdate wizard(*dm, nullptr, ui::ProgramControl::ofThisProgram(), &window);
+    ASSERT_NE(wizard.findChild<QWidget*>("Panel1"), nullptr);
+    EXPECT_EQ(ui::parts::upperPanes(window)->window(), &window);
+    EXPECT_TRUE(ui::parts::upperPanes(window)->isAncestorOf(ui::parts::productGrid(window)));
+    // Never handed out as none: by a name the window lacks, or of another kind.
+    EXPECT_THROW(ui::parts::find<QWidget>(window, "Panel1_"), std::logic_error);
+    EXPECT_THROW(ui::parts::find<QTableView>(window, "Panel1"), std::logic_error);
 }
 
 TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {
@@ -173,20 +191,42 @@ TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {
         QKeySequence shortcut;
         bool checked;
     } items[] = {
-        {window.N20, window.N44, "Справочники", {}, false},
-        {window.N46->menuAction(), window.N44, "&Интерфейс", {}, false},
-        {window.N47, window.N46, "&Дерево", QKeySequence(Qt::Key_F2), true},
-        {window.N48, window.N46, "&Панель", {}, true},
-        {window.N61, window.N46, "&Наименование", {}, true},
-        {window.N62, window.N46, "&Описание", {}, true},
-        {window.miShowDiscount, window.N44, "Учитывать &скидки", QKeySequence("Ctrl+S"), true},
-        {window.miShowActions, window.N44, "Показать окно спец&предложений", QKeySequence("Ctrl+A"),
+        {ui::parts::referenceCommand(window),
+         ui::parts::settingsMenu(window),
+         "Справочники",
+         {},
          false},
-        {window.miInstallDiscount, window.N44, "Подключить спец.предложение...", {}, false},
-        {window.miUpdate, window.N44, "Проверить наличие обновлений...", {}, false},
-        {window.N44->menuAction(), window.menuBar(), "&Настройки", {}, false},
-        {window.miHelp, window.menuBar(), "Помощь", {}, false},
-        {window.N3, window.menuBar(), "&О программе", {}, false},
+        {ui::parts::viewMenu(window)->menuAction(),
+         ui::parts::settingsMenu(window),
+         "&Интерфейс",
+         {},
+         false},
+        {ui::parts::treeToggle(window), ui::parts::viewMenu(window), "&Дерево",
+         QKeySequence(Qt::Key_F2), true},
+        {ui::parts::lowerPanesToggle(window), ui::parts::viewMenu(window), "&Панель", {}, true},
+        {ui::parts::nameBarToggle(window), ui::parts::viewMenu(window), "&Наименование", {}, true},
+        {ui::parts::descriptionBarToggle(window),
+         ui::parts::viewMenu(window),
+         "&Описание",
+         {},
+         true},
+        {ui::parts::discountSwitch(window), ui::parts::settingsMenu(window), "Учитывать &скидки",
+         QKeySequence("Ctrl+S"), true},
+        {ui::parts::offersCommand(window), ui::parts::settingsMenu(window),
+         "Показать окно спец&предложений", QKeySequence("Ctrl+A"), false},
+        {ui::parts::discountPackageCommand(window),
+         ui::parts::settingsMenu(window),
+         "Подключить спец.предложение...",
+         {},
+         false},
+        {ui::parts::updateCommand(window),
+         ui::parts::settingsMenu(window),
+         "Проверить наличие обновлений...",
+         {},
+         false},
+        {ui::parts::settingsMenu(window)->menuAction(), window.menuBar(), "&Настройки", {}, false},
+        {ui::parts::helpCommand(window), window.menuBar(), "Помощь", {}, false},
+        {ui::parts::aboutCommand(window), window.menuBar(), "&О программе", {}, false},
     };
     for (const auto& c : items) {
         SCOPED_TRACE(c.caption);
@@ -197,28 +237,27 @@ TEST_F(Shell, MenusHoldEveryItemWithCaptionShortcutAndCheckMark) {
     }
     // Order inside "Настройки": the reference data, the view submenu, the discount switch,
     // a separator, the offers, a separator, the discount package, the update.
-    const QList<QAction*> settings = window.N44->actions();
-    const QList<QAction*> expected{window.N20,
-                                   window.N46->menuAction(),
-                                   window.miShowDiscount,
-                                   window.N17,
-                                   window.miShowActions,
-                                   window.N24,
-                                   window.miInstallDiscount,
-                                   window.miUpdate};
+    const QList<QAction*> settings = ui::parts::settingsMenu(window)->actions();
+    const QList<QAction*> expected{
+        ui::parts::referenceCommand(window),       ui::parts::viewMenu(window)->menuAction(),
+        ui::parts::discountSwitch(window),         ui::parts::offersSeparator(window),
+        ui::parts::offersCommand(window),          ui::parts::packagesSeparator(window),
+        ui::parts::discountPackageCommand(window), ui::parts::updateCommand(window)};
     EXPECT_EQ(settings, expected);
-    EXPECT_TRUE(window.N17->isSeparator() && window.N24->isSeparator());
-    EXPECT_EQ(window.N47->objectName(), "N47");
-    EXPECT_EQ(window.miUpdate->objectName(), "miUpdate");
+    EXPECT_TRUE(ui::parts::offersSeparator(window)->isSeparator() &&
+                ui::parts::packagesSeparator(window)->isSeparator());
+    EXPECT_EQ(ui::parts::treeToggle(window)->objectName(), "N47");
+    EXPECT_EQ(ui::parts::updateCommand(window)->objectName(), "miUpdate");
 }
 
 TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     TMain window(*dm);
     ASSERT_TRUE(dm->CustomerCode().isEmpty());
-    emit window.N44->aboutToShow();
+    emit ui::parts::settingsMenu(window)->aboutToShow();
     // Without a customer number the item says what is missing and asks for it first; left
     // without one, no wizard opens.
-    EXPECT_EQ(window.miUpdate->text(), u("Указать № клиента и проверить обновления..."));
+    EXPECT_EQ(ui::parts::updateCommand(window)->text(),
+              u("Указать № клиента и проверить обновления..."));
     QStringList modals;
     QTimer::singleShot(0, [&modals] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -226,7 +265,7 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
             dialog->reject();
         }
     });
-    window.miUpdate->trigger();
+    ui::parts::updateCommand(window)->trigger();
     EXPECT_EQ(modals, QStringList{"fFirstDay"});
 
     // The reference data dialog stored a code: panel 0 and the item follow.
@@ -243,9 +282,9 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     window.N8Click();
     EXPECT_EQ(dm->CustomerCode(), "C-17");
     EXPECT_EQ(panel(window, 0), u("Ваш № клиента: C-17"));
-    emit window.N44->aboutToShow();
-    EXPECT_TRUE(window.miUpdate->isEnabled());
-    EXPECT_EQ(window.miUpdate->text(), u("Проверить наличие обновлений..."));
+    emit ui::parts::settingsMenu(window)->aboutToShow();
+    EXPECT_TRUE(ui::parts::updateCommand(window)->isEnabled());
+    EXPECT_EQ(ui::parts::updateCommand(window)->text(), u("Проверить наличие обновлений..."));
 
     // An emptied code empties the panel and keeps the known number.
     // The dialog edits the open row; nothing re-reads it.
@@ -301,10 +340,10 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
                  {2, "Открыть страницу обновлений"},
                  {3, "Перейти на сайт"}};
     for (const auto& h : hints)
-        EXPECT_EQ(window.StatusBar1Panels[h.index]->toolTip(), u(h.hint));
+        EXPECT_EQ(ui::parts::statusPanel(window, h.index)->toolTip(), u(h.hint));
     const int widths[] = {200, 180, 180, 130, 50};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(window.StatusBar1Panels[i]->minimumWidth(), widths[i]);
+        EXPECT_EQ(ui::parts::statusPanel(window, i)->minimumWidth(), widths[i]);
     EXPECT_EQ(window.statusBar()->cursor().shape(), Qt::PointingHandCursor);
 }
 
@@ -315,8 +354,8 @@ TEST_F(Shell, PanelClicksOpenTheSupplierPagesAndTheHelpGuide) {
     auto window = shownWindow();
     const QString site = QString::fromUtf8(build::SupplierSiteAddress);
     for (int index : {1, 2, 3, 0})
-        QTest::mouseClick(window->StatusBar1Panels[index], Qt::LeftButton);
-    window->miHelp->trigger();
+        QTest::mouseClick(ui::parts::statusPanel(*window, index), Qt::LeftButton);
+    ui::parts::helpCommand(*window)->trigger();
     for (const char* scheme : {"http", "https", "file"})
         QDesktopServices::unsetUrlHandler(scheme);
     ASSERT_EQ(recorder.opened.size(), 4);
@@ -330,9 +369,9 @@ TEST_F(Shell, PanelClicksOpenTheSupplierPagesAndTheHelpGuide) {
 TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
     TMain window(*dm);
     ASSERT_EQ(dm->CurrentRate(), db::Fixed4{});
-    ASSERT_NE(window.lbRateMissing, nullptr);
-    EXPECT_TRUE(window.lbRateMissing->isVisibleTo(&window));
-    EXPECT_TRUE(window.lbRateMissing->text().contains(u("Курс не задан")));
+    ASSERT_NE(ui::parts::rateMissingNote(window), nullptr);
+    EXPECT_TRUE(ui::parts::rateMissingNote(window)->isVisibleTo(&window));
+    EXPECT_TRUE(ui::parts::rateMissingNote(window)->text().contains(u("Курс не задан")));
 
     // A posted rate takes the hint away; a rate of 0 brings it back.
     for (const auto& [rate, hinted] : {std::pair{"41.25", false}, std::pair{"0", true}}) {
@@ -340,7 +379,7 @@ TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
         dm->qryMainInfo.edit();
         dm->qryMainInfo.setValue("RATE", *db::Fixed4::parse(rate));
         dm->qryMainInfo.post();
-        EXPECT_EQ(window.lbRateMissing->isVisibleTo(&window), hinted);
+        EXPECT_EQ(ui::parts::rateMissingNote(window)->isVisibleTo(&window), hinted);
     }
 }
 
@@ -362,7 +401,7 @@ TEST_F(Shell, F1OpensTheGuideAndWithoutAViewerTheProgramSaysWhereItIs) {
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir empty;
     qputenv("PATH", empty.path().toLocal8Bit());
-    window->miHelp->trigger();
+    ui::parts::helpCommand(*window)->trigger();
     qputenv("PATH", path);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Information);
@@ -380,7 +419,7 @@ TEST_F(Shell, VersionPanelOpensTheAboutBox) {
             version = label->text();
         box->close();
     });
-    QTest::mouseClick(window->StatusBar1Panels[4], Qt::LeftButton);
+    QTest::mouseClick(ui::parts::statusPanel(*window, 4), Qt::LeftButton);
     EXPECT_EQ(version, u("Версия ") + QString::fromUtf8(build::ProgramVersion));
 }
 
@@ -409,30 +448,50 @@ TEST_F(Shell, DiscountSwitchHiddenWhenNothingHasADiscount) {
             stored.setValue("TMain/miShowDiscount_Checked", true);
         }
         auto window = shownWindow();
-        EXPECT_EQ(window->miShowDiscount->isVisible(), c.shown);
-        EXPECT_EQ(window->miShowDiscount->isChecked(), c.shown);
+        EXPECT_EQ(ui::parts::discountSwitch(*window)->isVisible(), c.shown);
+        EXPECT_EQ(ui::parts::discountSwitch(*window)->isChecked(), c.shown);
         EXPECT_EQ(window->discountViewOn(), c.shown);
         EXPECT_EQ(dm->priceSettings().discountView, c.shown);
     }
     EXPECT_FALSE(dm->priceSettings().discountView); // no window, no discount view
 }
 
+// A catalogue behaviour that only tells of the discount switch.
+class DiscountSwitchRecorder : public ui::CatalogueView {
+public:
+    explicit DiscountSwitchRecorder(std::function<void()> switched)
+        : switched_(std::move(switched)) {}
+    void fillTree() override {}
+    void expandCurrentGroup() override {}
+    void rebuildPictureIndex() override {}
+    void updatePriceCaptions() override {}
+    void discountSwitched() override { switched_(); }
+    void pricesChanged() override {}
+    void reopenStockCards() override {}
+    void refreshDetails() override {}
+    void gridLayoutsRestored() override {}
+
+private:
+    std::function<void()> switched_;
+};
+
 TEST_F(Shell, DiscountSwitchInvertsTheMarkAndCallsTheCatalogue) {
     exec("update customer set discount = 5");
     dm->qryCustomer.reopen();
-    TMain window(*dm);
     int switched = 0;
     bool viewDuringSwitch = true;
-    window.hooks.discountSwitched = [&] {
-        ++switched;
-        viewDuringSwitch = dm->priceSettings().discountView;
-    };
-    window.miShowDiscount->trigger();
-    EXPECT_FALSE(window.miShowDiscount->isChecked());
+    TMain window(*dm, [&](TMain&) {
+        return new DiscountSwitchRecorder([&] {
+            ++switched;
+            viewDuringSwitch = dm->priceSettings().discountView;
+        });
+    });
+    ui::parts::discountSwitch(window)->trigger();
+    EXPECT_FALSE(ui::parts::discountSwitch(window)->isChecked());
     EXPECT_EQ(switched, 1);
     EXPECT_FALSE(viewDuringSwitch);
-    window.miShowDiscount->trigger();
-    EXPECT_TRUE(window.miShowDiscount->isChecked());
+    ui::parts::discountSwitch(window)->trigger();
+    EXPECT_TRUE(ui::parts::discountSwitch(window)->isChecked());
     EXPECT_EQ(switched, 2);
 }
 
@@ -440,12 +499,15 @@ TEST_F(Shell, ViewTogglesKeepItemAndControlInStepAndSurviveARestart) {
     auto window = shownWindow();
     const auto controls = [](TMain& w) {
         return std::vector<std::pair<QAction*, QWidget*>>{
-            {w.N47, w.pnlTree}, {w.N48, w.Panel5}, {w.N61, w.Toolbar974}, {w.N62, w.Toolbar975}};
+            {ui::parts::treeToggle(w), ui::parts::treePanel(w)},
+            {ui::parts::lowerPanesToggle(w), ui::parts::lowerPanes(w)},
+            {ui::parts::nameBarToggle(w), ui::parts::nameBar(w)},
+            {ui::parts::descriptionBarToggle(w), ui::parts::descriptionBar(w)}};
     };
     QTest::keyClick(window.get(), Qt::Key_F2);
     for (auto [item, control] : controls(*window)) {
         SCOPED_TRACE(item->objectName().toStdString());
-        if (item != window->N47)
+        if (item != ui::parts::treeToggle(*window))
             item->trigger();
         EXPECT_FALSE(item->isChecked());
         EXPECT_TRUE(control->isHidden());
@@ -482,36 +544,36 @@ TEST_F(Shell, PanelSizesAndGridColumnsSurviveARestart) {
         grid->setModel(model);
     };
     auto window = std::make_unique<TMain>(*dm);
-    withColumns(window->grProduct);
-    withColumns(window->grProduct_Cards);
+    withColumns(ui::parts::productGrid(*window));
+    withColumns(ui::parts::stockGrid(*window));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->Splitter1->setSizes({230, 600});
-    window->Splitter4->setSizes({400, 150});
-    window->grProduct->horizontalHeader()->resizeSection(0, 123);
-    window->grProduct->horizontalHeader()->moveSection(2, 0);
-    window->grProduct_Cards->horizontalHeader()->resizeSection(1, 77);
+    ui::parts::treeSplitter(*window)->setSizes({230, 600});
+    ui::parts::lowerPanesSplitter(*window)->setSizes({400, 150});
+    ui::parts::productGrid(*window)->horizontalHeader()->resizeSection(0, 123);
+    ui::parts::productGrid(*window)->horizontalHeader()->moveSection(2, 0);
+    ui::parts::stockGrid(*window)->horizontalHeader()->resizeSection(1, 77);
     window->close();
     window.reset();
 
     window = std::make_unique<TMain>(*dm);
-    withColumns(window->grProduct);
-    withColumns(window->grProduct_Cards);
+    withColumns(ui::parts::productGrid(*window));
+    withColumns(ui::parts::stockGrid(*window));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->pnlTree->width(), 230);
-    EXPECT_EQ(window->Panel5->height(), 150);
-    EXPECT_EQ(window->grProduct->horizontalHeader()->sectionSize(0), 123);
-    EXPECT_EQ(window->grProduct->horizontalHeader()->visualIndex(2), 0);
-    EXPECT_EQ(window->grProduct_Cards->horizontalHeader()->sectionSize(1), 77);
+    EXPECT_EQ(ui::parts::treePanel(*window)->width(), 230);
+    EXPECT_EQ(ui::parts::lowerPanes(*window)->height(), 150);
+    EXPECT_EQ(ui::parts::productGrid(*window)->horizontalHeader()->sectionSize(0), 123);
+    EXPECT_EQ(ui::parts::productGrid(*window)->horizontalHeader()->visualIndex(2), 0);
+    EXPECT_EQ(ui::parts::stockGrid(*window)->horizontalHeader()->sectionSize(1), 77);
 }
 
 TEST_F(Shell, TreeAndStockPanesKeepTheirSmallestWidths) {
     auto window = shownWindow();
-    window->Splitter1->setSizes({10, 900});
-    EXPECT_EQ(window->pnlTree->width(), 50);
-    window->Splitter3->setSizes({900, 5});
-    EXPECT_EQ(window->Panel4->width(), 20);
+    ui::parts::treeSplitter(*window)->setSizes({10, 900});
+    EXPECT_EQ(ui::parts::treePanel(*window)->width(), 50);
+    ui::parts::stockSplitter(*window)->setSizes({900, 5});
+    EXPECT_EQ(ui::parts::stockPanel(*window)->width(), 20);
 }
 
 TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
@@ -521,13 +583,13 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
     exec("update main_info set rate = 41.5");
     dm->qryMainInfo.reopen();
     TMain window(*dm);
-    EXPECT_EQ(window.DBEdit1->text(), "41.5");
-    EXPECT_EQ(window.RxDBComboEdit1->text(), QString());
+    EXPECT_EQ(ui::parts::rateBox(window)->text(), "41.5");
+    EXPECT_EQ(ui::parts::productNameBox(window)->text(), QString());
     dm->qryProducts.open();
-    EXPECT_EQ(window.RxDBComboEdit1->text(), "Full one");
-    EXPECT_EQ(window.RxDBComboEdit2->text(), "Described");
+    EXPECT_EQ(ui::parts::productNameBox(window)->text(), "Full one");
+    EXPECT_EQ(ui::parts::productDescriptionBox(window)->text(), "Described");
     dm->qryProducts.close();
-    EXPECT_EQ(window.RxDBComboEdit1->text(), QString());
+    EXPECT_EQ(ui::parts::productNameBox(window)->text(), QString());
 }
 
 // A shown window with the catalogue, listing three products of one group; the list reads
@@ -564,24 +626,26 @@ protected:
 };
 
 TEST_F(ShownList, UpperBoxesFollowABurstOfMovesOnceTheEventLoopHasRun) {
-    ASSERT_EQ(window->RxDBComboEdit1->text(), "Full one");
-    QSignalSpy filled(window->RxDBComboEdit1, &QLineEdit::textChanged);
+    ASSERT_EQ(ui::parts::productNameBox(*window)->text(), "Full one");
+    QSignalSpy filled(ui::parts::productNameBox(*window), &QLineEdit::textChanged);
     dm->qryProducts.moveTo(1);
     dm->qryProducts.moveTo(2);
     EXPECT_EQ(filled.count(), 0); // the grid paints the move first
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->RxDBComboEdit1->text() == "Full three"; }));
-    EXPECT_EQ(window->RxDBComboEdit2->text(), "Third");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ui::parts::productNameBox(*window)->text() == "Full three"; }));
+    EXPECT_EQ(ui::parts::productDescriptionBox(*window)->text(), "Third");
     EXPECT_EQ(filled.count(), 1);
     EXPECT_EQ(dm->qryProducts.recNo(), 2); // the current row stays where the moves left it
     dm->qryProducts.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->RxDBComboEdit1->text().isEmpty(); }));
-    EXPECT_TRUE(window->RxDBComboEdit2->text().isEmpty());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ui::parts::productNameBox(*window)->text().isEmpty(); }));
+    EXPECT_TRUE(ui::parts::productDescriptionBox(*window)->text().isEmpty());
 }
 
 TEST_F(ShownList, CountFollowsANewListWithoutMovingTheOtherPanels) {
-    const QLabel* count = window->StatusBar1Count;
+    const QLabel* count = ui::parts::productCount(*window);
     ASSERT_EQ(count->text(), u("Товаров: 3"));
-    QLabel* version = window->StatusBar1Panels[4];
+    QLabel* version = ui::parts::statusPanel(*window, 4);
     const QRect placed = version->geometry();
     const int width = count->width();
     test::PaintCounter painted(*version);
@@ -634,7 +698,7 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     {
         // An empty group table: one top-level node.
         TMain window(*dm, ui::attachProductCatalogue);
-        QAbstractItemModel* tree = window.DBTree1->model();
+        QAbstractItemModel* tree = ui::parts::groupTree(window)->model();
         ASSERT_NE(tree, nullptr);
         ASSERT_EQ(tree->rowCount(), 1);
         EXPECT_EQ(tree->index(0, 0).data().toString(), u("Группы товара"));
@@ -651,8 +715,8 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_TRUE(dm->qryProducts.isOpen());
-    EXPECT_GE(window->DBTree1->model()->rowCount(), 1);
-    EXPECT_TRUE(window->DBTree1->currentIndex().isValid());
+    EXPECT_GE(ui::parts::groupTree(*window)->model()->rowCount(), 1);
+    EXPECT_TRUE(ui::parts::groupTree(*window)->currentIndex().isValid());
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -677,8 +741,9 @@ TEST_F(Shell, ChangesAreShownAtAStartAfterAnUpdateAskedForThemWhateverTheLayoutS
         return window;
     };
     const auto markShown = [](const TMain& window) {
-        const auto* model = qobject_cast<const ui::DatasetTableModel*>(window.grProduct->model());
-        return !window.grProduct->horizontalHeader()->isSectionHidden(
+        const auto* model =
+            qobject_cast<const ui::DatasetTableModel*>(ui::parts::productGrid(window)->model());
+        return !ui::parts::productGrid(window)->horizontalHeader()->isSectionHidden(
             model->columnOfField("CHANGE_KIND"));
     };
     const auto changesButton = [](const TMain& window) {
@@ -706,10 +771,11 @@ TEST_F(Shell, ChangesAreShownAtAStartAfterAnUpdateAskedForThemWhateverTheLayoutS
         EXPECT_TRUE(dm->productsQuery().changedOnly);
         ASSERT_EQ(dm->qryProducts.recordCount(), 1);
         EXPECT_EQ(dm->qryProducts.value("NAME").toString(), "NEW-2");
-        EXPECT_EQ(window->StatusBar1Count->text(), u("Изменений: 1"));
+        EXPECT_EQ(ui::parts::productCount(*window)->text(), u("Изменений: 1"));
         // Right after the prices, whatever the order stored.
-        const auto* model = qobject_cast<const ui::DatasetTableModel*>(window->grProduct->model());
-        const QHeaderView* header = window->grProduct->horizontalHeader();
+        const auto* model =
+            qobject_cast<const ui::DatasetTableModel*>(ui::parts::productGrid(*window)->model());
+        const QHeaderView* header = ui::parts::productGrid(*window)->horizontalHeader();
         const int euro = header->visualIndex(model->columnOfField("PRICE_RETAIL_EURO"));
         EXPECT_EQ(header->visualIndex(model->columnOfField("CHANGE_KIND")), euro + 1);
         EXPECT_EQ(header->visualIndex(model->columnOfField("CHANGE_PERCENT")), euro + 2);
@@ -747,8 +813,9 @@ protected:
     }
     // The grid's text of the first product's field.
     static QString cell(TMain& window, const char* field) {
-        return window.grProduct->model()
-            ->index(0, column(window.grProduct, field))
+        return ui::parts::productGrid(window)
+            ->model()
+            ->index(0, column(ui::parts::productGrid(window), field))
             .data()
             .toString();
     }
@@ -765,18 +832,18 @@ TEST_F(PricedShell, RestartWithTheSwitchOffShowsUndiscountedPrices) {
         auto window = catalogueWindow();
         EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), discounted);
         EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), discountedEuro);
-        window->miShowDiscount->trigger();
+        ui::parts::discountSwitch(*window)->trigger();
         EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), full);
         EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), fullEuro);
         window->close();
     }
     dm->qryProducts.close();
     auto window = catalogueWindow();
-    EXPECT_FALSE(window->miShowDiscount->isChecked());
+    EXPECT_FALSE(ui::parts::discountSwitch(*window)->isChecked());
     EXPECT_EQ(dm->qryProducts.value("PRICE_RETAIL_GRN").toFixed(), db::Fixed4::fromUnits(12240000));
     EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), full);
     EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), fullEuro);
-    window->miShowDiscount->trigger();
+    ui::parts::discountSwitch(*window)->trigger();
     EXPECT_EQ(cell(*window, "PRICE_RETAIL_GRN"), discounted);
     EXPECT_EQ(cell(*window, "PRICE_RETAIL_EURO"), discountedEuro);
 }
@@ -788,16 +855,16 @@ TEST_F(PricedShell, WindowFitsA1024ScreenAndShrinksToItsPaneLimits) {
     QTest::qWait(50);
     EXPECT_EQ(window->width(), 1024);
     auto rightEdge = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(w->width(), 0)).x(); };
-    EXPECT_LE(rightEdge(window->Panel4), window->width());
-    EXPECT_LE(rightEdge(window->grAnalogs), window->width());
-    EXPECT_LE(rightEdge(window->RxDBComboEdit2), window->width());
+    EXPECT_LE(rightEdge(ui::parts::stockPanel(*window)), window->width());
+    EXPECT_LE(rightEdge(ui::parts::kitPartGrid(*window)), window->width());
+    EXPECT_LE(rightEdge(ui::parts::productDescriptionBox(*window)), window->width());
 
     window->resize(window->minimumSizeHint().width(), 700);
     QTest::qWait(50);
     EXPECT_LT(window->width(), 918);
-    EXPECT_GE(window->pnlTree->width(), 50);
-    EXPECT_GE(window->Panel4->width(), 20);
-    EXPECT_LE(rightEdge(window->Panel4), window->width());
+    EXPECT_GE(ui::parts::treePanel(*window)->width(), 50);
+    EXPECT_GE(ui::parts::stockPanel(*window)->width(), 20);
+    EXPECT_LE(rightEdge(ui::parts::stockPanel(*window)), window->width());
 }
 
 // Every title reads whole at the default font (on two lines where the header breaks them),
@@ -806,17 +873,18 @@ TEST_F(PricedShell, WindowFitsA1024ScreenAndShrinksToItsPaneLimits) {
 TEST_F(PricedShell, ColumnTitlesAndPricesFitTheirColumns) {
     auto window = catalogueWindow();
     // The detail panes open 300 ms after the list.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::parts::detailsTimer(*window)->isActive(); }));
     for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
         window->resize(size);
         QTest::qWait(50);
-        for (QTableView* grid :
-             {window->grProduct, window->grProduct_Cards, window->DBGridEh1, window->grAnalogs}) {
+        for (QTableView* grid : {ui::parts::productGrid(*window), ui::parts::stockGrid(*window),
+                                 ui::parts::analogGrid(*window), ui::parts::kitPartGrid(*window)}) {
             QHeaderView* header = grid->horizontalHeader();
             const int margin =
                 header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             QAbstractItemModel* model = grid->model();
-            const bool lower = grid == window->DBGridEh1 || grid == window->grAnalogs;
+            const bool lower =
+                grid == ui::parts::analogGrid(*window) || grid == ui::parts::kitPartGrid(*window);
             for (int c = 0; c < model->columnCount(); ++c) {
                 if (header->isSectionHidden(c) ||
                     (lower && size.width() < 1600 && c == column(grid, "PRODUCTFULLNAME")))
@@ -841,19 +909,20 @@ TEST_F(PricedShell, ColumnTitlesAndPricesFitTheirColumns) {
             }
         }
     }
-    QTableView* grid = window->grProduct;
+    QTableView* grid = ui::parts::productGrid(*window);
     QFont bold = grid->font();
     bold.setBold(true);
     const QString price = cell(*window, "PRICE_RETAIL_GRN");
     ASSERT_FALSE(price.isEmpty());
-    for (QTableView* priced : {grid, window->DBGridEh1, window->grAnalogs})
+    for (QTableView* priced :
+         {grid, ui::parts::analogGrid(*window), ui::parts::kitPartGrid(*window)})
         for (const char* field : {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"})
             for (const QString& text : {price, ui::widestPrice()})
                 EXPECT_LT(QFontMetrics(bold).horizontalAdvance(text),
                           priced->columnWidth(column(priced, field)))
                     << priced->objectName().toStdString() << " " << field;
     // The stock pane tells its stores apart.
-    QTableView* cards = window->grProduct_Cards;
+    QTableView* cards = ui::parts::stockGrid(*window);
     ASSERT_EQ(cards->model()->rowCount(), 2);
     const QFontMetrics metrics(cards->font());
     auto shown = [&](int row) {
@@ -869,12 +938,13 @@ TEST_F(Shell, PanelsHiddenAtCloseComeBackAtTheirLastSize) {
         stored.setValue("TMain/Panel5_Height", 0); // what an earlier version stored
     }
     auto window = shownWindow();
-    EXPECT_EQ(window->Panel5->height(), ui::scaled(228, window->font()));
-    window->Splitter1->setSizes({230, 600});
-    window->Splitter4->setSizes({400, 150});
-    window->N47->trigger();
-    window->N48->trigger();
-    ASSERT_TRUE(window->pnlTree->isHidden() && window->Panel5->isHidden());
+    EXPECT_EQ(ui::parts::lowerPanes(*window)->height(), ui::scaled(228, window->font()));
+    ui::parts::treeSplitter(*window)->setSizes({230, 600});
+    ui::parts::lowerPanesSplitter(*window)->setSizes({400, 150});
+    ui::parts::treeToggle(*window)->trigger();
+    ui::parts::lowerPanesToggle(*window)->trigger();
+    ASSERT_TRUE(ui::parts::treePanel(*window)->isHidden() &&
+                ui::parts::lowerPanes(*window)->isHidden());
     window->close();
     window.reset();
     {
@@ -884,15 +954,16 @@ TEST_F(Shell, PanelsHiddenAtCloseComeBackAtTheirLastSize) {
     }
 
     window = shownWindow();
-    ASSERT_TRUE(window->pnlTree->isHidden() && window->Panel5->isHidden());
+    ASSERT_TRUE(ui::parts::treePanel(*window)->isHidden() &&
+                ui::parts::lowerPanes(*window)->isHidden());
     window->close(); // hidden through a whole run: the sizes stay
     window.reset();
     window = shownWindow();
-    window->N47->trigger();
-    window->N48->trigger();
+    ui::parts::treeToggle(*window)->trigger();
+    ui::parts::lowerPanesToggle(*window)->trigger();
     QTest::qWait(20);
-    EXPECT_EQ(window->pnlTree->width(), 230);
-    EXPECT_EQ(window->Panel5->height(), 150);
+    EXPECT_EQ(ui::parts::treePanel(*window)->width(), 230);
+    EXPECT_EQ(ui::parts::lowerPanes(*window)->height(), 150);
 }
 
 } // namespace
@@ -919,12 +990,13 @@ TEST_F(Shell, F5ShowsTheCatalogueOfAnotherSeatsImport) {
     exec("insert into groups (id_group, id_parent, name) values (1, -1, 'A')");
     exec("update main_info set date_price = '2026-12-01'");
     refresh->trigger();
-    EXPECT_EQ(window.DBTree1->model()->index(0, 0).data().toString(), u("Группы товара"));
+    EXPECT_EQ(ui::parts::groupTree(window)->model()->index(0, 0).data().toString(),
+              u("Группы товара"));
     EXPECT_EQ(panel(window, 1), "");
 
     exec("execute block as declare n bigint; begin n = gen_id(import_generation, 1); end");
     refresh->trigger();
-    EXPECT_EQ(window.DBTree1->model()->index(0, 0).data().toString(), "A");
+    EXPECT_EQ(ui::parts::groupTree(window)->model()->index(0, 0).data().toString(), "A");
     EXPECT_EQ(panel(window, 1), u("Цены и акции от: 01.12.2026"));
     EXPECT_TRUE(messages.shown.empty());
 }

@@ -1,5 +1,6 @@
 #include "db/Prices.h"
 #include "ui/catalogue/ShowActionsWindow.h"
+#include "ui/shell/MainWindowParts.h"
 #include "windows_fixture.h"
 
 #include <QButtonGroup>
@@ -66,21 +67,21 @@ TEST_F(Offers, NoOffersLeavesTheMainListAndFocusesIt) {
     const QStringList before = mainNames();
     ASSERT_FALSE(before.isEmpty());
 
-    TfShowActions window(*dm, main->grProduct, main.get());
+    TfShowActions window(*dm, ui::parts::productGrid(*main), main.get());
     EXPECT_EQ(window.qryListActions.recordCount(), 0);
     window.show();
     window.BitBtn1->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(mainNames(), before);
-    EXPECT_EQ(main->focusWidget(), main->grProduct);
+    EXPECT_EQ(main->focusWidget(), ui::parts::productGrid(*main));
 }
 
 TEST_F(Offers, DoubleClickClosesAndMovesTheMainListToTheOffer) {
     const auto main = mainWindow();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    TfShowActions window(*dm, main->grProduct, main.get());
+    TfShowActions window(*dm, ui::parts::productGrid(*main), main.get());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTableView* grid = window.grShowActions;
@@ -90,7 +91,7 @@ TEST_F(Offers, DoubleClickClosesAndMovesTheMainListToTheOffer) {
 
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(mainNames(), QStringList{"MOTOR1"});
-    EXPECT_EQ(main->focusWidget(), main->grProduct);
+    EXPECT_EQ(main->focusWidget(), ui::parts::productGrid(*main));
 }
 
 TEST_F(Offers, StartUpOpensTheWindowOnlyWhenLastClosedChecked) {

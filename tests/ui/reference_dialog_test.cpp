@@ -1,5 +1,6 @@
 #include "db/Prices.h"
 #include "ui/dialogs/ReferenceDialog.h"
+#include "ui/shell/MainWindowParts.h"
 #include "ui/shell/StatusPanel.h"
 #include "windows_fixture.h"
 
@@ -131,7 +132,8 @@ TEST_F(Reference, ARateIsStoredOnlyAfterYesByAnyCloseAndThePricesFollowIt) {
             dialog.show();
             dialog.PageControl1->setCurrentWidget(dialog.tsDiscount);
             typeInto(dialog.DBEdit9, QString::number(typed));
-            EXPECT_EQ(main->DBEdit1->text(), QString::number(rate)); // nothing written yet
+            EXPECT_EQ(ui::parts::rateBox(*main)->text(),
+                      QString::number(rate)); // nothing written yet
             EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
             close(dialog);
             EXPECT_FALSE(dialog.isVisible());
@@ -142,7 +144,7 @@ TEST_F(Reference, ARateIsStoredOnlyAfterYesByAnyCloseAndThePricesFollowIt) {
             EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
             EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromInt(rate));
             EXPECT_EQ(dm->qryMainInfo.value("RATE").toFixed(), db::Fixed4::fromInt(rate));
-            EXPECT_EQ(main->DBEdit1->text(), QString::number(rate));
+            EXPECT_EQ(ui::parts::rateBox(*main)->text(), QString::number(rate));
             if (!yes) {
                 EXPECT_EQ(prices(), pricesBefore);
             }
@@ -226,10 +228,10 @@ TEST_F(Reference, TheMenuCommandRefreshesTheClientNumberAfterwards) {
     exec("update customer set code = ' C-77 '");
     dm->qryCustomer.reopen();
     whenModal<TSpravochka>([](TSpravochka& d) { d.BitBtn1->click(); });
-    main->N20->trigger();
+    ui::parts::referenceCommand(*main)->trigger();
     EXPECT_TRUE(seenModal);
     EXPECT_EQ(dm->CustomerCode(), "C-77");
-    EXPECT_EQ(main->StatusBar1Panels[0]->text(), u("Ваш № клиента: C-77"));
+    EXPECT_EQ(ui::parts::statusPanel(*main, 0)->text(), u("Ваш № клиента: C-77"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/request/RequestLinesModel.h"
 #include "ui/request/RequestSending.h"
 #include "ui/request/RequestWindow.h"
+#include "ui/shell/MainWindowParts.h"
 #include "windows_fixture.h"
 
 #include <QAction>
@@ -47,17 +48,18 @@ protected:
         window = mainWindow();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        auto* groups = qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model());
-        window->DBTree1->setCurrentIndex(groups->indexOfGroup(1));
+        auto* groups = qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model());
+        ui::parts::groupTree(*window)->setCurrentIndex(groups->indexOfGroup(1));
         // The detail panes open 300 ms after the list.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::parts::detailsTimer(*window)->isActive(); }));
         cart = window->findChild<ui::RequestCart*>();
         ASSERT_NE(cart, nullptr);
     }
 
     // The product grid's requested quantity of a product, as shown.
     QString requestedCell(const char* name) {
-        auto* model = qobject_cast<ui::DatasetTableModel*>(window->grProduct->model());
+        auto* model =
+            qobject_cast<ui::DatasetTableModel*>(ui::parts::productGrid(*window)->model());
         const int column = model->columnOfField("REQUESTED");
         const int nameColumn = model->columnOfField("NAME");
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -94,11 +96,11 @@ TEST_F(Requests, InsertOnEveryProductGridAddsAndTheProductListFollows) {
         int product;
         const char* quantity;
     } cases[] = {
-        {"product list", window->grProduct, 201, "1"},
-        {"again raises the quantity", window->grProduct, 201, "2"},
-        {"analogs", window->DBGridEh1, 101, "1"},
-        {"kit parts: a pack of 4", window->grAnalogs, 202, "4"},
-        {"kit parts again", window->grAnalogs, 202, "8"},
+        {"product list", ui::parts::productGrid(*window), 201, "1"},
+        {"again raises the quantity", ui::parts::productGrid(*window), 201, "2"},
+        {"analogs", ui::parts::analogGrid(*window), 101, "1"},
+        {"kit parts: a pack of 4", ui::parts::kitPartGrid(*window), 202, "4"},
+        {"kit parts again", ui::parts::kitPartGrid(*window), 202, "8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,8 +145,8 @@ TEST_F(Requests, F9WithoutARequestOpensANewEmptyDraft) {
 }
 
 TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
-    pressInsert(window->grProduct); // MOTOR1
-    pressInsert(window->grAnalogs); // MOTOR2, 4
+    pressInsert(ui::parts::productGrid(*window)); // MOTOR1
+    pressInsert(ui::parts::kitPartGrid(*window)); // MOTOR2, 4
     ui::RequestWindow dialog(*cart, window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -201,7 +203,7 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
 // would push it off a 1024-pixel screen).
 TEST_F(Requests, WordsOfALargeTotalWrapInTheWindow) {
     exec("update products set price_retail = 999999999.99, in_pack = 1 where id_product = 201");
-    pressInsert(window->grProduct);
+    pressInsert(ui::parts::productGrid(*window));
     ui::RequestWindow dialog(*cart, window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -217,7 +219,7 @@ TEST_F(Requests, WordsOfALargeTotalWrapInTheWindow) {
 TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {
     const QString name = u("Трубка топливная высокого давления 45 мм");
     exec(u("update products set fullname = '%1' where id_product = 201").arg(name));
-    pressInsert(window->grProduct);
+    pressInsert(ui::parts::productGrid(*window));
     ui::RequestWindow dialog(*cart, window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -275,8 +277,8 @@ QString pdfText(const QString& pdf) {
 
 TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
     nameParties("'ООО Поставщик'", "'ЧП Покупатель'");
-    pressInsert(window->grProduct);
-    pressInsert(window->grAnalogs);
+    pressInsert(ui::parts::productGrid(*window));
+    pressInsert(ui::parts::kitPartGrid(*window));
     OwnHome home;
     ui::RequestWindow dialog(*cart, window.get());
     const QString pdf = dialog.printToPdf();
@@ -306,7 +308,7 @@ TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
 // name it, and a customer without a name leaves no double blank.
 TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
     nameParties("null", "null");
-    pressInsert(window->grProduct);
+    pressInsert(ui::parts::productGrid(*window));
     OwnHome home;
     ui::RequestWindow dialog(*cart, window.get());
     const QString first = dialog.printToPdf();
@@ -337,8 +339,8 @@ TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
 }
 
 TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
-    pressInsert(window->grProduct); // MOTOR1
-    pressInsert(window->grAnalogs); // MOTOR2
+    pressInsert(ui::parts::productGrid(*window)); // MOTOR1
+    pressInsert(ui::parts::kitPartGrid(*window)); // MOTOR2
     const int sent = *cart->currentDraft();
     cart->book().markSent(sent, "77", QDateTime(QDate(2026, 3, 3), QTime(12, 30)));
     cart->refresh();
@@ -370,7 +372,7 @@ TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
 // A draft that could not be sent is offered again after an update; while the site is out of
 // reach it stays waiting.
 TEST_F(Requests, WaitingDraftIsOfferedAgainAfterAnUpdate) {
-    pressInsert(window->grProduct);
+    pressInsert(ui::parts::productGrid(*window));
     const int draft = *cart->currentDraft();
     ui::offerWaitingRequests(*cart);
     EXPECT_TRUE(messages.asked.empty()); // nothing waits yet

@@ -3,15 +3,15 @@
 
 #include "SupplierTool.h"
 #include "app/DataModule.h"
-#include "datamodule_fixture.h"
 #include "common/UserMessages.h"
+#include "datamodule_fixture.h"
 #include "db/Win1251.h"
 #include "support/TestSite.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/dialogs/PackageCommands.h"
 #include "ui/catalogue/ProductListCatalogue.h"
-#include "ui/shell/StatusPanel.h"
+#include "ui/dialogs/PackageCommands.h"
 #include "ui/dialogs/UpdateWizard.h"
+#include "ui/shell/MainWindowParts.h"
+#include "ui/shell/StatusPanel.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -311,7 +312,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
         << seenInTemp.join(u' ').toStdString();
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(main.StatusBar1Panels[2]->text().startsWith(u("Наличие от: ")));
+    EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
     EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
@@ -615,12 +616,59 @@ TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
         askedFilter = filter;
         return packageFolder() + QStringLiteral("/discount.zip");
     };
-    main.miInstallDiscount->trigger();
+    ui::parts::discountPackageCommand(main)->trigger();
     EXPECT_EQ(askedTitle, u("Выберите файл"));
     EXPECT_EQ(askedFilter, u("Файл спецпредложений (*.zip)"));
     EXPECT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});
-    EXPECT_TRUE(main.miShowDiscount->isChecked());
-    EXPECT_TRUE(main.miShowDiscount->isVisible());
+    EXPECT_TRUE(ui::parts::discountSwitch(main)->isChecked());
+    EXPECT_TRUE(ui::parts::discountSwitch(main)->isVisible());
+}
+
+// The discount package command on its window's interface alone.
+class DiscountWindow : public DiscountPackageWindow {
+public:
+    DiscountWindow(app::TDM& dm, QString chosen) : dm_(dm), chosen_(std::move(chosen)) {}
+    app::TDM& dataModule() const override { return dm_; }
+    QWidget* dialogParent() override { return &parent; }
+    QString chooseFile(const QString&, const QString&) override {
+        ++asked;
+        return chosen_;
+    }
+    QLabel* importStatusPanel() override { return &status; }
+    void discountApplies() override { ++applied; }
+
+    QWidget parent;
+    QLabel status;
+    int asked = 0;
+    int applied = 0;
+
+private:
+    app::TDM& dm_;
+    QString chosen_;
+};
+
+TEST_F(Wizard, DiscountCommandTellsItsWindowOnlyOfAnInstalledDiscount) {
+    const struct {
+        const char* name;
+        QString chosen;
+        QStringList messages;
+        int applied;
+    } cases[] = {
+        {"Cancelled", QString(), {}, 0},
+        {"Installed",
+         packageFolder() + QStringLiteral("/discount.zip"),
+         {u("Спец.предложение подключенно!")},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        DiscountWindow window(*dm, c.chosen);
+        InstallDiscountFromMenu(window);
+        EXPECT_EQ(window.asked, 1);
+        EXPECT_EQ(messageTexts(), c.messages);
+        EXPECT_EQ(window.applied, c.applied);
+    }
 }
 
 } // namespace

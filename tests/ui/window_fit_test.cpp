@@ -1,8 +1,9 @@
-#include "ui/grid/DatasetTableModel.h"
-#include "ui/shell/DesignScale.h"
-#include "ui/grid/GridHabits.h"
-#include "ui/shell/RussianDialogs.h"
 #include "ui/catalogue/ShowActionsWindow.h"
+#include "ui/grid/DatasetTableModel.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/shell/DesignScale.h"
+#include "ui/shell/MainWindowParts.h"
+#include "ui/shell/RussianDialogs.h"
 #include "ui/shell/StatusPanel.h"
 #include "ui/shell/WindowSettings.h"
 #include "windows_fixture.h"
@@ -42,7 +43,7 @@ protected:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // The detail panes open 300 ms after the list.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::parts::detailsTimer(*window)->isActive(); }));
         QTest::qWait(20);
         return window;
     }
@@ -91,33 +92,37 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
         auto window = shown(opened);
         window->resize(size);
         QTest::qWait(50);
-        window->DBTree1->setCurrentIndex(
-            qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
+        ui::parts::groupTree(*window)->setCurrentIndex(
+            qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model())
+                ->indexOfGroup(1));
         ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->DBGridEh1->model()->rowCount() > 0; }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ui::parts::analogGrid(*window)->model()->rowCount() > 0; }));
         const struct {
             QTableView* grid;
             std::vector<const char*> fields;
         } grids[] = {
-            {window->grProduct, {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
-            {window->DBGridEh1,
+            {ui::parts::productGrid(*window),
+             {"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
+            {ui::parts::analogGrid(*window),
              {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
-            {window->grAnalogs,
+            {ui::parts::kitPartGrid(*window),
              {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}},
-            {window->grProduct_Cards, {"REST"}},
+            {ui::parts::stockGrid(*window), {"REST"}},
         };
         for (const auto& g : grids)
             for (const char* field : g.fields)
                 EXPECT_TRUE(inView(g.grid, field))
                     << g.grid->objectName().toStdString() << " " << field;
-        QAbstractItemModel* products = window->grProduct->model();
+        QAbstractItemModel* products = ui::parts::productGrid(*window)->model();
         const struct {
             const char* field;
             bool right;
         } alignments[] = {{"PRICE_RETAIL_GRN", true}, {"IN_PACK", true}, {"NAME", false}};
         for (const auto& a : alignments) {
             const QVariant alignment =
-                products->index(0, column(window->grProduct, a.field)).data(Qt::TextAlignmentRole);
+                products->index(0, column(ui::parts::productGrid(*window), a.field))
+                    .data(Qt::TextAlignmentRole);
             EXPECT_EQ(Qt::Alignment(alignment.toInt()).testFlag(Qt::AlignRight), a.right)
                 << a.field;
         }
@@ -151,7 +156,7 @@ TEST_F(WindowFit, OffersShowTheirPricesWhole) {
 // The name column takes the free width as the window grows; the others keep theirs.
 TEST_F(WindowFit, TheNameColumnTakesTheFreeWidth) {
     auto window = shown(Small);
-    QTableView* grid = window->grProduct;
+    QTableView* grid = ui::parts::productGrid(*window);
     QHeaderView* header = grid->horizontalHeader();
     const int name = column(grid, "FULLNAME");
     const int code = column(grid, "NAME");
@@ -171,8 +176,8 @@ TEST_F(WindowFit, TheNameColumnTakesTheFreeWidth) {
 TEST_F(WindowFit, HeaderMenuHidesAColumnAndTheChoiceSurvivesARestart) {
     {
         auto window = shown(Small);
-        QHeaderView* header = window->grProduct->horizontalHeader();
-        const int razmer = column(window->grProduct, "RAZMER");
+        QHeaderView* header = ui::parts::productGrid(*window)->horizontalHeader();
+        const int razmer = column(ui::parts::productGrid(*window), "RAZMER");
         QStringList items;
         whenMenu([&](QMenu& menu) {
             for (QAction* item : menu.actions()) {
@@ -183,16 +188,17 @@ TEST_F(WindowFit, HeaderMenuHidesAColumnAndTheChoiceSurvivesARestart) {
         });
         emit header->customContextMenuRequested(QPoint(5, 5));
         EXPECT_EQ(items.size(), header->count());
-        const int euro = column(window->grProduct, "PRICE_RETAIL_EURO");
-        EXPECT_TRUE(items.contains(window->grProduct->model()
+        const int euro = column(ui::parts::productGrid(*window), "PRICE_RETAIL_EURO");
+        EXPECT_TRUE(items.contains(ui::parts::productGrid(*window)
+                                       ->model()
                                        ->headerData(euro, Qt::Horizontal, ui::PlainTitleRole)
                                        .toString()));
         EXPECT_TRUE(header->isSectionHidden(razmer));
         window->close();
     }
     auto window = shown(Small);
-    EXPECT_TRUE(window->grProduct->horizontalHeader()->isSectionHidden(
-        column(window->grProduct, "RAZMER")));
+    EXPECT_TRUE(ui::parts::productGrid(*window)->horizontalHeader()->isSectionHidden(
+        column(ui::parts::productGrid(*window), "RAZMER")));
 }
 
 // Closing the offers window leaves its product current; a click on the selected top of the
@@ -202,21 +208,21 @@ TEST_F(WindowFit, ClosingOffersThenTheWholeCatalogueShowsItAgain) {
     const int rows = dm->qryProducts.recordCount();
     ASSERT_GT(rows, 1);
     whenModal<ui::TfShowActions>([](ui::TfShowActions& d) { d.BitBtn1->click(); });
-    window->miShowActions->trigger();
+    ui::parts::offersCommand(*window)->trigger();
     ASSERT_TRUE(seenModal);
     EXPECT_EQ(mainNames(), QStringList{"MOTOR1"});
-    QTreeView* tree = window->DBTree1;
+    QTreeView* tree = ui::parts::groupTree(*window);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->visualRect(tree->currentIndex()).center());
     EXPECT_EQ(dm->qryProducts.recordCount(), rows);
-    EXPECT_EQ(window->StatusBar1Count->text(), QString());
+    EXPECT_EQ(ui::parts::productCount(*window)->text(), QString());
 }
 
 // Ctrl+C puts the selected rows on the clipboard, one line each under a line of titles, the
 // cells parted by tabs in the columns' order.
 TEST_F(WindowFit, CtrlCCopiesTheSelectedRowsWithTheTitles) {
     auto window = shown(Small);
-    QTableView* grid = window->grProduct;
+    QTableView* grid = ui::parts::productGrid(*window);
     grid->setFocus();
     QApplication::setActiveWindow(window.get());
     QHeaderView* header = grid->horizontalHeader();
@@ -253,17 +259,18 @@ TEST_F(WindowFit, TheMenuKeysWorkFromTheProductGrid) {
     const struct {
         QKeySequence key;
         QAction* item;
-    } cases[] = {{QKeySequence("Ctrl+A"), window->miShowActions},
-                 {QKeySequence("Ctrl+S"), window->miShowDiscount},
-                 {QKeySequence(Qt::Key_F2), window->N47}};
+    } cases[] = {{QKeySequence("Ctrl+A"), ui::parts::offersCommand(*window)},
+                 {QKeySequence("Ctrl+S"), ui::parts::discountSwitch(*window)},
+                 {QKeySequence(Qt::Key_F2), ui::parts::treeToggle(*window)}};
     // The offers open as a modal window; it is closed at once.
     whenModal<ui::TfShowActions>([](ui::TfShowActions& d) { d.BitBtn1->click(); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key.toString().toStdString());
-        window->grProduct->setFocus();
+        ui::parts::productGrid(*window)->setFocus();
         QApplication::setActiveWindow(window.get());
         QSignalSpy triggered(c.item, &QAction::triggered);
-        QTest::keyClick(window->grProduct, c.key[0].key(), c.key[0].keyboardModifiers());
+        QTest::keyClick(ui::parts::productGrid(*window), c.key[0].key(),
+                        c.key[0].keyboardModifiers());
         EXPECT_EQ(triggered.count(), 1);
     }
     EXPECT_TRUE(seenModal);
@@ -271,18 +278,18 @@ TEST_F(WindowFit, TheMenuKeysWorkFromTheProductGrid) {
 
 TEST_F(WindowFit, CtrlFGoesToTheSearchBoxAndTheStatusBarCountsTheHits) {
     auto window = shown(Small);
-    window->grProduct->setFocus();
+    ui::parts::productGrid(*window)->setFocus();
     QApplication::setActiveWindow(window.get());
-    QTest::keyClick(window->grProduct, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(window->edSearch->hasFocus());
+    QTest::keyClick(ui::parts::productGrid(*window), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(ui::parts::searchBox(*window)->hasFocus());
     const struct {
         const char* typed;
         const char* count;
     } cases[] = {{"MOTOR", "Найдено: 2"}, {"K0", "Найдено: 9"}, {"nothing-like-it", "Найдено: 0"}};
     for (const auto& c : cases) {
-        window->edSearch->setText(c.typed);
-        QTest::keyClick(window->edSearch, Qt::Key_Return);
-        EXPECT_EQ(window->StatusBar1Count->text(), u(c.count)) << c.typed;
+        ui::parts::searchBox(*window)->setText(c.typed);
+        QTest::keyClick(ui::parts::searchBox(*window), Qt::Key_Return);
+        EXPECT_EQ(ui::parts::productCount(*window)->text(), u(c.count)) << c.typed;
     }
 }
 
@@ -290,18 +297,21 @@ TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
     int product = 0;
     {
         auto window = shown(Small);
-        window->DBTree1->setCurrentIndex(
-            qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(3));
+        ui::parts::groupTree(*window)->setCurrentIndex(
+            qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model())
+                ->indexOfGroup(3));
         dm->qryProducts.moveTo(7);
         product = dm->qryProducts.value("ID_PRODUCT").toInt();
         window->close();
     }
     dm->qryGroups.first();
     auto window = shown(Small);
-    const QModelIndex current = window->DBTree1->currentIndex();
-    EXPECT_EQ(qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->groupId(current), 3);
+    const QModelIndex current = ui::parts::groupTree(*window)->currentIndex();
+    EXPECT_EQ(
+        qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model())->groupId(current),
+        3);
     EXPECT_EQ(dm->qryProducts.value("ID_PRODUCT").toInt(), product);
-    EXPECT_EQ(window->grProduct->currentIndex().row(), 7);
+    EXPECT_EQ(ui::parts::productGrid(*window)->currentIndex().row(), 7);
 }
 
 // The status bar's panels show their texts whole; where the bar is short of room the
@@ -312,9 +322,10 @@ TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
         SCOPED_TRACE(size.width());
         auto window = shown(size);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(window->StatusBar1Panels[i]->shownText(), window->StatusBar1Panels[i]->text())
+            EXPECT_EQ(ui::parts::statusPanel(*window, i)->shownText(),
+                      ui::parts::statusPanel(*window, i)->text())
                 << i;
-        const ui::StatusPanel* version = window->StatusBar1Panels[4];
+        const ui::StatusPanel* version = ui::parts::statusPanel(*window, 4);
         const QString whole = version->text();
         ASSERT_TRUE(whole.startsWith(u("Версия "))) << whole.toStdString();
         EXPECT_EQ(version->toolTip(), whole);
@@ -337,10 +348,10 @@ TEST_F(WindowFit, ACutCellShowsItsWholeTextAsItsTooltip) {
     exec(u("update products set fullname = '%1' where id_product = 201").arg(longName));
     reopenShared();
     auto window = shown(Small);
-    window->DBTree1->setCurrentIndex(
-        qobject_cast<ui::GroupTreeModel*>(window->DBTree1->model())->indexOfGroup(1));
+    ui::parts::groupTree(*window)->setCurrentIndex(
+        qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model())->indexOfGroup(1));
     ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
-    QTableView* grid = window->grProduct;
+    QTableView* grid = ui::parts::productGrid(*window);
     const int row = grid->currentIndex().row();
     const struct {
         const char* field;

@@ -1,18 +1,20 @@
 #include "ui/catalogue/CatalogueRefresh.h"
 
-#include "ui/shell/MainWindow.h"
 #include "app/CmdLine.h"
+#include "app/DataModule.h"
+#include "common/UserMessages.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
-#include "common/UserMessages.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 
 namespace vendra::ui {
 
-CatalogueRefresh::CatalogueRefresh(TMain& window) : QObject(&window), window_(window) {
+CatalogueRefresh::CatalogueRefresh(QWidget& window, app::TDM& dm)
+    : QObject(&window), window_(window), dm_(dm) {
     miRefresh_ = new QAction(QString::fromUtf8("Обновить"), &window);
     miRefresh_->setObjectName(QStringLiteral("miRefresh"));
     miRefresh_->setShortcut(Qt::Key_F5);
@@ -23,8 +25,8 @@ CatalogueRefresh::CatalogueRefresh(TMain& window) : QObject(&window), window_(wi
 }
 
 void CatalogueRefresh::refresh() {
-    if (window_.dataModule().RefreshAfterImports())
-        window_.showCatalogueAnew();
+    if (dm_.RefreshAfterImports())
+        emit readAnew();
     failureShown_ = false;
 }
 

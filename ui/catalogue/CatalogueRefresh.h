@@ -3,23 +3,30 @@
 #include <QObject>
 
 class QAction;
+class QWidget;
+
+namespace vendra::app {
+class TDM;
+}
 
 namespace vendra::ui {
 
-class TMain;
-
 // Reads the catalogue anew once another seat's import has ended (app::TDM::RefreshAfterImports):
-// when the window regains the focus, and on F5 (the action miRefresh). Then the group tree,
-// the product list and the package dates of the status bar are rebuilt. A server that went
+// when the window regains the focus, and on F5 (the action miRefresh). Then it tells
+// readAnew(), on which the window rebuilds the group tree, the product list and the package
+// dates of the status bar. A server that went
 // away is told once while the window keeps coming back to the focus; F5 tells it every time
 // and is the user's way to retry, which reconnects once the server is back.
 class CatalogueRefresh : public QObject {
     Q_OBJECT
 public:
-    explicit CatalogueRefresh(TMain& window);
+    CatalogueRefresh(QWidget& window, app::TDM& dm);
 
     // F5. A failure goes to the application's error handler.
     void refresh();
+
+signals:
+    void readAnew();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -27,7 +34,8 @@ protected:
 private:
     void refreshOnFocus();
 
-    TMain& window_;
+    QWidget& window_;
+    app::TDM& dm_;
     QAction* miRefresh_ = nullptr;
     bool failureShown_ = false;
 };

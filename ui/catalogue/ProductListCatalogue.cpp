@@ -1,11 +1,10 @@
 #include "ui/catalogue/ProductListCatalogue.h"
 
 #include "ui/catalogue/ChangesFilter.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/request/RequestCommands.h"
 #include "ui/dialogs/WaitWindow.h"
-
-#include <QToolButton>
+#include "ui/request/RequestCart.h"
+#include "ui/request/RequestCommands.h"
+#include "ui/shell/MainWindow.h"
 
 namespace vendra::ui {
 
@@ -33,42 +32,54 @@ void Catalogue::installProductsBeforeScroll() {
             &CatalogueSearch::ProductsBeforeScroll, Qt::UniqueConnection);
 }
 
-QObject* attachProductCatalogue(TMain& window) {
+void Catalogue::fillTree() {
+    list.fillTree();
+    if (changes)
+        changes->showIfAsked();
+}
+
+void Catalogue::expandCurrentGroup() {
+    list.expandCurrentGroup();
+}
+
+void Catalogue::rebuildPictureIndex() {
+    details.rebuildPictureIndex();
+}
+
+void Catalogue::updatePriceCaptions() {
+    details.UpdatePriceCaptions();
+}
+
+void Catalogue::discountSwitched() {
+    details.discountSwitched();
+}
+
+void Catalogue::pricesChanged() {
+    details.pricesChanged();
+}
+
+void Catalogue::reopenStockCards() {
+    details.qryProduct_Cards.reopen();
+}
+
+void Catalogue::refreshDetails() {
+    details.Timer1Timer();
+}
+
+void Catalogue::gridLayoutsRestored() {
+    if (changes)
+        changes->followInColumns();
+}
+
+CatalogueView* attachProductCatalogue(TMain& window) {
     static MainWaitWindow wait;
-    CatalogueWidgets w;
-    w.window = &window;
-    w.DBTree1 = window.DBTree1;
-    w.grProduct = window.grProduct;
-    w.edSearchgrProduct = window.edSearchgrProduct;
-    w.edSearch = window.edSearch;
-    w.grProduct_Cards = window.grProduct_Cards;
-    w.Page2 = window.Page2;
-    w.tsAnalog = window.tsAnalog;
-    w.DBGridEh1 = window.DBGridEh1;
-    w.grAnalogs = window.grAnalogs;
-    w.btGotoAnalog = window.btGotoAnalog;
-    w.btGotoPart = window.btGotoPart;
-    w.miShowDiscount = window.miShowDiscount;
-    w.Timer1 = window.Timer1;
-    w.Timer2 = window.Timer2;
+    CatalogueWidgets w = window.catalogueWidgets();
     w.wait = &wait;
     auto* catalogue = new Catalogue(w, window.dataModule(), &window);
-    auto* changes = new ChangesFilter(w, window.dataModule(), catalogue->list, catalogue);
-    CatalogueHooks& hooks = window.hooks;
-    hooks.fillTree = [catalogue, changes] {
-        catalogue->list.fillTree();
-        changes->showIfAsked();
-    };
-    hooks.productsBeforeScroll = [catalogue] { catalogue->search.ProductsBeforeScroll(); };
-    hooks.expandCurrentGroup = [catalogue] { catalogue->list.expandCurrentGroup(); };
-    hooks.rebuildPictureIndex = [catalogue] { catalogue->details.rebuildPictureIndex(); };
-    hooks.updatePriceCaptions = [catalogue] { catalogue->details.UpdatePriceCaptions(); };
-    hooks.discountSwitched = [catalogue] { catalogue->details.discountSwitched(); };
-    hooks.pricesChanged = [catalogue] { catalogue->details.pricesChanged(); };
-    hooks.reopenStockCards = [catalogue] { catalogue->details.qryProduct_Cards.reopen(); };
-    hooks.refreshDetails = [catalogue] { catalogue->details.Timer1Timer(); };
-    hooks.gridLayoutsRestored = [changes] { changes->followInColumns(); };
-    attachRequestCommands(window);
+    catalogue->changes = new ChangesFilter(w, window.dataModule(), catalogue->list, catalogue);
+    RequestCart* cart = attachRequestCommands(window.requestCommandPlaces(), window.dataModule());
+    QObject::connect(cart, &RequestCart::changed, catalogue, &Catalogue::pricesChanged);
+    catalogue->installProductsBeforeScroll();
     return catalogue;
 }
 

@@ -5,7 +5,6 @@
 #include "app/TerminationSignals.h"
 #include "common/UserMessages.h"
 #include "ui/shell/Colours.h"
-#include "ui/shell/MainWindow.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -152,26 +151,24 @@ void TfFirstDay::accept() {
     QDialog::accept();
 }
 
-bool AskFirstDay(TMain& window) {
+bool AskFirstDay(FirstDayWindow& window) {
     bool stored = false;
     {
-        TfFirstDay dialog(window.dataModule(), &window);
+        TfFirstDay dialog(window.dataModule(), window.dialogParent());
         stored = dialog.exec() == QDialog::Accepted;
     }
-    if (stored) {
-        window.ShowCustomerCode();
-        window.MainMenu1Change();
-    }
+    if (stored)
+        window.customerCodeStored();
     // A logout closes the dialog too: nothing more opens then.
     return stored && !app::TerminationRequested();
 }
 
-void OfferFirstDay(TMain& window, bool firstRun) {
+void OfferFirstDay(FirstDayWindow& window, bool firstRun) {
     if (TfFirstDay::Needed(window.dataModule())) {
         if (AskFirstDay(window))
-            window.miUpdateClick();
+            window.checkForUpdates();
     } else if (firstRun) {
-        window.miUpdateClick();
+        window.checkForUpdates();
     }
 }
 

@@ -12,8 +12,6 @@ class TDM;
 
 namespace vendra::ui {
 
-class TMain;
-
 // What a new customer's catalogue lacks before it can be used: the customer number, without
 // which the supplier sends no updates, and the exchange rate, without which every price is
 // 0.00. Asks for both, each with its reason, and stores them through the data module's
@@ -42,13 +40,26 @@ private:
     app::TDM& dm_;
 };
 
+// The main window as the first-day dialog uses it.
+class FirstDayWindow {
+public:
+    virtual ~FirstDayWindow() = default;
+    virtual app::TDM& dataModule() const = 0;
+    virtual QWidget* dialogParent() = 0;
+    // The customer number and the rate were stored: the window shows the number and names the
+    // update command for a known customer.
+    virtual void customerCodeStored() = 0;
+    // The update command of the menu.
+    virtual void checkForUpdates() = 0;
+};
+
 // Shows the dialog; true when it stored both values (the window's customer number and menu
 // follow them).
-bool AskFirstDay(TMain& window);
+bool AskFirstDay(FirstDayWindow& window);
 
 // After the main window is first shown: the first-day dialog while the catalogue lacks the
 // customer number or the rate, then the update wizard once the dialog has stored them; on
 // the first start of an installed program with both already set, the wizard at once.
-void OfferFirstDay(TMain& window, bool firstRun);
+void OfferFirstDay(FirstDayWindow& window, bool firstRun);
 
 } // namespace vendra::ui

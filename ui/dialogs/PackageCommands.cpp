@@ -1,11 +1,9 @@
 #include "ui/dialogs/PackageCommands.h"
 
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/RussianDialogs.h"
-#include "ui/shell/StatusPanel.h"
-#include "ui/dialogs/WaitWindow.h"
-#include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
+#include "ui/dialogs/WaitWindow.h"
+#include "ui/shell/RussianDialogs.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/DiscountInstall.h"
 #include "update/TempFolder.h"
 
@@ -24,9 +22,9 @@ QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& f
     return dialog.selectedFiles().constFirst();
 }
 
-void InstallDiscountFromMenu(TMain& window) {
-    const QString path = window.openFileChooser(&window, QString::fromUtf8("Выберите файл"),
-                                                QString::fromUtf8("Файл спецпредложений (*.zip)"));
+void InstallDiscountFromMenu(DiscountPackageWindow& window) {
+    const QString path = window.chooseFile(QString::fromUtf8("Выберите файл"),
+                                           QString::fromUtf8("Файл спецпредложений (*.zip)"));
     if (path.isEmpty())
         return;
     update::DiscountInstallResult result;
@@ -35,17 +33,13 @@ void InstallDiscountFromMenu(TMain& window) {
         // after a failure; the next user creates it again.
         fWait().startProgress(0);
         const auto destroy = qScopeGuard(destroyWait);
-        WindowImportProgress progress(window.StatusBar1Panels[0], fWait().progress);
+        WindowImportProgress progress(window.importStatusPanel(), fWait().progress);
         update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
                                       update::PackageTempFolder()};
         result = update::InstallDiscountPackage(context, path);
     }
-    if (result.discountSwitchOn) {
-        window.miShowDiscount->setChecked(true);
-        window.miShowDiscount->setVisible(true);
-        if (window.hooks.updatePriceCaptions)
-            window.hooks.updatePriceCaptions();
-    }
+    if (result.discountSwitchOn)
+        window.discountApplies();
 }
 
 } // namespace vendra::ui

@@ -1,8 +1,6 @@
 #include "ui/dialogs/UpdateWizard.h"
 
 #include "ui/catalogue/ChangesFilter.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/StatusPanel.h"
 #include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
@@ -48,7 +46,7 @@ QProgressBar* smoothBar(const char* name, QWidget* parent) {
 
 } // namespace
 
-TfUpdate::TfUpdate(app::TDM& dm, TMain* main, ProgramControl control, QWidget* parent)
+TfUpdate::TfUpdate(app::TDM& dm, ImportWindow* main, ProgramControl control, QWidget* parent)
     : QDialog(parent), dm_(dm), main_(main), control_(std::move(control)) {
     setObjectName(QStringLiteral("fUpdate"));
     setWindowTitle(text("Обновление данных..."));
@@ -214,12 +212,9 @@ void TfUpdate::arriveAtGetFiles() {
     for (int i = 0; i < CheckListBox1->count(); ++i)
         if (CheckListBox1->item(i)->checkState() == Qt::Checked)
             checked.push_back(i);
-    WindowImportProgress progress(main_ ? main_->StatusBar1Panels[0] : nullptr, pbInstall);
-    std::unique_ptr<MainStockView> stockView;
-    if (main_)
-        stockView = std::make_unique<MainStockView>(*main_);
+    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall);
     update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
-                                     stockView.get());
+                                     main_ ? &main_->stockView() : nullptr);
     const update::FilesOutcome outcome = session_->GetFiles(
         checked, importer, [this](const QString& name) { lbfile->setText(name); });
     finish(outcome, !checked.empty(), importer.changes());
@@ -269,8 +264,9 @@ void TfUpdate::done(int result) {
     QDialog::done(result);
 }
 
-void RunUpdateWizard(TMain& main) {
-    TfUpdate wizard(main.dataModule(), &main, main.programControl, &main);
+void RunUpdateWizard(app::TDM& dm, ImportWindow& main, const ProgramControl& control,
+                     QWidget* parent) {
+    TfUpdate wizard(dm, &main, control, parent);
     wizard.exec();
 }
 

@@ -22,7 +22,7 @@ class TDM;
 
 namespace vendra::ui {
 
-class TMain;
+class ImportWindow;
 
 // The update wizard: start page, the list of available updates, download and installation.
 class TfUpdate : public QDialog, private update::DownloadDisplay {
@@ -30,7 +30,7 @@ class TfUpdate : public QDialog, private update::DownloadDisplay {
 public:
     // main, when given, shows the imports' progress in its status bar and their stock;
     // control restarts the program after an update, or ends it.
-    TfUpdate(app::TDM& dm, TMain* main, ProgramControl control, QWidget* parent = nullptr);
+    TfUpdate(app::TDM& dm, ImportWindow* main, ProgramControl control, QWidget* parent = nullptr);
     ~TfUpdate() override;
 
     enum Page { StartPage, GetInf, GetFiles };
@@ -82,7 +82,7 @@ private:
     void setDownloadPosition(int position) override;
 
     app::TDM& dm_;
-    TMain* main_;
+    ImportWindow* main_;
     ProgramControl control_;
     QString tempFolder_;
     std::unique_ptr<update::UpdateDownload> download_;
@@ -93,6 +93,7 @@ private:
 };
 
 // miUpdateClick: shows the window's wizard modally and destroys it when it closes.
-void RunUpdateWizard(TMain& main);
+void RunUpdateWizard(app::TDM& dm, ImportWindow& main, const ProgramControl& control,
+                     QWidget* parent);
 
 } // namespace vendra::ui

@@ -7,7 +7,6 @@
 #include "ui/request/RequestHistory.h"
 #include "ui/request/RequestSending.h"
 #include "ui/request/RequestWindow.h"
-#include "ui/shell/MainWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -45,11 +44,12 @@ void addRequestCommand(QTableView* grid) {
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void attachRequestCommands(TMain& window) {
-    auto* cart = new RequestCart(window.dataModule(), &window);
-    QMenu* menu = new QMenu(text("&Заявка"), &window);
+RequestCart* attachRequestCommands(const RequestCommandPlaces& places, app::TDM& dm) {
+    QWidget* window = places.window;
+    auto* cart = new RequestCart(dm, window);
+    QMenu* menu = new QMenu(text("&Заявка"), window);
     menu->setObjectName(QStringLiteral("miRequests"));
-    window.menuBar()->insertMenu(window.miHelp, menu);
+    places.menuBar->insertMenu(places.menuBefore, menu);
     QAction* open = menu->addAction(text("Заявка..."));
     open->setIconText(text("Заявка"));
     open->setShortcut(Qt::Key_F9);
@@ -57,24 +57,21 @@ void attachRequestCommands(TMain& window) {
     QAction* history = menu->addAction(text("История заявок..."));
     history->setObjectName(QStringLiteral("miRequestHistory"));
     history->setShortcut(Qt::CTRL | Qt::Key_F9);
-    QObject::connect(open, &QAction::triggered, &window, [&window, cart] {
-        RequestWindow dialog(*cart, &window);
+    QObject::connect(open, &QAction::triggered, window, [window, cart] {
+        RequestWindow dialog(*cart, window);
         dialog.exec();
     });
-    QObject::connect(history, &QAction::triggered, &window, [&window, cart] {
-        RequestHistory dialog(*cart, &window);
+    QObject::connect(history, &QAction::triggered, window, [window, cart] {
+        RequestHistory dialog(*cart, window);
         dialog.exec();
     });
-    window.Toolbar972->addAction(open);
-    for (QTableView* grid : {window.grProduct, window.DBGridEh1, window.grAnalogs})
+    places.toolbar->addAction(open);
+    for (QTableView* grid : places.productGrids)
         addRequestCommand(grid);
     // After the update wizard closed (when the update did not restart the program).
-    QObject::connect(window.miUpdate, &QAction::triggered, cart,
+    QObject::connect(places.updateCommand, &QAction::triggered, cart,
                      [cart] { offerWaitingRequests(*cart); });
-    QObject::connect(cart, &RequestCart::changed, &window, [&window] {
-        if (window.hooks.pricesChanged)
-            window.hooks.pricesChanged();
-    });
+    return cart;
 }
 
 } // namespace vendra::ui

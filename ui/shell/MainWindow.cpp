@@ -1,23 +1,24 @@
 #include "ui/shell/MainWindow.h"
 
-#include "ui/shell/AboutBox.h"
-#include "ui/catalogue/CatalogueRefresh.h"
-#include "ui/shell/DesignScale.h"
-#include "ui/dialogs/FirstDayDialog.h"
-#include "ui/grid/GridExportCommand.h"
-#include "ui/dialogs/PackageCommands.h"
-#include "ui/dialogs/ReferenceDialog.h"
-#include "ui/catalogue/ShowActionsWindow.h"
-#include "ui/support/SqlValue.h"
-#include "ui/shell/StatusPanel.h"
-#include "ui/dialogs/UpdateWizard.h"
-#include "ui/shell/WindowSettings.h"
 #include "app/ProgramFiles.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
 #include "db/DisplayFormat.h"
 #include "db/FbError.h"
 #include "db/ProductQuery.h"
-#include "common/SourceText.h"
-#include "common/UserMessages.h"
+#include "ui/catalogue/CatalogueRefresh.h"
+#include "ui/catalogue/ShowActionsWindow.h"
+#include "ui/dialogs/FirstDayDialog.h"
+#include "ui/dialogs/PackageCommands.h"
+#include "ui/dialogs/ReferenceDialog.h"
+#include "ui/dialogs/UpdateWizard.h"
+#include "ui/grid/GridExportCommand.h"
+#include "ui/shell/AboutBox.h"
+#include "ui/shell/CatalogueView.h"
+#include "ui/shell/DesignScale.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/shell/WindowSettings.h"
+#include "ui/support/SqlValue.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -137,14 +138,15 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(&dm_.qryMainInfo, &db::Dataset::afterPost, this, &TMain::ratePosted);
     addExportCommand(grProduct, "miExportProducts", dm_);
     if (attachCatalogue)
-        catalogue_ = attachCatalogue(*this);
+        catalogue_.reset(attachCatalogue(*this));
     FormCreate();
-    new CatalogueRefresh(*this);
+    auto* refresh = new CatalogueRefresh(*this, dm_);
+    connect(refresh, &CatalogueRefresh::readAnew, this, &TMain::showCatalogueAnew);
 }
 
 TMain::~TMain() {
     dm_.setDiscountView(nullptr);
-    delete catalogue_.data();
+    catalogue_.reset();
 }
 
 bool TMain::discountViewOn() const {
@@ -158,17 +160,13 @@ void TMain::FormCreate() {
     // A narrow window cuts the line; its tooltip gives it whole.
     StatusBar1Panels[4]->setToolTip(StatusBar1Panels[4]->text());
     restoreLastPosition(false);
-    if (hooks.fillTree)
-        hooks.fillTree();
+    if (catalogue_)
+        catalogue_->fillTree();
     restoreLastPosition(true);
     showPackageDates();
     const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (!code.isEmpty())
         StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
-    connect(&dm_.qryProducts, &db::Dataset::beforeScroll, this, [this] {
-        if (hooks.productsBeforeScroll)
-            hooks.productsBeforeScroll();
-    });
     db::DbValue count(QStringLiteral("select count(id_group) from groups where discount>0.01"));
     if (GetSQLValue(dm_.qryTempDataSet, count) && count.toInt64() == 0 &&
         dm_.qryCustomer.isOpen() && dm_.qryCustomer.value("DISCOUNT").toFixed() == db::Fixed4{}) {
@@ -187,29 +185,29 @@ void TMain::showPackageDates() {
 }
 
 void TMain::showCatalogueAnew() {
-    if (hooks.fillTree)
-        hooks.fillTree();
+    if (catalogue_)
+        catalogue_->fillTree();
     showPackageDates();
     ShowCustomerCode();
 }
 
 void TMain::FormShow() {
-    if (hooks.expandCurrentGroup)
-        hooks.expandCurrentGroup();
+    if (catalogue_)
+        catalogue_->expandCurrentGroup();
     const bool showActions = TfShowActions::ShowAtStartup(dm_);
-    if (hooks.rebuildPictureIndex) {
+    if (catalogue_) {
         // Its wait window stands over the main window: it runs once the window is on screen
         // (the show event comes before that), and before the offers window opens.
         QTimer::singleShot(0, this, [this, showActions] {
-            hooks.rebuildPictureIndex();
+            catalogue_->rebuildPictureIndex();
             if (showActions)
                 miShowActionsClick();
         });
     } else if (showActions) {
         miShowActionsClick();
     }
-    if (hooks.updatePriceCaptions)
-        hooks.updatePriceCaptions();
+    if (catalogue_)
+        catalogue_->updatePriceCaptions();
 }
 
 void TMain::showEvent(QShowEvent* event) {
@@ -218,11 +216,11 @@ void TMain::showEvent(QShowEvent* event) {
         const bool pricedWithDiscounts = miShowDiscount->isChecked();
         restoreLayout();
         FormStorRestorePlacement();
-        if (hooks.gridLayoutsRestored)
-            hooks.gridLayoutsRestored();
+        if (catalogue_)
+            catalogue_->gridLayoutsRestored();
         // The list was opened and priced in FormCreate, before the stored switch came back.
-        if (miShowDiscount->isChecked() != pricedWithDiscounts && hooks.discountSwitched)
-            hooks.discountSwitched();
+        if (miShowDiscount->isChecked() != pricedWithDiscounts && catalogue_)
+            catalogue_->discountSwitched();
         FormShow();
         if (!placementRestored_)
             keepLowerPanesShared();
@@ -410,8 +408,8 @@ void TMain::ShowCustomerCode() {
 
 void TMain::ratePosted() {
     showRate();
-    if (hooks.pricesChanged)
-        hooks.pricesChanged();
+    if (catalogue_)
+        catalogue_->pricesChanged();
 }
 
 void TMain::N8Click() {
@@ -441,8 +439,8 @@ void TMain::N62Click() {
 
 void TMain::miShowDiscountClick() {
     miShowDiscount->setChecked(!miShowDiscount->isChecked());
-    if (hooks.discountSwitched)
-        hooks.discountSwitched();
+    if (catalogue_)
+        catalogue_->discountSwitched();
 }
 
 void TMain::miShowActionsClick() {
@@ -458,7 +456,65 @@ void TMain::miUpdateClick() {
     // The supplier's site answers only a known customer: the number is asked for first.
     if (dm_.CustomerCode().isEmpty() && !AskFirstDay(*this))
         return;
-    RunUpdateWizard(*this);
+    RunUpdateWizard(dm_, *this, programControl, this);
+}
+
+void TMain::customerCodeStored() {
+    ShowCustomerCode();
+    MainMenu1Change();
+}
+
+QString TMain::chooseFile(const QString& title, const QString& filter) {
+    return openFileChooser(this, title, filter);
+}
+
+void TMain::discountApplies() {
+    miShowDiscount->setChecked(true);
+    miShowDiscount->setVisible(true);
+    if (catalogue_)
+        catalogue_->updatePriceCaptions();
+}
+
+QLabel* TMain::importStatusPanel() {
+    return StatusBar1Panels[0];
+}
+
+void TMain::reopenStockCards() {
+    if (catalogue_)
+        catalogue_->reopenStockCards();
+}
+
+void TMain::showStockDate(const QString& text) {
+    StatusBar1Panels[2]->setText(text);
+}
+
+void TMain::refreshCurrentProduct() {
+    if (catalogue_)
+        catalogue_->refreshDetails();
+}
+
+CatalogueWidgets TMain::catalogueWidgets() {
+    CatalogueWidgets w;
+    w.window = this;
+    w.DBTree1 = DBTree1;
+    w.grProduct = grProduct;
+    w.edSearchgrProduct = edSearchgrProduct;
+    w.edSearch = edSearch;
+    w.grProduct_Cards = grProduct_Cards;
+    w.Page2 = Page2;
+    w.tsAnalog = tsAnalog;
+    w.DBGridEh1 = DBGridEh1;
+    w.grAnalogs = grAnalogs;
+    w.btGotoAnalog = btGotoAnalog;
+    w.btGotoPart = btGotoPart;
+    w.miShowDiscount = miShowDiscount;
+    w.Timer1 = Timer1;
+    w.Timer2 = Timer2;
+    return w;
+}
+
+RequestCommandPlaces TMain::requestCommandPlaces() {
+    return {this, menuBar(), miHelp, Toolbar972, {grProduct, DBGridEh1, grAnalogs}, miUpdate};
 }
 
 void TMain::MainMenu1Change() {

@@ -1,14 +1,18 @@
 #pragma once
 
-#include "ui/dialogs/PackageCommands.h"
-#include "ui/support/ProgramControl.h"
 #include "app/DataModule.h"
+#include "ui/catalogue/ProductListWidgets.h"
+#include "ui/dialogs/FirstDayDialog.h"
+#include "ui/dialogs/PackageCommands.h"
+#include "ui/request/RequestCommands.h"
+#include "ui/support/ProgramControl.h"
+#include "ui/support/WindowImportProgress.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,45 +31,24 @@ class QTreeView;
 
 namespace vendra::ui {
 
+class CatalogueView;
 class StatusPanel;
-
-// The steps of the catalogue behaviour (group tree, product list, search, detail panes) that
-// the window's own start-up and commands call. The catalogue classes set them when they are
-// attached; an empty hook is skipped.
-struct CatalogueHooks {
-    // FormCreate step 2: fills DBTree1 from DM->qryGroups and selects the current group,
-    // which opens the product list; adds "Группы товара" on an empty group table.
-    std::function<void()> fillTree;
-    // FormCreate step 6: the before-scroll handler of DM->qryProducts.
-    std::function<void()> productsBeforeScroll;
-    // FormShow step 1: expands the node of the current group one level.
-    std::function<void()> expandCurrentGroup;
-    // FormShow step 3: re-indexes the picture marks when the marker file asks for it.
-    std::function<void()> rebuildPictureIndex;
-    // FormShow step 5 (and part of the discount switch): the price column titles.
-    std::function<void()> updatePriceCaptions;
-    // miShowDiscountClick, after the check mark was inverted: keep the current product,
-    // update the captions, recompute the list and reopen the detail panes.
-    std::function<void()> discountSwitched;
-    // After a new exchange rate was posted: every open product list computes its prices anew.
-    std::function<void()> pricesChanged;
-    // After a stock package: reopens the current product's stock by store, all rows fetched.
-    std::function<void()> reopenStockCards;
-    // Timer1Timer at once: reloads the stock of the current product and the detail pages.
-    std::function<void()> refreshDetails;
-    // After the stored column layouts came back: the columns that follow a list's state
-    // (the changes' mark and percent) are shown or hidden as that state asks.
-    std::function<void()> gridLayoutsRestored;
-};
+class TMain;
 
 // Attaches the catalogue behaviour to a freshly built window (before FormCreate runs) and
-// returns it; it is a child of the window.
-class TMain;
-using CatalogueFactory = std::function<QObject*(TMain&)>;
+// returns it; the window owns it.
+using CatalogueFactory = std::function<CatalogueView*(TMain&)>;
 
-// The main window. Control members carry the names of the window's design; each control's
-// objectName is the same name.
-class TMain : public QMainWindow, public app::DiscountView {
+// The main window. It shows the catalogue behaviour's controls and answers the dialogs it
+// opens through the narrow interface each of them needs; its controls are its own. They
+// carry the names of the window's design, and each control's objectName is the same name:
+// layouts and tests find them by it (MainWindowParts.h gives them by role).
+class TMain : public QMainWindow,
+              public app::DiscountView,
+              public FirstDayWindow,
+              public DiscountPackageWindow,
+              public ImportWindow,
+              private update::StockView {
     Q_OBJECT
 public:
     // Built only from a started data module, which outlives the window.
@@ -76,12 +59,63 @@ public:
     // app::DiscountView
     bool discountViewOn() const override;
 
-    CatalogueHooks hooks;
     // How the update wizard restarts or ends the program.
     ProgramControl programControl = ProgramControl::ofThisProgram();
     // How the package commands ask for a file.
     OpenFileChooser openFileChooser = ChooseWithDialog;
-    app::TDM& dataModule() const { return dm_; }
+    app::TDM& dataModule() const override { return dm_; }
+
+    // The controls the catalogue behaviour works on, and the places of the request commands:
+    // what the catalogue factory attaches to.
+    CatalogueWidgets catalogueWidgets();
+    RequestCommandPlaces requestCommandPlaces();
+
+public slots:
+    void N8Click();
+    void N47Click();
+    void N48Click();
+    void N61Click();
+    void N62Click();
+    void miShowDiscountClick();
+    void miShowActionsClick();
+    void miInstallDiscountClick();
+    void miUpdateClick();
+    void miHelpClick();
+    void N3Click();
+    void MainMenu1Change();
+    void StatusBar1Panels1Click();
+    void StatusBar1Panels3Click();
+
+    // The client number in panel 0 from the customer's CODE; an empty code empties it.
+    void ShowCustomerCode();
+    // The dates of the last packages in the status bar panels.
+    void showPackageDates();
+    // After the data module read the catalogue anew: the tree (which reopens the list), the
+    // dates and the client number (the rate follows the supplier's row by itself).
+    void showCatalogueAnew();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    // The dialogs reach the window only through their interfaces.
+    // FirstDayWindow, DiscountPackageWindow
+    QWidget* dialogParent() override { return this; }
+    void customerCodeStored() override;
+    void checkForUpdates() override { miUpdateClick(); }
+    QString chooseFile(const QString& title, const QString& filter) override;
+    void discountApplies() override;
+    // ImportWindow
+    QLabel* importStatusPanel() override;
+    update::StockView& stockView() override { return *this; }
+    // update::StockView
+    void reopenStockCards() override;
+    void showStockDate(const QString& text) override;
+    void refreshCurrentProduct() override;
 
     // Menu MainMenu1 (the menu bar).
     QMenu* N44 = nullptr; // "&Настройки"
@@ -159,38 +193,6 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 
-public slots:
-    void N8Click();
-    void N47Click();
-    void N48Click();
-    void N61Click();
-    void N62Click();
-    void miShowDiscountClick();
-    void miShowActionsClick();
-    void miInstallDiscountClick();
-    void miUpdateClick();
-    void miHelpClick();
-    void N3Click();
-    void MainMenu1Change();
-    void StatusBar1Panels1Click();
-    void StatusBar1Panels3Click();
-
-    // The client number in panel 0 from the customer's CODE; an empty code empties it.
-    void ShowCustomerCode();
-    // The dates of the last packages in the status bar panels.
-    void showPackageDates();
-    // After the data module read the catalogue anew: the tree (which reopens the list), the
-    // dates and the client number (the rate follows the supplier's row by itself).
-    void showCatalogueAnew();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    QMenu* createPopupMenu() override;
-
-private:
     void buildMenus();
     void buildToolbars();
     void buildCentre();
@@ -205,6 +207,9 @@ private:
     void saveLayout();
     void FormStorRestorePlacement();
     void FormStorSavePlacement();
+    // The stored properties of the layout, in the order in which they are restored.
+    struct StoredProperty;
+    static std::vector<StoredProperty> storedProperties();
     // The grids whose column layouts are stored, each with its subkey.
     std::vector<std::pair<QString, QTableView*>> storedGrids() const;
     // The upper boxes show the current product: at once while the window is hidden; on a
@@ -226,7 +231,7 @@ private:
 
     app::TDM& dm_;
     // Goes before the window's controls: its event filters watch them.
-    QPointer<QObject> catalogue_;
+    std::unique_ptr<CatalogueView> catalogue_;
     bool shown_ = false;
     QTimer* productCount_ = nullptr;   // counts a long list once its first rows are painted
     QTimer* currentProduct_ = nullptr; // fills the upper boxes after a move

@@ -62,14 +62,15 @@ int extent(QSplitter* splitter, QWidget* part) {
     return splitter->sizes().value(splitter->indexOf(part));
 }
 
-// The stored properties, in the order in which they are restored.
-struct StoredProperty {
+} // namespace
+
+struct TMain::StoredProperty {
     const char* name;
     std::function<QVariant(TMain&)> read;
     std::function<void(TMain&, const QVariant&)> write;
 };
 
-std::vector<StoredProperty> storedProperties() {
+std::vector<TMain::StoredProperty> TMain::storedProperties() {
     auto width = [](const char* name, QSplitter* TMain::*splitter, QWidget* TMain::*part) {
         return StoredProperty{
             name, [=](TMain& w) { return QVariant(extent(w.*splitter, w.*part)); },
@@ -103,8 +104,6 @@ std::vector<StoredProperty> storedProperties() {
             width("Panel5_Height", &TMain::Splitter4, &TMain::Panel5),
             width("Panel9_Width", &TMain::Splitter2, &TMain::Panel9)};
 }
-
-} // namespace
 
 void TMain::restoreLayout() {
     auto* memory = new VisibleExtentMemory(this);

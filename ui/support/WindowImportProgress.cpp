@@ -1,8 +1,6 @@
 #include "ui/support/WindowImportProgress.h"
 
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/StatusPanel.h"
-
+#include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <algorithm>
@@ -37,20 +35,6 @@ void WindowImportProgress::setProgressMax(int max) {
 void WindowImportProgress::setProgressPosition(int position) {
     if (bar_)
         bar_->setValue(position);
-}
-
-void MainStockView::reopenStockCards() {
-    if (window_.hooks.reopenStockCards)
-        window_.hooks.reopenStockCards();
-}
-
-void MainStockView::showStockDate(const QString& text) {
-    window_.StatusBar1Panels[2]->setText(text);
-}
-
-void MainStockView::refreshCurrentProduct() {
-    if (window_.hooks.refreshDetails)
-        window_.hooks.refreshDetails();
 }
 
 } // namespace vendra::ui

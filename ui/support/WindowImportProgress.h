@@ -7,8 +7,6 @@ class QProgressBar;
 
 namespace vendra::ui {
 
-class TMain;
-
 // An import's progress in the windows: the text in the main window's status panel 0 (held
 // here when there is no main window) and a progress bar (the wizard's install bar or the
 // wait window's bar).
@@ -27,16 +25,13 @@ private:
     QString text_;
 };
 
-// The main window after a stock package: its stock pane and its stock date panel.
-class MainStockView : public update::StockView {
+// The main window as an import run from a dialog uses it: the status panel that shows the
+// import's progress, and the stock pane and stock date panel that follow a stock package.
+class ImportWindow {
 public:
-    explicit MainStockView(TMain& window) : window_(window) {}
-    void reopenStockCards() override;
-    void showStockDate(const QString& text) override;
-    void refreshCurrentProduct() override;
-
-private:
-    TMain& window_;
+    virtual ~ImportWindow() = default;
+    virtual QLabel* importStatusPanel() = 0;
+    virtual update::StockView& stockView() = 0;
 };
 
 } // namespace vendra::ui
