@@ -1,5 +1,7 @@
 // From the start of the program's own work to the first painted main window (offscreen),
-// against an empty Qt main window's way to its first paint, on a 100,000-product catalogue.
+// against an empty Qt main window's way to its first paint and against a minimal main window
+// that shows a table of 40 rows (the fair floor for a program that opens on a table), on a
+// 100,000-product catalogue.
 // Each start is a process of its own, ended right after the first paint; timed is the way from
 // the parent's start of the process to the child's first paint (both read the system's
 // monotonic clock), not the child's orderly end.
@@ -7,11 +9,11 @@
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "app/DataModule.h"
-#include "db/FbClient.h"
 #include "common/UserMessages.h"
+#include "db/FbClient.h"
+#include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/shell/FontDatabaseWarmUp.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/catalogue/ProductListCatalogue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -66,6 +70,23 @@ void emptyWindow() {
     paint.wait();
 }
 
+// 40 rows of 13 columns, as many as the program's first screen shows, in a plain table.
+void tableWindow() {
+    QMainWindow window;
+    window.resize(918, 731);
+    QStandardItemModel rows(40, 13);
+    for (int r = 0; r < rows.rowCount(); ++r)
+        for (int c = 0; c < rows.columnCount(); ++c)
+            rows.setItem(r, c,
+                         new QStandardItem(QStringLiteral("EN-%1 %2").arg(r * 13 + c).arg(c)));
+    auto* table = new QTableView(&window);
+    table->setModel(&rows);
+    window.setCentralWidget(table);
+    FirstPaint paint(window);
+    window.show();
+    paint.wait();
+}
+
 void programWindow(const app::ProgramFiles& program) {
     app::TDM dm(program, {});
     dm.DataBankCreate();
@@ -84,6 +105,10 @@ int child(int argc, char** argv, const QString& mode, const QString& folder) {
     QApplication application(argc, argv);
     if (mode == "empty") {
         emptyWindow();
+        return 0;
+    }
+    if (mode == "table") {
+        tableWindow();
         return 0;
     }
     const ui::FontDatabaseWarmUp fonts; // as the program's start does
@@ -123,19 +148,25 @@ int main(int argc, char** argv) {
         return (painted - start) / 1e9;
     };
     constexpr int rounds = 9;
-    std::vector<double> emptyTimes, programTimes, ratios;
+    std::vector<double> emptyTimes, tableTimes, programTimes, ratios, tableRatios;
     for (int round = 0; round < rounds; ++round) {
         emptyTimes.push_back(firstPaintSeconds("empty"));
+        tableTimes.push_back(firstPaintSeconds("table"));
         programTimes.push_back(firstPaintSeconds("program"));
         ratios.push_back(programTimes.back() / emptyTimes.back());
+        tableRatios.push_back(programTimes.back() / tableTimes.back());
     }
     std::printf("\nProcess start to the first painted main window, %d products (medians of %d "
                 "interleaved pairs)\n",
                 products, rounds);
     std::printf("%-58s %9.1f ms\n", "empty Qt main window", bench::median(emptyTimes) * 1000);
+    std::printf("%-58s %9.1f ms\n", "Qt main window with a 40-row table",
+                bench::median(tableTimes) * 1000);
     std::printf("%-58s %9.1f ms\n", "vendra: start-up, top level listed, window painted",
                 bench::median(programTimes) * 1000);
-    std::printf("ratio (median of the pairs' ratios) %.2f (target <= 2.00)\n",
+    std::printf("ratio to the empty window (median of the rounds' ratios) %.2f\n",
                 bench::median(ratios));
+    std::printf("ratio to the table window (median of the rounds' ratios) %.2f (target <= 1.50)\n",
+                bench::median(tableRatios));
     return 0;
 }
