@@ -191,9 +191,9 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
     const QString discount =
         pack("d.zip", {{"discount", {"MAIN|5"}}}, build::DiscountPackagePassword);
     const QString waiting = QString::fromUtf8("Другое рабочее место загружает обновление…");
-    {
-        // The first seat's import is in progress: it holds the catalogue.
-        const db::ImportLock held(first->dm->database().params(), 0);
+    // The first seat's import is in progress: its transaction holds the catalogue.
+    first->dm->database().write([&](db::WriteWork& held) {
+        db::TakeImportLock(held, 0);
         update::PackageImporter importer = second->importer();
         importer.setLockWaitSeconds(1);
         EXPECT_EQ(importer.ImportCataloguePackage(catalogue), PackageResult::Refused);
@@ -216,7 +216,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
                                 "not null",
                                 "select count(*) from customer where discount <> 0"})
             EXPECT_EQ(serverValue(*first, sql).toInt64(), 0) << sql;
-    }
+    });
     // Once the other import has ended, the same packages go in at once.
     messages.shown.clear();
     second->progress.shown.clear();

@@ -1,0 +1,104 @@
+#include "PackageKind.h"
+
+#include "DiscountInstall.h"
+#include "ImportStep.h"
+#include "app/BuildSettings.h"
+
+namespace vendra::update {
+
+PackageStep LayoutStep(const ImportLayout& layout) {
+    return [&layout](ImportContext& context) { RunImportStep(context, layout); };
+}
+
+QString PackageKind::memberPath(const QString& name) const {
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+std::vector<UnpackedMember> PackageKind::unpacked(const QString& tempFolder) const {
+    std::vector<UnpackedMember> list;
+    for (const KindMember& member : members)
+        list.push_back({memberPath(member.name), tempFolder + memberPath(member.name),
+                        member.required});
+    return list;
+}
+
+bool PackageKind::recognises(const QString& fileName) const {
+    return !nameLetter.isNull() && fileName.startsWith(nameLetter, Qt::CaseInsensitive);
+}
+
+const PackageKind& CataloguePackage() {
+    static const PackageKind kind{
+        .id = QStringLiteral("catalogue"),
+        .adminCommand = QStringLiteral("import-catalogue"),
+        .nameLetter = u'u',
+        .publishedName = QStringLiteral("update.zip"),
+        .password = build::CataloguePackagePassword,
+        .folder = QStringLiteral("DATA"),
+        // "actions" is unpacked with the others; its content is not read.
+        .members = {{QStringLiteral("groups")},
+                    {QStringLiteral("units")},
+                    {QStringLiteral("products")},
+                    {QStringLiteral("parts")},
+                    {QStringLiteral("actions"), false},
+                    {QStringLiteral("info")},
+                    {QStringLiteral("setup"), false}},
+        .infoMember = QStringLiteral("info"),
+        .formatVersion = QStringLiteral("4"),
+        .dateField = QStringLiteral("DATE_PRICE"),
+        .staleWarning = "Подключаемое обновление устаревшее. Подключение отменено!",
+        .setupMember = QStringLiteral("setup"),
+        .steps = {LayoutStep(UnitsLayout), LayoutStep(GroupsLayout), LayoutStep(ProductsLayout),
+                  LayoutStep(PartsLayout)},
+    };
+    return kind;
+}
+
+const PackageKind& StockPackage() {
+    static const PackageKind kind{
+        .id = QStringLiteral("stock"),
+        .adminCommand = QStringLiteral("import-stock"),
+        .nameLetter = u'n',
+        .publishedName = QStringLiteral("nalquan.zip"),
+        .password = build::StockPackagePassword,
+        .folder = {},
+        .members = {{QStringLiteral("nalquan")},
+                    {QStringLiteral("infon")},
+                    {QStringLiteral("setup"), false}},
+        .infoMember = QStringLiteral("infon"),
+        .formatVersion = QStringLiteral("3"),
+        .dateField = QStringLiteral("DATE_CARD"),
+        .staleWarning = "Подключаемое наличие устаревшее. Подключение отменено!",
+        .setupMember = QStringLiteral("setup"),
+        .steps = {LayoutStep(StockLayout)},
+    };
+    return kind;
+}
+
+const PackageKind& DiscountPackage() {
+    static const PackageKind kind{
+        .id = QStringLiteral("discount"),
+        .adminCommand = QStringLiteral("install-discount"),
+        .nameLetter = {},
+        .publishedName = QStringLiteral("discount.zip"),
+        .password = build::DiscountPackagePassword,
+        .folder = {},
+        .members = {{QStringLiteral("discount")}},
+        .steps = {ImportDiscount},
+    };
+    return kind;
+}
+
+const std::vector<const PackageKind*>& PackageKinds() {
+    static const std::vector<const PackageKind*> kinds{&CataloguePackage(), &StockPackage(),
+                                                       &DiscountPackage()};
+    return kinds;
+}
+
+const PackageKind* PackageKindOfName(const QString& fileName) {
+    for (const PackageKind* kind : PackageKinds())
+        if (kind->recognises(fileName))
+            return kind;
+    return nullptr;
+}
+
+} // namespace vendra::update
