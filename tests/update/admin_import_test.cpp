@@ -169,25 +169,6 @@ TEST_F(AdminImport, DatabaseGivenTouchesNoConfigurationFile) {
     EXPECT_FALSE(QFile::exists(dir_.filePath("vendra-admin.ini")));
 }
 
-// A package large enough that the tool is still importing it when the test kills it: each
-// member a few thousand lines, every product in a group of its own.
-PackageContent largeCatalogue(const QString& date) {
-    PackageContent content = catalogue(date, "|||");
-    QStringList& groups = content["DATA\\groups"];
-    QStringList& products = content["DATA\\products"];
-    QStringList& parts = content["DATA\\parts"];
-    for (int i = 0; i < 20000; ++i) {
-        if (i % 10 == 0)
-            groups << QStringLiteral("|%1|-1|Группа %1").arg(1000 + i / 10);
-        products << QStringLiteral("|%1|%2|P-%1|SC|Товар %1|Описание|1|%3.50|0|1||")
-                        .arg(1000 + i)
-                        .arg(1000 + i / 10)
-                        .arg(i % 97 + 1);
-        parts << QStringLiteral("|100|%1").arg(1000 + i);
-    }
-    return content;
-}
-
 // The tool is killed while it imports, at several moments of the package: the catalogue is the
 // one from before the package, table by table, and the same package then goes in whole.
 TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
@@ -196,7 +177,7 @@ TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
                    pack("u-0", catalogue("15.03.2026", "|||"), password)})
                   .exitCode,
               0);
-    const QString large = pack("u-1", largeCatalogue("16.03.2026"), password);
+    const QString large = pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
     const auto snapshot = [this] {
         db::CatalogueDb database;
         db::ConnectParams params;
@@ -231,7 +212,7 @@ TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
     const ToolRun whole = run({"import-catalogue", "--db", database_, large});
     EXPECT_EQ(whole.exitCode, 0) << whole.err.toStdString();
     EXPECT_EQ(scalar("select count(*) from products where date_withdrawn is null"), "20001");
-    EXPECT_EQ(scalar("select count(*) from product_analogs"), "20001");
+    EXPECT_EQ(scalar("select count(*) from product_analogs"), "20000");
     EXPECT_EQ(scalar("select date_price from main_info"), "16.03.2026");
 }
 

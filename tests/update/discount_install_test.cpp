@@ -6,8 +6,8 @@
 #include <QFile>
 
 using namespace vendra;
-using vendra::MessageKind;
 using update::ImportError;
+using vendra::MessageKind;
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <signal.h>
 
 using namespace vendra;
 using update::PackageResult;
@@ -257,6 +259,52 @@ TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
     auto check = seat("check");
     EXPECT_EQ(serverValue(*check, "select count(*) from products").toInt64(), 1);
     EXPECT_EQ(check->dm->PriceDate(), QDate(2026, 3, 2)) << "the older package never comes last";
+}
+
+// A seat's import is killed while another seat waits for it: the waiting seat imports its
+// own package cleanly once the server has let the dead one go, and the catalogue is that
+// package alone, nothing of the killed one.
+TEST_F(Office, ASeatWaitingForAKilledImportImportsCleanlyAfterIt) {
+    QStringList tools;
+    for (const char* name : {"seat1", "seat2"}) {
+        seat(name);
+        tools << dir.filePath(QString(name) + "/vendra-admin");
+        ASSERT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
+    }
+    const QString killed = pack("u1.zip", test::LargeCatalogue("01.03.2026", 20000, 1000, 3),
+                                build::CataloguePackagePassword);
+    const QString waiting = pack("u2.zip", test::LargeCatalogue("02.03.2026", 500, 50000, 7),
+                                 build::CataloguePackagePassword);
+
+    QProcess first;
+    first.setReadChannel(QProcess::StandardError);
+    first.start(tools[0], {"import-catalogue", killed});
+    QString err;
+    const QString groupsDone = QString::fromUtf8("Импорт групп завершено");
+    while (!err.contains(groupsDone) && first.waitForReadyRead(60000))
+        err += QString::fromUtf8(first.readAllStandardError());
+    ASSERT_TRUE(err.contains(groupsDone)) << err.toStdString();
+
+    // The second seat waits for the first one's import, which is writing its products.
+    QProcess second;
+    second.start(tools[1], {"import-catalogue", waiting});
+    ASSERT_TRUE(second.waitForStarted());
+    QThread::msleep(500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_EQ(first.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
+
+    ASSERT_TRUE(second.waitForFinished(180000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    auto check = seat("check");
+    EXPECT_EQ(serverValue(*check, "select count(*) from products").toInt64(), 501);
+    EXPECT_EQ(serverValue(*check, "select count(*) from groups").toInt64(), 51);
+    EXPECT_EQ(serverValue(*check, "select count(*) from products where id_product < 49999 or "
+                                  "price_retail < 7 or price_retail >= 8")
+                  .toInt64(),
+              0);
+    EXPECT_EQ(serverValue(*check, "select count(*) from product_analogs").toInt64(), 500);
+    EXPECT_EQ(check->dm->PriceDate(), QDate(2026, 3, 2));
 }
 
 TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {
