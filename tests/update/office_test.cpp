@@ -27,6 +27,17 @@ protected:
     test::ToolRun addSeat(const QString& name) {
         return test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"add-seat", connection, name});
     }
+    // vendra-admin in the folders of two seats, each run with the seat's configuration,
+    // which names the catalogue.
+    QStringList seatTools() {
+        QStringList tools;
+        for (const char* name : {"seat1", "seat2"}) {
+            seat(name);
+            tools << dir.filePath(QString(name) + "/vendra-admin");
+            EXPECT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
+        }
+        return tools;
+    }
 };
 
 db::DbValue serverValue(test::OfficeSeat& seat, const QString& sql) {
@@ -234,13 +245,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
 // Two seats start vendra-admin imports at once: the second waits for the first instead of
 // failing on the first one's rows, and neither ends in a failure.
 TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
-    // Each run is the tool of a seat's folder, whose configuration names the catalogue.
-    QStringList tools;
-    for (const char* name : {"seat1", "seat2"}) {
-        seat(name);
-        tools << dir.filePath(QString(name) + "/vendra-admin");
-        ASSERT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
-    }
+    const QStringList tools = seatTools();
     const QStringList packages{cataloguePackage("u1.zip", "01.03.2026"),
                                cataloguePackage("u2.zip", "02.03.2026")};
     std::vector<std::unique_ptr<QProcess>> runs;
@@ -265,12 +270,7 @@ TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
 // own package cleanly once the server has let the dead one go, and the catalogue is that
 // package alone, nothing of the killed one.
 TEST_F(Office, ASeatWaitingForAKilledImportImportsCleanlyAfterIt) {
-    QStringList tools;
-    for (const char* name : {"seat1", "seat2"}) {
-        seat(name);
-        tools << dir.filePath(QString(name) + "/vendra-admin");
-        ASSERT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
-    }
+    const QStringList tools = seatTools();
     const QString killed = pack("u1.zip", test::LargeCatalogue("01.03.2026", 20000, 1000, 3),
                                 build::CataloguePackagePassword);
     const QString waiting = pack("u2.zip", test::LargeCatalogue("02.03.2026", 500, 50000, 7),
