@@ -5,11 +5,11 @@
 #include "PackageKind.h"
 #include "PackageText.h"
 #include "TextFileParser.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/Statement.h"
-#include "common/UserMessages.h"
 
 #include <map>
 
@@ -115,7 +115,7 @@ DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QStri
     if (data.products.isOpen())
         data.products.reopen();
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            QString::fromUtf8("Спец.предложение подключенно!"));
+                                QString::fromUtf8("Спец.предложение подключенно!"));
     return result;
 }
 

@@ -41,8 +41,7 @@ QDate storedDate(db::WriteWork& work, const PackageKind& kind) {
 bool isCurrent(const ImportContext& context, db::WriteWork& work, const PackageKind& kind,
                QDate& packageDate) {
     const QString member = kind.memberPath(kind.infoMember);
-    const PackageInfo info =
-        ReadPackageInfo(context.tempFolder + member, context.fileText(member));
+    const PackageInfo info = ReadPackageInfo(context.tempFolder + member, context.fileText(member));
     const QDate stored = storedDate(work, kind);
     // No stored date (a database that never had a package) takes any package.
     if (info.version != kind.formatVersion || (stored.isValid() && info.date < stored)) {
@@ -57,8 +56,7 @@ bool isCurrent(const ImportContext& context, db::WriteWork& work, const PackageK
 // The package's steps and its date, in the transaction that holds the import lock.
 PackageResult importLocked(ImportContext& context, db::WriteWork& work, const PackageKind& kind,
                            const QString& archivePath, WholePackage& outcome) {
-    const ExtractedPackage package(archivePath, kind.password,
-                                   kind.unpacked(context.tempFolder));
+    const ExtractedPackage package(archivePath, kind.password, kind.unpacked(context.tempFolder));
     QDate date;
     if (!kind.infoMember.isEmpty() && !isCurrent(context, work, kind, date))
         return PackageResult::Refused;

@@ -29,8 +29,8 @@ struct WholePackage {
 // supplier's setup file, then the kind's steps, and dates the package. Any failure rolls the
 // whole package back, so the catalogue stays as it was; a refusal commits what the setup
 // file asked (the prices cleared) and nothing else. Other seats see the old catalogue until
-// the commit. Refusals are told through the message seam. Throws db::ImportLockBusy when another seat's import held the
-// catalogue beyond the wait, having written nothing.
+// the commit. Refusals are told through the message seam. Throws db::ImportLockBusy when
+// another seat's import held the catalogue beyond the wait, having written nothing.
 WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
                                 const QString& archivePath);
 

@@ -4,6 +4,8 @@
 #include "ImportStep.h"
 #include "app/BuildSettings.h"
 
+#include <algorithm>
+
 namespace vendra::update {
 
 PackageStep LayoutStep(const ImportLayout& layout) {
@@ -17,20 +19,23 @@ QString PackageKind::memberPath(const QString& name) const {
 std::vector<UnpackedMember> PackageKind::unpacked(const QString& tempFolder) const {
     std::vector<UnpackedMember> list;
     for (const KindMember& member : members)
-        list.push_back({memberPath(member.name), tempFolder + memberPath(member.name),
-                        member.required});
+        list.push_back(
+            {memberPath(member.name), tempFolder + memberPath(member.name), member.required});
     return list;
 }
 
 bool PackageKind::recognises(const QString& fileName) const {
-    return !nameLetter.isNull() && fileName.startsWith(nameLetter, Qt::CaseInsensitive);
+    return std::any_of(offeredNames.begin(), offeredNames.end(), [&](const QString& offered) {
+        return offered.endsWith(u'*') ? fileName.startsWith(offered.chopped(1), Qt::CaseInsensitive)
+                                      : fileName.compare(offered, Qt::CaseInsensitive) == 0;
+    });
 }
 
 const PackageKind& CataloguePackage() {
     static const PackageKind kind{
         .id = QStringLiteral("catalogue"),
         .adminCommand = QStringLiteral("import-catalogue"),
-        .nameLetter = u'u',
+        .offeredNames = {QStringLiteral("update.zip")},
         .publishedName = QStringLiteral("update.zip"),
         .password = build::CataloguePackagePassword,
         .folder = QStringLiteral("DATA"),
@@ -57,7 +62,8 @@ const PackageKind& StockPackage() {
     static const PackageKind kind{
         .id = QStringLiteral("stock"),
         .adminCommand = QStringLiteral("import-stock"),
-        .nameLetter = u'n',
+        // "net...": a further package of the stock's format.
+        .offeredNames = {QStringLiteral("nalquan.zip"), QStringLiteral("net*")},
         .publishedName = QStringLiteral("nalquan.zip"),
         .password = build::StockPackagePassword,
         .folder = {},
@@ -78,7 +84,6 @@ const PackageKind& DiscountPackage() {
     static const PackageKind kind{
         .id = QStringLiteral("discount"),
         .adminCommand = QStringLiteral("install-discount"),
-        .nameLetter = {},
         .publishedName = QStringLiteral("discount.zip"),
         .password = build::DiscountPackagePassword,
         .folder = {},

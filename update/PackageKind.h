@@ -3,8 +3,8 @@
 #include "ExtractedPackage.h"
 
 #include <QByteArray>
-#include <QChar>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -30,9 +30,10 @@ PackageStep LayoutStep(const ImportLayout& layout);
 struct PackageKind {
     QString id;           // the word in the supplier tool's command pack-ID
     QString adminCommand; // the vendra-admin command that imports it
-    // How the name of a package in the supplier's manifest tells its kind: its first letter,
-    // either case. A null letter: a package the user picks by hand, never from the manifest.
-    QChar nameLetter;
+    // The file names under which the supplier's manifest offers a package of this kind,
+    // compared without regard to case; one ending in "*" stands for the names that begin
+    // with what comes before it. None: a package the user picks by hand.
+    QStringList offeredNames;
     QString publishedName; // the file name under which the supplier publishes it
     const char* password;  // the zip password of its members (a build setting)
     QString folder;        // the folder of the archive its members are stored under; may be empty
@@ -53,7 +54,7 @@ struct PackageKind {
     QString memberPath(const QString& name) const;
     // The members as the package is unpacked below tempFolder (ending with "/").
     std::vector<UnpackedMember> unpacked(const QString& tempFolder) const;
-    // True when a package published under fileName is of this kind.
+    // True when the manifest offers a package under fileName as one of this kind.
     bool recognises(const QString& fileName) const;
 };
 
@@ -64,7 +65,8 @@ const PackageKind& DiscountPackage();
 // Every kind, in the order the supplier's tool lists them.
 const std::vector<const PackageKind*>& PackageKinds();
 
-// The kind of a package published under fileName; null when no kind recognises it.
+// The kind of the package that the manifest offers under fileName; null when the manifest
+// offers nothing under that name.
 const PackageKind* PackageKindOfName(const QString& fileName);
 
 } // namespace vendra::update

@@ -68,7 +68,7 @@ public:
         finishStep();
         const char* label = kind == vendra::MessageKind::Error     ? "Error"
                             : kind == vendra::MessageKind::Warning ? "Warning"
-                                                               : "Information";
+                                                                   : "Information";
         err() << label << ": " << update::VisibleControls(text) << "\n";
         err().flush();
     }
@@ -193,9 +193,9 @@ const bool registered = [] {
         QString summary = QStringLiteral("%1 a %2 package").arg(verb, kind->id);
         if (!kind->infoMember.isEmpty() || !kind->setupMember.isEmpty())
             summary += QStringLiteral(" (exit 2: refused as stale or by the supplier)");
-        AdminCommandRegistrar{{kind->adminCommand, QStringLiteral("[--db CONNECTION] FILE"),
-                               summary,
-                               [kind](const QStringList& args) { return importKind(*kind, args); }}};
+        AdminCommandRegistrar{
+            {kind->adminCommand, QStringLiteral("[--db CONNECTION] FILE"), summary,
+             [kind](const QStringList& args) { return importKind(*kind, args); }}};
     }
     return true;
 }();

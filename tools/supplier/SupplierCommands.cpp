@@ -194,19 +194,25 @@ const std::vector<SupplierCommand>& SupplierCommands() {
         std::vector<SupplierCommand> list;
         for (const update::PackageKind* kind : update::PackageKinds())
             list.push_back(packCommand(*kind));
-        list.insert(list.end(), {
-        {QStringLiteral("demo"),
-         QStringLiteral("DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
-         QStringLiteral("demo catalogue as text files and packages"), demo},
-        {QStringLiteral("manifest"), QStringLiteral("DIR --base URL"),
-         QStringLiteral("download.inf for the packages in DIR, published below URL"), manifest},
-        {QStringLiteral("serve"), QStringLiteral("DIR [--port N] [--throttle KIB_PER_SECOND]"),
-         QStringLiteral("the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
-         serve},
-        {QStringLiteral("requests"), QStringLiteral("DIR"),
-         QStringLiteral("the customers' requests received into DIR (a site's DIR/orders)"),
-         requests},
-        });
+        list.insert(
+            list.end(),
+            {
+                {QStringLiteral("demo"),
+                 QStringLiteral(
+                     "DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
+                 QStringLiteral("demo catalogue as text files and packages"), demo},
+                {QStringLiteral("manifest"), QStringLiteral("DIR --base URL"),
+                 QStringLiteral("download.inf for the packages in DIR, published below URL"),
+                 manifest},
+                {QStringLiteral("serve"),
+                 QStringLiteral("DIR [--port N] [--throttle KIB_PER_SECOND]"),
+                 QStringLiteral(
+                     "the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
+                 serve},
+                {QStringLiteral("requests"), QStringLiteral("DIR"),
+                 QStringLiteral("the customers' requests received into DIR (a site's DIR/orders)"),
+                 requests},
+            });
         return list;
     }();
     return commands;
