@@ -81,7 +81,7 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
             else
                 result.notImported << entry.title + text(" (отклонён)");
         } catch (const std::exception& e) {
-            // This package stays as far as its import came; the next one is still tried.
+            // This package left the catalogue as it was; the next one is still tried.
             result.notImported << entry.title + text(" (") + QString::fromUtf8(e.what()) + u')';
         }
         if (importer.EndRequested) {

@@ -1,5 +1,6 @@
 // Seats of an office sharing one catalogue on a Firebird server.
 
+#include "CatalogueSnapshot.h"
 #include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
@@ -37,6 +38,19 @@ protected:
             EXPECT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
         }
         return tools;
+    }
+    // A tool's import of `package`, once its progress has shown `line` (the line a step leaves
+    // once the next step has begun): the import is then writing that next step.
+    std::unique_ptr<QProcess> importUntil(const QString& tool, const QString& package,
+                                          const char* line) {
+        auto run = std::make_unique<QProcess>();
+        run->setReadChannel(QProcess::StandardError);
+        run->start(tool, {"import-catalogue", package});
+        QString err;
+        while (!err.contains(QString::fromUtf8(line)) && run->waitForReadyRead(60000))
+            err += QString::fromUtf8(run->readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(line))) << err.toStdString();
+        return run;
     }
 };
 
@@ -276,23 +290,15 @@ TEST_F(Office, ASeatWaitingForAKilledImportImportsCleanlyAfterIt) {
     const QString waiting = pack("u2.zip", test::LargeCatalogue("02.03.2026", 500, 50000, 7),
                                  build::CataloguePackagePassword);
 
-    QProcess first;
-    first.setReadChannel(QProcess::StandardError);
-    first.start(tools[0], {"import-catalogue", killed});
-    QString err;
-    const QString groupsDone = QString::fromUtf8("Импорт групп завершено");
-    while (!err.contains(groupsDone) && first.waitForReadyRead(60000))
-        err += QString::fromUtf8(first.readAllStandardError());
-    ASSERT_TRUE(err.contains(groupsDone)) << err.toStdString();
-
+    const auto first = importUntil(tools[0], killed, "Импорт групп завершено");
     // The second seat waits for the first one's import, which is writing its products.
     QProcess second;
     second.start(tools[1], {"import-catalogue", waiting});
     ASSERT_TRUE(second.waitForStarted());
     QThread::msleep(500);
-    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGKILL), 0);
-    ASSERT_TRUE(first.waitForFinished(60000));
-    ASSERT_EQ(first.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGKILL), 0);
+    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_EQ(first->exitStatus(), QProcess::CrashExit) << "ended before it was killed";
 
     ASSERT_TRUE(second.waitForFinished(180000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
@@ -305,6 +311,32 @@ TEST_F(Office, ASeatWaitingForAKilledImportImportsCleanlyAfterIt) {
               0);
     EXPECT_EQ(serverValue(*check, "select count(*) from product_analogs").toInt64(), 500);
     EXPECT_EQ(check->dm->PriceDate(), QDate(2026, 3, 2));
+}
+
+// The server stops while a seat imports, at several moments of the package: once it is back,
+// the catalogue is the one from before the package, table by table.
+TEST_F(Office, AServerStoppedDuringAnImportLeavesTheCatalogueAsItWas) {
+    const QStringList tools = seatTools();
+    const QString package =
+        pack("u.zip", test::LargeCatalogue("02.03.2026", 20000), build::CataloguePackagePassword);
+    {
+        auto s = seat("before");
+        ASSERT_EQ(s->importer().ImportCataloguePackage(cataloguePackage("u0.zip", "01.03.2026")),
+                  PackageResult::Imported);
+    }
+    const test::Snapshot before = test::CatalogueSnapshot(seat("check")->dm->database());
+    ASSERT_EQ(before.at("PRODUCTS").size(), 1);
+    for (const char* stoppedAfter : {"Импорт групп завершено", "Импорт позиций завершено"}) {
+        SCOPED_TRACE(stoppedAfter);
+        const auto run = importUntil(tools[0], package, stoppedAfter);
+        ASSERT_TRUE(server.stop());
+        ASSERT_TRUE(run->waitForFinished(60000));
+        EXPECT_EQ(run->exitCode(), 1) << "failed, having lost the server";
+        ASSERT_TRUE(server.start());
+        const test::Snapshot after = test::CatalogueSnapshot(seat("check")->dm->database());
+        EXPECT_TRUE(before == after)
+            << test::DifferingTables(before, after).join(", ").toStdString();
+    }
 }
 
 TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {
