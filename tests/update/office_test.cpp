@@ -339,6 +339,39 @@ TEST_F(Office, AServerStoppedDuringAnImportLeavesTheCatalogueAsItWas) {
     }
 }
 
+// While a seat imports a package, another seat reads the catalogue over and over: it sees the
+// catalogue of before the package until the commit and the package's whole after it, never
+// the new groups over the old products.
+TEST_F(Office, AnotherSeatSeesTheOldCatalogueUntilTheImportCommits) {
+    const QStringList tools = seatTools();
+    {
+        auto s = seat("before");
+        ASSERT_EQ(s->importer().ImportCataloguePackage(cataloguePackage("u0.zip", "01.03.2026")),
+                  PackageResult::Imported);
+    }
+    const QString package =
+        pack("u.zip", test::LargeCatalogue("02.03.2026", 20000), build::CataloguePackagePassword);
+    auto reader = seat("reader");
+    const QString counts = "select (select count(*) from groups) || '/' || "
+                           "(select count(*) from products where date_withdrawn is null) || '/' || "
+                           "(select count(*) from product_analogs) from rdb$database";
+    const QString old = serverValue(*reader, counts).toString();
+    ASSERT_EQ(old, "1/1/1");
+    const auto run = importUntil(tools[0], package, "Импорт ед.изм. завершено");
+    QStringList seen;
+    while (run->state() != QProcess::NotRunning) {
+        const QString now = serverValue(*reader, counts).toString();
+        if (seen.isEmpty() || seen.last() != now)
+            seen << now;
+        run->waitForFinished(20);
+    }
+    EXPECT_EQ(run->exitCode(), 0);
+    seen << serverValue(*reader, counts).toString();
+    seen.removeDuplicates();
+    // The package's groups and products, and the old group beside them.
+    EXPECT_EQ(seen, (QStringList{old, "2002/20001/20000"}));
+}
+
 TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {
     auto first = seat("seat1");
     auto second = seat("seat2");
