@@ -66,7 +66,6 @@ const PackageKind& StockPackage() {
         .offeredNames = {QStringLiteral("nalquan.zip"), QStringLiteral("net*")},
         .publishedName = QStringLiteral("nalquan.zip"),
         .password = build::StockPackagePassword,
-        .folder = {},
         .members = {{QStringLiteral("nalquan")},
                     {QStringLiteral("infon")},
                     {QStringLiteral("setup"), false}},
@@ -86,7 +85,6 @@ const PackageKind& DiscountPackage() {
         .adminCommand = QStringLiteral("install-discount"),
         .publishedName = QStringLiteral("discount.zip"),
         .password = build::DiscountPackagePassword,
-        .folder = {},
         .members = {{QStringLiteral("discount")}},
         .steps = {ImportDiscount},
     };

@@ -33,10 +33,10 @@ struct PackageKind {
     // The file names under which the supplier's manifest offers a package of this kind,
     // compared without regard to case; one ending in "*" stands for the names that begin
     // with what comes before it. None: a package the user picks by hand.
-    QStringList offeredNames;
+    QStringList offeredNames = {};
     QString publishedName; // the file name under which the supplier publishes it
     const char* password;  // the zip password of its members (a build setting)
-    QString folder;        // the folder of the archive its members are stored under; may be empty
+    QString folder = {};   // the folder of the archive its members are stored under; may be empty
     std::vector<KindMember> members;
     // The information file (line 0 the package's date, line 1 its format version), the
     // version it must carry and the field of main_info that holds the date of the package
