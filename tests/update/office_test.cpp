@@ -7,6 +7,8 @@
 #include "db/FunctionForm.h"
 #include "db/ImportLock.h"
 #include "db/ServerErrorText.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "db/UpgradeStep.h"
 #include "office_fixture.h"
 #include "support/SysdbaRun.h"
@@ -355,18 +357,29 @@ TEST_F(Office, AnotherSeatSeesTheOldCatalogueUntilTheImportCommits) {
     const QString counts = "select (select count(*) from groups) || '/' || "
                            "(select count(*) from products where date_withdrawn is null) || '/' || "
                            "(select count(*) from product_analogs) from rdb$database";
-    const QString old = serverValue(*reader, counts).toString();
+    // Each look in a snapshot of its own: a read-committed statement of Firebird 3 may count
+    // one table before a commit and the next one after it.
+    const auto look = [&] {
+        db::Transaction snapshot(reader->dm->database().connection(),
+                                 db::tpbFromNames({"isc_tpb_read", "isc_tpb_concurrency"}));
+        db::Statement statement(snapshot, counts);
+        statement.execute();
+        const QString value = statement.fetch() ? statement.value(0).toString() : QString();
+        statement.close();
+        return value;
+    };
+    const QString old = look();
     ASSERT_EQ(old, "1/1/1");
     const auto run = importUntil(tools[0], package, "Импорт ед.изм. завершено");
-    QStringList seen;
+    QStringList seen{old};
     while (run->state() != QProcess::NotRunning) {
-        const QString now = serverValue(*reader, counts).toString();
-        if (seen.isEmpty() || seen.last() != now)
+        const QString now = look();
+        if (seen.last() != now)
             seen << now;
         run->waitForFinished(20);
     }
-    EXPECT_EQ(run->exitCode(), 0);
-    seen << serverValue(*reader, counts).toString();
+    EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    seen << look();
     seen.removeDuplicates();
     // The package's groups and products, and the old group beside them.
     EXPECT_EQ(seen, (QStringList{old, "2002/20001/20000"}));
