@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "Transaction.h"
+#include "CatalogueDb.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 
 namespace vendra::db {
@@ -17,27 +15,16 @@ public:
     QString text() const;
 };
 
-// The catalogue-wide import lock: the row of IMPORT_LOCK, updated by a transaction of the
-// lock's own on an attachment of its own, so that the import's commits on the program's
-// attachment leave it held. Held for the object's life and let go by rolling back, so the
-// row never changes. A seat that finds it held calls onWait once and waits up to
-// waitSeconds for it; then ImportLockBusy.
-class ImportLock {
-public:
-    static constexpr int DefaultWaitSeconds = 60;
+// How long an import waits by default for another seat's import to end.
+inline constexpr int DefaultImportLockWaitSeconds = 60;
 
-    ImportLock(const ConnectParams& params, int waitSeconds,
-               const std::function<void()>& onWait = {});
-    ~ImportLock();
-    ImportLock(const ImportLock&) = delete;
-    ImportLock& operator=(const ImportLock&) = delete;
-
-private:
-    // True when the row was taken; false when another transaction holds it.
-    bool take(const QStringList& mode, int lockTimeoutSeconds);
-
-    Connection connection_;
-    std::unique_ptr<Transaction> transaction_;
-};
+// The catalogue-wide import lock: the row of IMPORT_LOCK, updated by the first statement of
+// the import's own write transaction. It is held exactly as long as that transaction: free
+// once the import has committed or rolled back, or once the engine has cleaned up after an
+// importer that died, and never before its changes are gone or visible. Takes it in `work`,
+// which must not have written anything yet. A seat that finds it held calls onWait once and
+// tries again until waitSeconds have passed (each try in a fresh transaction, so that it
+// reads what the other import committed); then ImportLockBusy.
+void TakeImportLock(WriteWork& work, int waitSeconds, const std::function<void()>& onWait = {});
 
 } // namespace vendra::db

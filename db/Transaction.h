@@ -56,7 +56,6 @@ public:
 private:
     friend class CatalogueDb;
     friend class WriteWork;
-    friend class ImportLock;
     void start();
     void commit();
     void rollback();

@@ -1,23 +1,25 @@
 #include "DiscountInstall.h"
 
-#include "ExtractedPackage.h"
 #include "FieldRules.h"
-#include "FreeSpace.h"
+#include "PackageImport.h"
+#include "PackageKind.h"
 #include "PackageText.h"
 #include "TextFileParser.h"
-#include "app/BuildSettings.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/Statement.h"
-#include "common/UserMessages.h"
 
 #include <map>
 
 namespace vendra::update {
 namespace {
 
-const QString DiscountFile = QStringLiteral("discount");
+// The package's one member.
+QString discountFile() {
+    return DiscountPackage().memberPath(DiscountPackage().members.front().name);
+}
 
 struct NamedInstruction {
     QString sql;
@@ -55,6 +57,7 @@ void runNamed(db::Transaction& transaction, const NamedInstruction& named, const
 } // namespace
 
 void ImportDiscount(ImportContext& context) {
+    const QString DiscountFile = discountFile();
     const QString path = context.tempFolder + DiscountFile;
     int record = -1;
     try {
@@ -95,15 +98,7 @@ void ImportDiscount(ImportContext& context) {
 }
 
 DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath) {
-    {
-        const auto named = NamePackage(context, archivePath);
-        const auto lock = LockCatalogue(context);
-        const ExtractedPackage package(archivePath, build::DiscountPackagePassword,
-                                       {{DiscountFile, context.tempFolder + DiscountFile, true}});
-        RequireDatabaseSpace(context.data.database.params().database, package.unpackedBytes());
-        ImportDiscount(context);
-        CountImport(context.data.database);
-    }
+    ImportWholePackage(context, DiscountPackage(), archivePath);
     CatalogueData& data = context.data;
     data.mainInfo.reopen();
     if (data.customer.isOpen())
@@ -120,7 +115,7 @@ DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QStri
     if (data.products.isOpen())
         data.products.reopen();
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            QString::fromUtf8("Спец.предложение подключенно!"));
+                                QString::fromUtf8("Спец.предложение подключенно!"));
     return result;
 }
 

@@ -21,8 +21,8 @@ struct DiscountInstallResult {
 DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QString& archivePath);
 
 // Applies the extracted file "discount" of the temporary folder: every discount to 0, then
-// the file's instructions, all in one write transaction. The file is read before anything
-// changes.
+// the file's instructions, all in one write transaction (the package's, within a package).
+// The file is read before anything changes.
 void ImportDiscount(ImportContext& context);
 
 } // namespace vendra::update

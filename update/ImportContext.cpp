@@ -22,18 +22,16 @@ db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql) {
     return value;
 }
 
-std::unique_ptr<db::ImportLock> LockCatalogue(ImportContext& context) {
+void LockCatalogue(ImportContext& context, db::WriteWork& work) {
     // The status text of before the wait comes back once the wait is over, either way.
     StatusRestore status(context.progress);
     bool waited = false;
-    std::unique_ptr<db::ImportLock> lock;
     try {
-        lock = std::make_unique<db::ImportLock>(
-            context.data.database.params(), context.lockWaitSeconds, [&] {
-                waited = true;
-                context.progress.showStatus(
-                    QString::fromUtf8("Другое рабочее место загружает обновление…"));
-            });
+        db::TakeImportLock(work, context.lockWaitSeconds, [&] {
+            waited = true;
+            context.progress.showStatus(
+                QString::fromUtf8("Другое рабочее место загружает обновление…"));
+        });
     } catch (const db::ImportLockBusy&) {
         status.finish({});
         throw;
@@ -41,7 +39,6 @@ std::unique_ptr<db::ImportLock> LockCatalogue(ImportContext& context) {
     if (waited)
         status.finish({});
     context.data.mainInfo.reopen();
-    return lock;
 }
 
 void CountImport(db::CatalogueDb& database) {

@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QString>
-#include <memory>
 
 namespace vendra::db {
 class CatalogueDb;
 class Dataset;
+class WriteWork;
 } // namespace vendra::db
 
 namespace vendra::update {
@@ -24,14 +24,11 @@ struct CatalogueData {
     db::Dataset& mainInfo; // qryMainInfo
     db::Dataset& customer; // qryCustomer
     db::Dataset& products; // qryProducts
-    const QDate& priceDate;
-    const QDate& stockDate;
 };
 
 // The catalogue data of a data module (the program's TDM, or a test's stand-in).
 template <typename DataModule> CatalogueData catalogueDataOf(DataModule& dm) {
-    return {dm.database(),  dm.qryMainInfo, dm.qryCustomer,
-            dm.qryProducts, dm.PriceDate(), dm.StockDate()};
+    return {dm.database(), dm.qryMainInfo, dm.qryCustomer, dm.qryProducts};
 }
 
 // What every import works with: the catalogue data, the progress display and the temporary
@@ -50,16 +47,16 @@ struct ImportContext {
     // while a package is imported, never by the private folder it was unpacked to.
     QString fileText(const QString& member) const;
     // How long an import waits while another seat's import holds the catalogue.
-    int lockWaitSeconds = db::ImportLock::DefaultWaitSeconds;
+    int lockWaitSeconds = db::DefaultImportLockWaitSeconds;
 };
 
-// Takes the catalogue's import lock before an import writes anything, showing "Другое рабочее
-// место загружает обновление…" while another seat's import holds it, and reads the
-// supplier's row anew (the dates that the staleness checks compare with). Throws
+// Takes the catalogue's import lock in the import's write transaction before it writes
+// anything (db::TakeImportLock), showing "Другое рабочее место загружает обновление…" while
+// another seat's import holds it, and reads the supplier's row anew. Throws
 // db::ImportLockBusy when the other import did not end within the wait.
-std::unique_ptr<db::ImportLock> LockCatalogue(ImportContext& context);
+void LockCatalogue(ImportContext& context, db::WriteWork& work);
 
-// Moves the count of the imports on, once an import under the lock has ended (whatever it
+// Moves the count of the imports on, once an import's transaction has ended (whatever it
 // committed): the other seats see it and read the catalogue anew (app::TDM).
 void CountImport(db::CatalogueDb& database);
 

@@ -67,11 +67,13 @@ extern const ImportLayout ProductsLayout;
 extern const ImportLayout PartsLayout;
 extern const ImportLayout StockLayout;
 
-// Imports the file of a layout in one write transaction of the data module (TranUpdate1)
+// Imports the file of a layout in the write transaction of the data module (TranUpdate1): a
+// transaction of its own, or the package's when it runs as a step of one (ImportWholePackage),
 // with one prepared statement (qryTempQueryW). Every value is trimmed and cut, and bound as
 // text, a number only after it passed the field rules (FieldRules.h). Columns are addressed through
 // the reader's name list, so a first line shorter than the layout fails on the first record. On any
-// failure nothing of the file is kept and an ImportError names the file and the record.
+// failure nothing of the file (nor of its package) is kept and an ImportError names the file and
+// the record.
 // With a package date in the context, the transaction carries it for the procedures
 // (PACKAGE_DATE in the transaction's context).
 void RunImportStep(ImportContext& context, const ImportLayout& layout);

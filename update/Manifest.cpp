@@ -1,5 +1,6 @@
 #include "Manifest.h"
 
+#include "PackageKind.h"
 #include "UpdateError.h"
 #include "db/Win1251.h"
 
@@ -90,9 +91,7 @@ ManifestEntry SplitManifestEntry(const QString& entry) {
 }
 
 bool IsOfferedPackage(const ManifestEntry& entry) {
-    const QString name = entry.fileName.toLower();
-    return name == QStringLiteral("update.zip") || name == QStringLiteral("nalquan.zip") ||
-           name.left(3) == QStringLiteral("net");
+    return PackageKindOfName(entry.fileName) != nullptr;
 }
 
 QStringList ReadManifestEntries(const QString& iniPath) {

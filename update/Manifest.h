@@ -19,7 +19,7 @@ struct ManifestEntry {
 
 ManifestEntry SplitManifestEntry(const QString& entry);
 
-// update.zip, nalquan.zip or a name beginning with "net", in any letter case.
+// A file name that a kind of package is offered under (PackageKind::offeredNames).
 bool IsOfferedPackage(const ManifestEntry& entry);
 
 // The most a manifest may hold; a longer one fails its download.

@@ -4,39 +4,19 @@
 #include "FreeSpace.h"
 #include "ImportStep.h"
 #include "PackageInfo.h"
+#include "PackageKind.h"
 #include "SetupCheck.h"
 #include "TempFolder.h"
-#include "app/BuildSettings.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
-#include "common/UserMessages.h"
+#include "db/Statement.h"
 
 #include <QScopeGuard>
 #include <algorithm>
 
 namespace vendra::update {
 namespace {
-
-const char* const StaleCatalogue = "Подключаемое обновление устаревшее. Подключение отменено!";
-const char* const StaleStock = "Подключаемое наличие устаревшее. Подключение отменено!";
-
-std::vector<UnpackedMember> members(const QString& folder,
-                                    std::initializer_list<std::pair<const char*, bool>> list) {
-    std::vector<UnpackedMember> result;
-    for (const auto& [name, required] : list)
-        result.push_back({QString::fromLatin1(name), folder + QString::fromLatin1(name), required});
-    return result;
-}
-
-std::vector<UnpackedMember> catalogueMembers(const QString& folder) {
-    return members(folder, {{"DATA/groups", true},
-                            {"DATA/units", true},
-                            {"DATA/products", true},
-                            {"DATA/actions", false},
-                            {"DATA/info", true},
-                            {"DATA/parts", true},
-                            {"DATA/setup", false}});
-}
 
 // What a catalogue grows by when a package's files of `unpackedBytes` are imported into it
 // while it is empty: rows, their indexes and the pages they leave partly filled. Measured:
@@ -47,7 +27,92 @@ qint64 expectedGrowth(qint64 unpackedBytes) {
     return std::min(unpackedBytes, qint64{1} << 40) * 57 / 10;
 }
 
+// The date of the package of this kind imported last, as the import's transaction sees it.
+QDate storedDate(db::WriteWork& work, const PackageKind& kind) {
+    db::Statement statement(work.transaction(),
+                            QStringLiteral("select %1 from main_info").arg(kind.dateField));
+    statement.execute();
+    const QDate date = statement.fetch() ? statement.value(0).toDate() : QDate();
+    statement.close();
+    return date;
+}
+
+// The package's date is not older than the one stored, and its version is the expected.
+bool isCurrent(const ImportContext& context, db::WriteWork& work, const PackageKind& kind,
+               QDate& packageDate) {
+    const QString member = kind.memberPath(kind.infoMember);
+    const PackageInfo info = ReadPackageInfo(context.tempFolder + member, context.fileText(member));
+    const QDate stored = storedDate(work, kind);
+    // No stored date (a database that never had a package) takes any package.
+    if (info.version != kind.formatVersion || (stored.isValid() && info.date < stored)) {
+        vendra::userMessages().show(vendra::MessageKind::Warning,
+                                    QString::fromUtf8(kind.staleWarning));
+        return false;
+    }
+    packageDate = info.date;
+    return true;
+}
+
+// The package's steps and its date, in the transaction that holds the import lock.
+PackageResult importLocked(ImportContext& context, db::WriteWork& work, const PackageKind& kind,
+                           const QString& archivePath, WholePackage& outcome) {
+    const ExtractedPackage package(archivePath, kind.password, kind.unpacked(context.tempFolder));
+    QDate date;
+    if (!kind.infoMember.isEmpty() && !isCurrent(context, work, kind, date))
+        return PackageResult::Refused;
+    if (!kind.setupMember.isEmpty()) {
+        const SetupVerdict verdict =
+            RunSetupFile(context, context.tempFolder + kind.memberPath(kind.setupMember));
+        outcome.endRequested = verdict == SetupVerdict::RefuseAndEnd;
+        if (verdict != SetupVerdict::Proceed)
+            return PackageResult::Refused;
+    }
+    RequireDatabaseSpace(context.data.database.params().database, package.unpackedBytes());
+    context.packageDate = date;
+    const auto undated = qScopeGuard([&context] { context.packageDate = {}; });
+    for (const PackageStep& step : kind.steps)
+        step(context);
+    if (!kind.dateField.isEmpty()) {
+        db::Statement dating(work.transaction(),
+                             QStringLiteral("update main_info set %1 = ?").arg(kind.dateField));
+        dating.setParam(0, date.toString(Qt::ISODate));
+        dating.execute();
+    }
+    outcome.date = date;
+    return PackageResult::Imported;
+}
+
 } // namespace
+
+WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
+                                const QString& archivePath) {
+    const auto named = NamePackage(context, archivePath);
+    const std::vector<UnpackedMember> members = kind.unpacked(context.tempFolder);
+    // The engine sizes the page cache when it opens the file: a package that will grow the
+    // catalogue gets its cache before its transaction starts.
+    context.data.database.growPageCache(
+        expectedGrowth(ClaimedUnpackedBytes(archivePath, kind.password, members)));
+    if (!kind.folder.isEmpty())
+        MakePrivateFolder(context.tempFolder + kind.folder);
+
+    WholePackage outcome;
+    bool locked = false;
+    const auto counted = qScopeGuard([&] {
+        if (!locked)
+            return;
+        try {
+            CountImport(context.data.database);
+        } catch (const std::exception&) {
+            // The import's own outcome is the one to report; the others refresh on F5.
+        }
+    });
+    context.data.database.write([&](db::WriteWork& work) {
+        LockCatalogue(context, work);
+        locked = true;
+        outcome.result = importLocked(context, work, kind, archivePath, outcome);
+    });
+    return outcome;
+}
 
 PackageImporter::PackageImporter(CatalogueData data, ImportProgress& progress, QString tempFolder,
                                  StockView* stockView)
@@ -76,117 +141,36 @@ void PackageImporter::ImportStock() {
     RunImportStep(context_, StockLayout);
 }
 
-bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
-                                const QDate& stored, const char* staleWarning,
-                                QDate& packageDate) const {
-    const PackageInfo info =
-        ReadPackageInfo(context_.tempFolder + infoFile, context_.fileText(infoFile));
-    // No stored date (a database that never had a package) takes any package.
-    if (info.version != version || (stored.isValid() && info.date < stored)) {
-        vendra::userMessages().show(vendra::MessageKind::Warning, QString::fromUtf8(staleWarning));
-        return false;
-    }
-    packageDate = info.date;
-    return true;
-}
-
-void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date) {
-    db::Dataset& mainInfo = context_.data.mainInfo;
-    if (!mainInfo.isOpen())
-        mainInfo.open();
-    // The row as it is now: the post writes the date alone, and only when it differs.
-    mainInfo.refreshCurrent();
-    mainInfo.edit();
+PackageResult PackageImporter::ImportPackage(const PackageKind& kind, const QString& archivePath) {
+    const bool catalogue = &kind == &CataloguePackage();
+    const bool stock = &kind == &StockPackage();
+    if (catalogue)
+        changes_ = {};
+    WholePackage outcome;
     try {
-        mainInfo.setValue(field, date);
-        mainInfo.post();
-    } catch (...) {
-        mainInfo.cancel();
-        throw;
-    }
-}
-
-template <typename Import> PackageResult PackageImporter::underImportLock(Import&& import) {
-    std::unique_ptr<db::ImportLock> lock;
-    try {
-        lock = LockCatalogue(context_);
+        outcome = ImportWholePackage(context_, kind, archivePath);
     } catch (const db::ImportLockBusy& busy) {
         vendra::userMessages().show(vendra::MessageKind::Warning, busy.text());
         return PackageResult::Refused;
     }
-    const auto counted = qScopeGuard([&database = context_.data.database] {
-        try {
-            CountImport(database);
-        } catch (const std::exception&) {
-            // The import's own outcome is the one to report; the others refresh on F5.
-        }
-    });
-    return import();
+    EndRequested = EndRequested || outcome.endRequested;
+    const bool imported = outcome.result == PackageResult::Imported;
+    if (catalogue && imported)
+        changes_ = CountCatalogueChanges(context_.data.database, outcome.date);
+    if (stock && imported && stockView_)
+        stockView_->reopenStockCards();
+    context_.data.mainInfo.refreshCurrent();
+    if (stock)
+        showStockDate();
+    return outcome.result;
 }
 
 PackageResult PackageImporter::ImportCataloguePackage(const QString& archivePath) {
-    // The engine sizes the page cache when it opens the file, and the import lock's attachment
-    // holds it open: a package that will grow the catalogue gets its cache before the lock.
-    const qint64 claimed = ClaimedUnpackedBytes(archivePath, build::CataloguePackagePassword,
-                                                catalogueMembers(context_.tempFolder));
-    context_.data.database.growPageCache(expectedGrowth(claimed));
-    return underImportLock([&] { return importCatalogue(archivePath); });
+    return ImportPackage(CataloguePackage(), archivePath);
 }
 
 PackageResult PackageImporter::ImportStockPackage(const QString& archivePath) {
-    return underImportLock([&] { return importStock(archivePath); });
-}
-
-PackageResult PackageImporter::importCatalogue(const QString& archivePath) {
-    MakePrivateFolder(context_.tempFolder + QStringLiteral("DATA"));
-    changes_ = {};
-    const auto named = NamePackage(context_, archivePath);
-    PackageResult result = PackageResult::Refused;
-    {
-        const ExtractedPackage package(archivePath, build::CataloguePackagePassword,
-                                       catalogueMembers(context_.tempFolder));
-        QDate date;
-        if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.data.priceDate,
-                      StaleCatalogue, date) &&
-            CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
-            RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
-            context_.packageDate = date;
-            const auto undated = qScopeGuard([this] { context_.packageDate = {}; });
-            ImportUnits();
-            ImportGroups();
-            ImportProducts();
-            ImportParts();
-            writeMainInfoDate(QStringLiteral("DATE_PRICE"), date);
-            changes_ = CountCatalogueChanges(context_.data.database, date);
-            result = PackageResult::Imported;
-        }
-    }
-    context_.data.mainInfo.refreshCurrent();
-    return result;
-}
-
-PackageResult PackageImporter::importStock(const QString& archivePath) {
-    const auto named = NamePackage(context_, archivePath);
-    PackageResult result = PackageResult::Refused;
-    {
-        const ExtractedPackage package(
-            archivePath, build::StockPackagePassword,
-            members(context_.tempFolder, {{"nalquan", true}, {"infon", true}, {"setup", false}}));
-        QDate date;
-        if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.data.stockDate,
-                      StaleStock, date) &&
-            CheckSetup(context_.tempFolder + QStringLiteral("setup"))) {
-            RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
-            ImportStock();
-            if (stockView_)
-                stockView_->reopenStockCards();
-            writeMainInfoDate(QStringLiteral("DATE_CARD"), date);
-            result = PackageResult::Imported;
-        }
-    }
-    context_.data.mainInfo.refreshCurrent();
-    showStockDate();
-    return result;
+    return ImportPackage(StockPackage(), archivePath);
 }
 
 void PackageImporter::showStockDate() {

@@ -8,28 +8,52 @@
 
 namespace vendra::update {
 
+struct PackageKind;
+
 enum class PackageResult {
     Imported,
     Refused, // stale or of another format version, refused by the setup file, or another
              // seat's import held the catalogue
 };
 
+// What became of a package imported whole.
+struct WholePackage {
+    PackageResult result = PackageResult::Refused;
+    QDate date;                // the package's date, when it was imported and has one
+    bool endRequested = false; // its setup file ended the program (action "9")
+};
+
+// Imports a package of the given kind whole, in one write transaction of the data module
+// that first takes the catalogue's import lock (LockCatalogue): unpacks its members, checks
+// its date and version against the catalogue as that transaction sees it, runs the
+// supplier's setup file, then the kind's steps, and dates the package. Any failure rolls the
+// whole package back, so the catalogue stays as it was; a refusal commits what the setup
+// file asked (the prices cleared) and nothing else. Other seats see the old catalogue until
+// the commit. Refusals are told through the message seam. Throws db::ImportLockBusy when
+// another seat's import held the catalogue beyond the wait, having written nothing.
+WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
+                                const QString& archivePath);
+
 // The import of catalogue and stock packages into the data module's database. Refusals are
 // reported with their messages (through the message seam) and as the result; failures are
-// exceptions, after which the files imported before the failing one stay committed.
+// exceptions, after which the catalogue is as it was before the package.
 class PackageImporter {
 public:
     // tempFolder: where packages are unpacked, ending with "/" (PackageTempFolder()).
     PackageImporter(CatalogueData data, ImportProgress& progress, QString tempFolder,
                     StockView* stockView = nullptr);
 
+    // A package of any kind; another seat's import that holds the catalogue beyond the wait
+    // is told to the user and refuses the package.
+    PackageResult ImportPackage(const PackageKind& kind, const QString& archivePath);
     PackageResult ImportCataloguePackage(const QString& archivePath);
     PackageResult ImportStockPackage(const QString& archivePath);
 
     // True when the package may be imported; path is an extracted setup file.
     bool CheckSetup(const QString& setupPath);
 
-    // Each imports its extracted file from the temporary folder in one transaction.
+    // Each imports its extracted file from the temporary folder: in a transaction of its own
+    // when called alone, in the package's within a package.
     void ImportUnits();
     void ImportGroups();
     void ImportProducts();
@@ -48,16 +72,7 @@ public:
     const CatalogueChanges& changes() const { return changes_; }
 
 private:
-    // The package's date is not older than the one stored, and its version is the expected.
-    bool isCurrent(const QString& infoFile, const QString& version, const QDate& stored,
-                   const char* staleWarning, QDate& packageDate) const;
-    PackageResult importCatalogue(const QString& archivePath);
-    PackageResult importStock(const QString& archivePath);
-    void writeMainInfoDate(const QString& field, const QDate& date);
     void showStockDate();
-    // The package's import under the catalogue's import lock; a lock that another seat holds
-    // beyond the wait is told to the user and refuses the package, having written nothing.
-    template <typename Import> PackageResult underImportLock(Import&& import);
 
     ImportContext context_;
     StockView* stockView_;

@@ -2,6 +2,7 @@
 
 #include "Manifest.h"
 #include "PackageImport.h"
+#include "PackageKind.h"
 #include "common/SourceText.h"
 
 #include <QFile>
@@ -57,6 +58,7 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
     for (int line : checkedLines) {
         const ManifestEntry entry = SplitManifestEntry(ManifestEntries[OfferedEntries[line]]);
         showFileName(entry.fileName);
+        // Named after the published file's first letter, which messages show as its name.
         const QString name = UniqueTempName(tempFolder_, entry.fileName.left(1) + "-%d");
         const auto package = qScopeGuard([path = tempFolder_ + name] { QFile::remove(path); });
         DownloadOutcome outcome;
@@ -74,12 +76,12 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
             continue;
         }
         try {
-            if (InstallDownloadedPackage(importer, name))
+            if (InstallDownloadedPackage(importer, entry.fileName, name))
                 result.imported << entry.title;
             else
                 result.notImported << entry.title + text(" (отклонён)");
         } catch (const std::exception& e) {
-            // This package stays as far as its import came; the next one is still tried.
+            // This package left the catalogue as it was; the next one is still tried.
             result.notImported << entry.title + text(" (") + QString::fromUtf8(e.what()) + u')';
         }
         if (importer.EndRequested) {
@@ -91,13 +93,10 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
     return result;
 }
 
-bool UpdateSession::InstallDownloadedPackage(PackageImporter& importer, const QString& name) {
-    const QString prefix = name.left(2).toLower();
-    if (prefix == QStringLiteral("n-"))
-        return importer.ImportStockPackage(tempFolder_ + name) == PackageResult::Imported;
-    if (prefix == QStringLiteral("u-"))
-        return importer.ImportCataloguePackage(tempFolder_ + name) == PackageResult::Imported;
-    return false;
+bool UpdateSession::InstallDownloadedPackage(PackageImporter& importer,
+                                             const QString& publishedName, const QString& name) {
+    const PackageKind* kind = PackageKindOfName(publishedName);
+    return kind && importer.ImportPackage(*kind, tempFolder_ + name) == PackageResult::Imported;
 }
 
 } // namespace vendra::update

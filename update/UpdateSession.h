@@ -46,9 +46,10 @@ public:
     FilesOutcome GetFiles(const std::vector<int>& checkedLines, PackageImporter& importer,
                           const std::function<void(const QString&)>& showFileName);
 
-    // Hands a downloaded package to its import by its name: "u-..." catalogue, "n-..."
-    // stock. True when it was imported.
-    bool InstallDownloadedPackage(PackageImporter& importer, const QString& name);
+    // Hands a package downloaded to `name` in the temporary folder to the import of the kind
+    // its published file name tells (PackageKind::recognises). True when it was imported.
+    bool InstallDownloadedPackage(PackageImporter& importer, const QString& publishedName,
+                                  const QString& name);
 
     QStringList ManifestEntries;
     std::vector<int> OfferedEntries;

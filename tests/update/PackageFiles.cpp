@@ -51,4 +51,28 @@ void packWithWriter(const PackageContent& content, const QByteArray& password,
     update::WritePackage(archive, password, members);
 }
 
+PackageContent LargeCatalogue(const QString& date, int products, int firstId, int price) {
+    const int kit = firstId - 1;
+    PackageContent content{
+        {"DATA/units", {"|1|шт"}}, {"DATA/info", {date, "4"}}, {"DATA/setup", {"|||"}}};
+    QStringList& groups = content["DATA/groups"];
+    QStringList& lines = content["DATA/products"];
+    QStringList& parts = content["DATA/parts"];
+    groups << QStringLiteral("|%1|-1|Комплекты").arg(kit);
+    lines << QStringLiteral("|%1|%1|KIT-%1|SC|Комплект|Комплект|1|%2|0|1||").arg(kit).arg(price);
+    for (int i = 0; i < products; ++i) {
+        const int id = firstId + i;
+        const int group = firstId + i / 10;
+        if (i % 10 == 0)
+            groups << QStringLiteral("|%1|-1|Группа %1").arg(group);
+        lines << QStringLiteral("|%1|%2|P-%1|SC|Товар %1|Описание|1|%3.%4|0|1||")
+                     .arg(id)
+                     .arg(group)
+                     .arg(price)
+                     .arg(id % 100, 2, 10, QChar(u'0'));
+        parts << QStringLiteral("|%1|%2").arg(kit).arg(id);
+    }
+    return content;
+}
+
 } // namespace vendra::test

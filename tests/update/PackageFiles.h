@@ -25,4 +25,10 @@ void packWithInfoZip(const QString& folder, const PackageContent& content,
 void packWithWriter(const PackageContent& content, const QByteArray& password,
                     const QString& archive);
 
+// A whole catalogue package of `products` products, ten to a group, each a part of the kit
+// `kit` (a product of its own), dated `date`, with an empty setup file: large enough that an
+// import of it is still running a moment after it began. Ids start at firstId; the prices
+// are `price` plus the id's last two digits in hundredths.
+PackageContent LargeCatalogue(const QString& date, int products, int firstId = 1000, int price = 3);
+
 } // namespace vendra::test

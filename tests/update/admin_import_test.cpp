@@ -1,5 +1,6 @@
 // The import commands of vendra-admin, run as a program against a database file.
 
+#include "CatalogueSnapshot.h"
 #include "PackageFiles.h"
 #include "app/BuildSettings.h"
 #include "app/Scrambler.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 using namespace vendra;
 using test::PackageContent;
@@ -165,6 +167,53 @@ TEST_F(AdminImport, DatabaseGivenTouchesNoConfigurationFile) {
     EXPECT_EQ(scalar("select date_price from main_info"), "15.03.2026");
     EXPECT_FALSE(QFile::exists(dir_.filePath("vendra.ini")));
     EXPECT_FALSE(QFile::exists(dir_.filePath("vendra-admin.ini")));
+}
+
+// The tool is killed while it imports, at several moments of the package: the catalogue is the
+// one from before the package, table by table, and the same package then goes in whole.
+TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
+    const QByteArray password = build::CataloguePackagePassword;
+    ASSERT_EQ(run({"import-catalogue", "--db", database_,
+                   pack("u-0", catalogue("15.03.2026", "|||"), password)})
+                  .exitCode,
+              0);
+    const QString large = pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
+    const auto snapshot = [this] {
+        db::CatalogueDb database;
+        db::ConnectParams params;
+        params.database = database_;
+        database.attach(params);
+        return test::CatalogueSnapshot(database);
+    };
+    const test::Snapshot before = snapshot();
+    ASSERT_EQ(before.at("PRODUCTS").size(), 1);
+
+    // The line each step leaves once the next one has begun.
+    for (const char* killedAfter :
+         {"Импорт ед.изм. завершено", "Импорт групп завершено", "Импорт позиций завершено"}) {
+        SCOPED_TRACE(killedAfter);
+        QProcess process;
+        process.setReadChannel(QProcess::StandardError);
+        process.start(admin_, {"import-catalogue", "--db", database_, large});
+        ASSERT_TRUE(process.waitForStarted());
+        QString err;
+        while (!err.contains(QString::fromUtf8(killedAfter)) && process.waitForReadyRead(60000))
+            err += QString::fromUtf8(process.readAllStandardError());
+        ASSERT_TRUE(err.contains(QString::fromUtf8(killedAfter)))
+            << (err + QString::fromUtf8(process.readAllStandardError())).toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGKILL), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
+
+        const test::Snapshot after = snapshot();
+        EXPECT_TRUE(before == after)
+            << test::DifferingTables(before, after).join(", ").toStdString();
+    }
+    const ToolRun whole = run({"import-catalogue", "--db", database_, large});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    EXPECT_EQ(scalar("select count(*) from products where date_withdrawn is null"), "20001");
+    EXPECT_EQ(scalar("select count(*) from product_analogs"), "20000");
+    EXPECT_EQ(scalar("select date_price from main_info"), "16.03.2026");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "CatalogueSnapshot.h"
 #include "ImportFixture.h"
 #include "app/BuildSettings.h"
 #include "db/CatalogueDb.h"
@@ -10,10 +11,10 @@
 #include <QFile>
 
 using namespace vendra;
-using vendra::MessageKind;
 using test::PackageContent;
 using update::ImportError;
 using update::PackageResult;
+using vendra::MessageKind;
 
 namespace {
 
@@ -258,33 +259,40 @@ TEST_F(CatalogueImport, APackageWithoutSetupFileIsRefusedAsStale) {
     expectUnchangedCatalogue();
 }
 
-TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
+// A package that fails in any of its members, at its first line or its last, leaves the
+// catalogue exactly as it was, table by table: the members before the failing one are rolled
+// back with it.
+TEST_F(CatalogueImport, APackageFailingInAnyMemberLeavesTheCatalogueAsItWas) {
     struct Case {
         std::string name;
         QString file;
         QStringList lines;
         QString error;
-        int products; // after the failure
     };
     std::vector<Case> cases = {
+        {"a unit without its id",
+         "DATA/units",
+         {"|1|шт", "||компл"},
+         "DATA/units\" failed at line 2"},
+        {"a group id that is no number",
+         "DATA/groups",
+         {"|x10|-1|Двигатель"},
+         "DATA/groups\" failed at line 1: field 1 \"x10\" is not a whole number"},
         {"a first line with 12 fields",
          "DATA/products",
          {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм",
           "|101|11|ABC-101|SC-2|Кольцо|Кольца|2|3.25|1|1|76 мм|7"},
-         "DATA/products\" failed at line 1: List index out of bounds (12)",
-         1},
+         "DATA/products\" failed at line 1: List index out of bounds (12)"},
         {"a record the procedure rejects",
          "DATA/products",
          {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм|7",
           "|101|11||SC-2|Кольцо|Кольца|2|3.25|1|1|76 мм|7"},
-         "DATA/products\" failed at line 2: ",
-         1},
+         "DATA/products\" failed at line 2: "},
         {"a price that is no number",
          "DATA/products",
          {"|100|11|ABC-100|SC-1|Поршень|Поршень двигателя|1|12,5|0|4|76 мм|7"},
-         "failed at line 1: field 8 \"12,5\" is not a number",
-         1},
-        {"a part without its product", "DATA/parts", {"|102|100", "|102|"}, "DATA/parts", 4},
+         "failed at line 1: field 8 \"12,5\" is not a number"},
+        {"a part without its product", "DATA/parts", {"|102|100", "|102|"}, "DATA/parts"},
     };
     // Values the database's own conversion would take, each landing on another record or
     // changing its value: the file is refused before any of it is stored.
@@ -319,12 +327,14 @@ TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
                          {good, fields.join(u'|')},
                          QStringLiteral("failed at line 2: field %1 \"%2\" %3")
                              .arg(m.field)
-                             .arg(QString::fromUtf8(m.value), QString::fromUtf8(m.reason)),
-                         1});
+                             .arg(QString::fromUtf8(m.value), QString::fromUtf8(m.reason))});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCatalogue();
+        exec("insert into units (id_unit, name) values (9, 'old')");
+        exec("insert into groups (id_group, id_parent, name) values (90, -1, 'Old')");
+        const test::Snapshot before = test::CatalogueSnapshot(dm_->database());
         PackageContent content = catalogue();
         content[c.file] = c.lines;
         try {
@@ -333,12 +343,15 @@ TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
         } catch (const ImportError& e) {
             EXPECT_TRUE(e.text().contains(c.error)) << e.text().toStdString();
         }
-        EXPECT_EQ(count("units"), 2); // committed before the failing file
-        EXPECT_EQ(count("groups"), 2);
-        EXPECT_EQ(count("products"), c.products);
+        const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
+        EXPECT_TRUE(before == after)
+            << test::DifferingTables(before, after).join(", ").toStdString();
+        EXPECT_EQ(count("units"), 1);
+        EXPECT_EQ(count("groups"), 1);
+        EXPECT_EQ(count("products"), 1);
         EXPECT_EQ(scalar("select price_retail from products where id_product = 5").toString(),
                   "9.99");
-        EXPECT_EQ(count("product_analogs"), 1); // emptied only with a parts file that succeeds
+        EXPECT_EQ(count("product_analogs"), 1);
         EXPECT_TRUE(scalar("select date_price from main_info").isNull());
         EXPECT_FALSE(dm_->database().writing());
         EXPECT_TRUE(leftInTempFolder().isEmpty());

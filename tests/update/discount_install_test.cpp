@@ -1,3 +1,4 @@
+#include "CatalogueSnapshot.h"
 #include "ImportFixture.h"
 #include "app/BuildSettings.h"
 #include "update/DiscountInstall.h"
@@ -6,8 +7,8 @@
 #include <QFile>
 
 using namespace vendra;
-using vendra::MessageKind;
 using update::ImportError;
+using vendra::MessageKind;
 
 namespace {
 
@@ -105,6 +106,7 @@ TEST_F(DiscountInstall, ABadPackageLeavesTheOldDiscounts) {
         const char* error;
     };
     const QString before = discounts();
+    const test::Snapshot catalogue = test::CatalogueSnapshot(dm_->database());
     const Case cases[] = {
         {"wrong password", pack({"MAIN|5"}, "000000"), "Wrong password provided"},
         {"no discount member",
@@ -144,6 +146,9 @@ TEST_F(DiscountInstall, ABadPackageLeavesTheOldDiscounts) {
             EXPECT_TRUE(e.text().contains(c.error)) << e.text().toStdString();
         }
         EXPECT_EQ(discounts(), before);
+        const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
+        EXPECT_TRUE(catalogue == after)
+            << test::DifferingTables(catalogue, after).join(", ").toStdString();
         EXPECT_TRUE(messages().empty());
         EXPECT_TRUE(leftInTempFolder().isEmpty());
     }

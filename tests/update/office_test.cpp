@@ -1,11 +1,14 @@
 // Seats of an office sharing one catalogue on a Firebird server.
 
+#include "CatalogueSnapshot.h"
 #include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/FunctionForm.h"
 #include "db/ImportLock.h"
 #include "db/ServerErrorText.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "db/UpgradeStep.h"
 #include "office_fixture.h"
 #include "support/SysdbaRun.h"
@@ -13,6 +16,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <signal.h>
 
 using namespace vendra;
 using update::PackageResult;
@@ -24,6 +29,30 @@ protected:
     // vendra-admin add-seat, run as the server's administrator.
     test::ToolRun addSeat(const QString& name) {
         return test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"add-seat", connection, name});
+    }
+    // vendra-admin in the folders of two seats, each run with the seat's configuration,
+    // which names the catalogue.
+    QStringList seatTools() {
+        QStringList tools;
+        for (const char* name : {"seat1", "seat2"}) {
+            seat(name);
+            tools << dir.filePath(QString(name) + "/vendra-admin");
+            EXPECT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
+        }
+        return tools;
+    }
+    // A tool's import of `package`, once its progress has shown `line` (the line a step leaves
+    // once the next step has begun): the import is then writing that next step.
+    std::unique_ptr<QProcess> importUntil(const QString& tool, const QString& package,
+                                          const char* line) {
+        auto run = std::make_unique<QProcess>();
+        run->setReadChannel(QProcess::StandardError);
+        run->start(tool, {"import-catalogue", package});
+        QString err;
+        while (!err.contains(QString::fromUtf8(line)) && run->waitForReadyRead(60000))
+            err += QString::fromUtf8(run->readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(line))) << err.toStdString();
+        return run;
     }
 };
 
@@ -191,9 +220,9 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
     const QString discount =
         pack("d.zip", {{"discount", {"MAIN|5"}}}, build::DiscountPackagePassword);
     const QString waiting = QString::fromUtf8("Другое рабочее место загружает обновление…");
-    {
-        // The first seat's import is in progress: it holds the catalogue.
-        const db::ImportLock held(first->dm->database().params(), 0);
+    // The first seat's import is in progress: its transaction holds the catalogue.
+    first->dm->database().write([&](db::WriteWork& held) {
+        db::TakeImportLock(held, 0);
         update::PackageImporter importer = second->importer();
         importer.setLockWaitSeconds(1);
         EXPECT_EQ(importer.ImportCataloguePackage(catalogue), PackageResult::Refused);
@@ -216,7 +245,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
                                 "not null",
                                 "select count(*) from customer where discount <> 0"})
             EXPECT_EQ(serverValue(*first, sql).toInt64(), 0) << sql;
-    }
+    });
     // Once the other import has ended, the same packages go in at once.
     messages.shown.clear();
     second->progress.shown.clear();
@@ -232,13 +261,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
 // Two seats start vendra-admin imports at once: the second waits for the first instead of
 // failing on the first one's rows, and neither ends in a failure.
 TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
-    // Each run is the tool of a seat's folder, whose configuration names the catalogue.
-    QStringList tools;
-    for (const char* name : {"seat1", "seat2"}) {
-        seat(name);
-        tools << dir.filePath(QString(name) + "/vendra-admin");
-        ASSERT_TRUE(QFile::copy(VENDRA_ADMIN_PROGRAM, tools.last()));
-    }
+    const QStringList tools = seatTools();
     const QStringList packages{cataloguePackage("u1.zip", "01.03.2026"),
                                cataloguePackage("u2.zip", "02.03.2026")};
     std::vector<std::unique_ptr<QProcess>> runs;
@@ -257,6 +280,109 @@ TEST_F(Office, TwoImportsStartedTogetherRunOneAfterTheOther) {
     auto check = seat("check");
     EXPECT_EQ(serverValue(*check, "select count(*) from products").toInt64(), 1);
     EXPECT_EQ(check->dm->PriceDate(), QDate(2026, 3, 2)) << "the older package never comes last";
+}
+
+// A seat's import is killed while another seat waits for it: the waiting seat imports its
+// own package cleanly once the server has let the dead one go, and the catalogue is that
+// package alone, nothing of the killed one.
+TEST_F(Office, ASeatWaitingForAKilledImportImportsCleanlyAfterIt) {
+    const QStringList tools = seatTools();
+    const QString killed = pack("u1.zip", test::LargeCatalogue("01.03.2026", 20000, 1000, 3),
+                                build::CataloguePackagePassword);
+    const QString waiting = pack("u2.zip", test::LargeCatalogue("02.03.2026", 500, 50000, 7),
+                                 build::CataloguePackagePassword);
+
+    const auto first = importUntil(tools[0], killed, "Импорт групп завершено");
+    // The second seat waits for the first one's import, which is writing its products.
+    QProcess second;
+    second.start(tools[1], {"import-catalogue", waiting});
+    ASSERT_TRUE(second.waitForStarted());
+    QThread::msleep(500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGKILL), 0);
+    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_EQ(first->exitStatus(), QProcess::CrashExit) << "ended before it was killed";
+
+    ASSERT_TRUE(second.waitForFinished(180000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    auto check = seat("check");
+    EXPECT_EQ(serverValue(*check, "select count(*) from products").toInt64(), 501);
+    EXPECT_EQ(serverValue(*check, "select count(*) from groups").toInt64(), 51);
+    EXPECT_EQ(serverValue(*check, "select count(*) from products where id_product < 49999 or "
+                                  "price_retail < 7 or price_retail >= 8")
+                  .toInt64(),
+              0);
+    EXPECT_EQ(serverValue(*check, "select count(*) from product_analogs").toInt64(), 500);
+    EXPECT_EQ(check->dm->PriceDate(), QDate(2026, 3, 2));
+}
+
+// The server stops while a seat imports, at several moments of the package: once it is back,
+// the catalogue is the one from before the package, table by table.
+TEST_F(Office, AServerStoppedDuringAnImportLeavesTheCatalogueAsItWas) {
+    const QStringList tools = seatTools();
+    const QString package =
+        pack("u.zip", test::LargeCatalogue("02.03.2026", 20000), build::CataloguePackagePassword);
+    {
+        auto s = seat("before");
+        ASSERT_EQ(s->importer().ImportCataloguePackage(cataloguePackage("u0.zip", "01.03.2026")),
+                  PackageResult::Imported);
+    }
+    const test::Snapshot before = test::CatalogueSnapshot(seat("check")->dm->database());
+    ASSERT_EQ(before.at("PRODUCTS").size(), 1);
+    for (const char* stoppedAfter : {"Импорт групп завершено", "Импорт позиций завершено"}) {
+        SCOPED_TRACE(stoppedAfter);
+        const auto run = importUntil(tools[0], package, stoppedAfter);
+        ASSERT_TRUE(server.stop());
+        ASSERT_TRUE(run->waitForFinished(60000));
+        EXPECT_EQ(run->exitCode(), 1) << "failed, having lost the server";
+        ASSERT_TRUE(server.start());
+        const test::Snapshot after = test::CatalogueSnapshot(seat("check")->dm->database());
+        EXPECT_TRUE(before == after)
+            << test::DifferingTables(before, after).join(", ").toStdString();
+    }
+}
+
+// While a seat imports a package, another seat reads the catalogue over and over: it sees the
+// catalogue of before the package until the commit and the package's whole after it, never
+// the new groups over the old products.
+TEST_F(Office, AnotherSeatSeesTheOldCatalogueUntilTheImportCommits) {
+    const QStringList tools = seatTools();
+    {
+        auto s = seat("before");
+        ASSERT_EQ(s->importer().ImportCataloguePackage(cataloguePackage("u0.zip", "01.03.2026")),
+                  PackageResult::Imported);
+    }
+    const QString package =
+        pack("u.zip", test::LargeCatalogue("02.03.2026", 20000), build::CataloguePackagePassword);
+    auto reader = seat("reader");
+    const QString counts = "select (select count(*) from groups) || '/' || "
+                           "(select count(*) from products where date_withdrawn is null) || '/' || "
+                           "(select count(*) from product_analogs) from rdb$database";
+    // Each look in a snapshot of its own: a read-committed statement of Firebird 3 may count
+    // one table before a commit and the next one after it.
+    const auto look = [&] {
+        db::Transaction snapshot(reader->dm->database().connection(),
+                                 db::tpbFromNames({"isc_tpb_read", "isc_tpb_concurrency"}));
+        db::Statement statement(snapshot, counts);
+        statement.execute();
+        const QString value = statement.fetch() ? statement.value(0).toString() : QString();
+        statement.close();
+        return value;
+    };
+    const QString old = look();
+    ASSERT_EQ(old, "1/1/1");
+    const auto run = importUntil(tools[0], package, "Импорт ед.изм. завершено");
+    QStringList seen{old};
+    while (run->state() != QProcess::NotRunning) {
+        const QString now = look();
+        if (seen.last() != now)
+            seen << now;
+        run->waitForFinished(20);
+    }
+    EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    seen << look();
+    seen.removeDuplicates();
+    // The package's groups and products, and the old group beside them.
+    EXPECT_EQ(seen, (QStringList{old, "2002/20001/20000"}));
 }
 
 TEST_F(Office, ASeatSeesAnotherSeatsImportWhenItRefreshes) {

@@ -1,3 +1,4 @@
+#include "CatalogueSnapshot.h"
 #include "ImportFixture.h"
 #include "app/BuildSettings.h"
 #include "update/ImportError.h"
@@ -99,7 +100,10 @@ TEST_F(StockImport, ARefusedPackageStillShowsTheStoredDate) {
 TEST_F(StockImport, AFailedStockFileKeepsTheOldStock) {
     PackageContent content = stock("21.03.2026");
     content["nalquan"] << "3|Третий|abc|1";
+    const test::Snapshot before = test::CatalogueSnapshot(dm_->database());
     EXPECT_THROW(import(content), update::ImportError);
+    const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
+    EXPECT_TRUE(before == after) << test::DifferingTables(before, after).join(", ").toStdString();
     EXPECT_EQ(scalar("select rest from product_cards where id_store = 9").toString(), "42");
     EXPECT_EQ(count("product_cards"), 1);
     EXPECT_EQ(scalar("select date_card from main_info").toDate(), QDate(2026, 3, 20));

@@ -8,6 +8,7 @@
 #include "update/DiscountInstall.h"
 #include "update/ImportRunFolder.h"
 #include "update/PackageImport.h"
+#include "update/PackageKind.h"
 #include "update/PackageText.h"
 #include "update/TempFolder.h"
 
@@ -67,7 +68,7 @@ public:
         finishStep();
         const char* label = kind == vendra::MessageKind::Error     ? "Error"
                             : kind == vendra::MessageKind::Warning ? "Warning"
-                                                               : "Information";
+                                                                   : "Information";
         err() << label << ": " << update::VisibleControls(text) << "\n";
         err().flush();
     }
@@ -169,41 +170,35 @@ int exitCode(const update::PackageImporter& importer, update::PackageResult resu
     return result == update::PackageResult::Imported && !importer.EndRequested ? Success : Refused;
 }
 
-int importCatalogue(const QStringList& args) {
-    return runImport(
-        args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
-            update::PackageImporter importer(update::catalogueDataOf(dm), display, temp);
-            return exitCode(importer, importer.ImportCataloguePackage(file));
-        });
-}
-
-int importStock(const QStringList& args) {
-    return runImport(
-        args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
-            update::PackageImporter importer(update::catalogueDataOf(dm), display, temp, &display);
-            return exitCode(importer, importer.ImportStockPackage(file));
-        });
-}
-
-int installDiscount(const QStringList& args) {
-    return runImport(
-        args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
+// The discount package installs as the window's command does: with its refresh and its
+// closing message.
+int importKind(const update::PackageKind& kind, const QStringList& args) {
+    return runImport(args, [&kind](app::TDM& dm, TerminalDisplay& display, const QString& temp,
+                                   const QString& file) {
+        if (&kind == &update::DiscountPackage()) {
             update::ImportContext context{update::catalogueDataOf(dm), display, temp};
             update::InstallDiscountPackage(context, file);
             return int{Success};
-        });
+        }
+        update::PackageImporter importer(update::catalogueDataOf(dm), display, temp, &display);
+        return exitCode(importer, importer.ImportPackage(kind, file));
+    });
 }
 
-const QString ImportUsage = QStringLiteral("[--db CONNECTION] FILE");
-
-const AdminCommandRegistrar catalogue{
-    {"import-catalogue", ImportUsage,
-     "import a catalogue package (exit 2: refused as stale or by the supplier)", importCatalogue}};
-const AdminCommandRegistrar stock{
-    {"import-stock", ImportUsage,
-     "import a stock package (exit 2: refused as stale or by the supplier)", importStock}};
-const AdminCommandRegistrar discount{
-    {"install-discount", ImportUsage, "install a discount package", installDiscount}};
+// A command for each kind of package: "import a catalogue package", "install a discount
+// package", with the refusal's exit code where the package can be refused.
+const bool registered = [] {
+    for (const update::PackageKind* kind : update::PackageKinds()) {
+        const QString verb = kind->adminCommand.section(u'-', 0, 0);
+        QString summary = QStringLiteral("%1 a %2 package").arg(verb, kind->id);
+        if (!kind->infoMember.isEmpty() || !kind->setupMember.isEmpty())
+            summary += QStringLiteral(" (exit 2: refused as stale or by the supplier)");
+        AdminCommandRegistrar{
+            {kind->adminCommand, QStringLiteral("[--db CONNECTION] FILE"), summary,
+             [kind](const QStringList& args) { return importKind(*kind, args); }}};
+    }
+    return true;
+}();
 
 } // namespace
 } // namespace vendra::admin

@@ -1,48 +1,29 @@
 #include "PackageLayouts.h"
 
-#include "app/BuildSettings.h"
-
-#include <QStringList>
-
 namespace vendra::supplier {
-namespace {
 
-std::vector<LayoutMember> members(const QString& folder, const QStringList& fileNames) {
-    std::vector<LayoutMember> list;
-    for (const QString& name : fileNames)
-        list.push_back({name, folder.isEmpty() ? name : folder + u'\\' + name});
-    return list;
+PackageLayout LayoutOf(const update::PackageKind& kind) {
+    PackageLayout layout{kind.publishedName, QByteArray(kind.password), {}};
+    // Members under a folder are written with a backslash, as the supplier's archiver does;
+    // the program's import takes either separator.
+    for (const update::KindMember& member : kind.members)
+        layout.members.push_back(
+            {member.name, kind.folder.isEmpty() ? member.name : kind.folder + u'\\' + member.name});
+    return layout;
 }
 
-} // namespace
-
 const PackageLayout& CatalogueLayout() {
-    static const PackageLayout layout{
-        QStringLiteral("update.zip"),
-        build::CataloguePackagePassword,
-        members(QStringLiteral("DATA"),
-                {QStringLiteral("groups"), QStringLiteral("units"), QStringLiteral("products"),
-                 QStringLiteral("parts"), QStringLiteral("actions"), QStringLiteral("info"),
-                 QStringLiteral("setup")}),
-    };
+    static const PackageLayout layout = LayoutOf(update::CataloguePackage());
     return layout;
 }
 
 const PackageLayout& StockLayout() {
-    static const PackageLayout layout{
-        QStringLiteral("nalquan.zip"),
-        build::StockPackagePassword,
-        members({}, {QStringLiteral("nalquan"), QStringLiteral("infon"), QStringLiteral("setup")}),
-    };
+    static const PackageLayout layout = LayoutOf(update::StockPackage());
     return layout;
 }
 
 const PackageLayout& DiscountLayout() {
-    static const PackageLayout layout{
-        QStringLiteral("discount.zip"),
-        build::DiscountPackagePassword,
-        members({}, {QStringLiteral("discount")}),
-    };
+    static const PackageLayout layout = LayoutOf(update::DiscountPackage());
     return layout;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/PackageKind.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -11,19 +13,18 @@ struct LayoutMember {
     QString archiveName; // the member's name in the package
 };
 
-// What one kind of package holds and how it is locked.
+// What one kind of package holds and how it is locked, as the supplier packs it.
 struct PackageLayout {
     QString packageName; // the file name under which the supplier publishes it
     QByteArray password;
     std::vector<LayoutMember> members;
 };
 
-// Catalogue: groups, units, products, parts, actions, info, setup, under the folder DATA
-// written with a backslash, as the program's import expects.
+// The layout of a kind of package the program imports (update/PackageKind.h).
+PackageLayout LayoutOf(const update::PackageKind& kind);
+
 const PackageLayout& CatalogueLayout();
-// Stock: nalquan, infon, setup, without a folder.
 const PackageLayout& StockLayout();
-// Discount: the one member "discount".
 const PackageLayout& DiscountLayout();
 
 } // namespace vendra::supplier

@@ -38,20 +38,28 @@ void packFolder(const PackageLayout& layout, const QStringList& args, QTextStrea
     report(out, args[1], layout);
 }
 
-void packCatalogue(const QStringList& args, QTextStream& out) {
-    packFolder(CatalogueLayout(), args, out);
-}
-
-void packStock(const QStringList& args, QTextStream& out) {
-    packFolder(StockLayout(), args, out);
-}
-
-void packDiscount(const QStringList& args, QTextStream& out) {
+// A package of one member is packed from that file, one of several from the files of a folder.
+void packKind(const update::PackageKind& kind, const QStringList& args, QTextStream& out) {
+    const PackageLayout layout = LayoutOf(kind);
+    if (layout.members.size() != 1)
+        return packFolder(layout, args, out);
     expectCount(args, 2);
-    const PackageLayout& layout = DiscountLayout();
     WriteLayoutPackage(layout, {{layout.members.front().fileName, app::ReadFileBytes(args[0])}},
                        args[1]);
     report(out, args[1], layout);
+}
+
+// pack-ID for each kind of package.
+SupplierCommand packCommand(const update::PackageKind& kind) {
+    QStringList names;
+    for (const update::KindMember& member : kind.members)
+        names << member.name;
+    const bool single = names.size() == 1;
+    return {QStringLiteral("pack-") + kind.id,
+            single ? QStringLiteral("FILE OUT") : QStringLiteral("DIR OUT"),
+            single ? QStringLiteral("%1 package from one %2 file").arg(kind.id, names.front())
+                   : QStringLiteral("%1 package from %2").arg(kind.id, names.join(", ")),
+            [&kind](const QStringList& args, QTextStream& out) { packKind(kind, args, out); }};
 }
 
 struct DemoArguments {
@@ -182,27 +190,31 @@ void requests(const QStringList& args, QTextStream& out) {
 } // namespace
 
 const std::vector<SupplierCommand>& SupplierCommands() {
-    static const std::vector<SupplierCommand> commands{
-        {QStringLiteral("pack-catalogue"), QStringLiteral("DIR OUT"),
-         QStringLiteral(
-             "catalogue package from groups, units, products, parts, actions, info, setup"),
-         packCatalogue},
-        {QStringLiteral("pack-stock"), QStringLiteral("DIR OUT"),
-         QStringLiteral("stock package from nalquan, infon, setup"), packStock},
-        {QStringLiteral("pack-discount"), QStringLiteral("FILE OUT"),
-         QStringLiteral("discount package from one discount file"), packDiscount},
-        {QStringLiteral("demo"),
-         QStringLiteral("DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
-         QStringLiteral("demo catalogue as text files and packages"), demo},
-        {QStringLiteral("manifest"), QStringLiteral("DIR --base URL"),
-         QStringLiteral("download.inf for the packages in DIR, published below URL"), manifest},
-        {QStringLiteral("serve"), QStringLiteral("DIR [--port N] [--throttle KIB_PER_SECOND]"),
-         QStringLiteral("the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
-         serve},
-        {QStringLiteral("requests"), QStringLiteral("DIR"),
-         QStringLiteral("the customers' requests received into DIR (a site's DIR/orders)"),
-         requests},
-    };
+    static const std::vector<SupplierCommand> commands = [] {
+        std::vector<SupplierCommand> list;
+        for (const update::PackageKind* kind : update::PackageKinds())
+            list.push_back(packCommand(*kind));
+        list.insert(
+            list.end(),
+            {
+                {QStringLiteral("demo"),
+                 QStringLiteral(
+                     "DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
+                 QStringLiteral("demo catalogue as text files and packages"), demo},
+                {QStringLiteral("manifest"), QStringLiteral("DIR --base URL"),
+                 QStringLiteral("download.inf for the packages in DIR, published below URL"),
+                 manifest},
+                {QStringLiteral("serve"),
+                 QStringLiteral("DIR [--port N] [--throttle KIB_PER_SECOND]"),
+                 QStringLiteral(
+                     "the supplier's site on 127.0.0.1 (port 0: a free one; default 8080)"),
+                 serve},
+                {QStringLiteral("requests"), QStringLiteral("DIR"),
+                 QStringLiteral("the customers' requests received into DIR (a site's DIR/orders)"),
+                 requests},
+            });
+        return list;
+    }();
     return commands;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <vector>
 
 namespace vendra::supplier {
@@ -14,7 +15,7 @@ struct SupplierCommand {
     QString usage;   // its arguments
     QString summary; // one line for the help text
     // Throws UsageError for a wrong command line, SupplierError (and others) for a failure.
-    void (*run)(const QStringList& args, QTextStream& out);
+    std::function<void(const QStringList& args, QTextStream& out)> run;
 };
 
 const std::vector<SupplierCommand>& SupplierCommands();
