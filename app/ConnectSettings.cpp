@@ -4,6 +4,7 @@
 #include "app/CmdLine.h"
 #include "app/FileIo.h"
 #include "app/ProtectedText.h"
+#include "db/Connection.h"
 
 namespace vendra::app {
 namespace {
@@ -21,11 +22,19 @@ ConnectSettings ReadConnectSettings(IniFile& ini) {
                                                   QStringLiteral("psDontClearSQLSource"), 0) != 0;
     if (!ini.hasKey(Connect, RoleName))
         ini.writeBytes(Connect, RoleName, QByteArray());
-    settings.userName = ReadProtectedKey(ini, Connect, QStringLiteral("SQLUserName"),
-                                         QStringLiteral("sysdba"), keys.sqlUserName);
-    settings.password =
-        ReadProtectedKey(ini, Connect, QStringLiteral("SQLPassword"),
-                         QString::fromLatin1(build::DefaultSqlPassword), keys.sqlPassword);
+    // Where the files name no user or no password, ISC_USER and ISC_PASSWORD do, as for
+    // Firebird's own tools; the built-in ones last.
+    const db::EnvironmentCredentials environment = db::environmentCredentials();
+    const auto orBuiltIn = [](const QString& value, const QString& builtIn) {
+        return value.isEmpty() ? builtIn : value;
+    };
+    settings.userName =
+        ReadProtectedKey(ini, Connect, QStringLiteral("SQLUserName"),
+                         orBuiltIn(environment.user, QStringLiteral("sysdba")), keys.sqlUserName);
+    settings.password = ReadProtectedKey(
+        ini, Connect, QStringLiteral("SQLPassword"),
+        orBuiltIn(environment.password, QString::fromLatin1(build::DefaultSqlPassword)),
+        keys.sqlPassword);
     settings.roleName = ReadProtectedKey(ini, Connect, RoleName, QString(), keys.sqlRoleName);
     settings.dataBase = ini.readString(Connect, QStringLiteral("DataBase"), QString());
     settings.dataBaseFile = ini.fileWithKey(Connect, QStringLiteral("DataBase"));

@@ -13,11 +13,12 @@
 #include "app/ScriptChecksum.h"
 #include "app/TerminationSignals.h"
 #include "app/TextLines.h"
+#include "common/UserMessages.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
+#include "db/ServerPageCache.h"
 #include "db/Statement.h"
-#include "common/UserMessages.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -175,6 +176,14 @@ void TDM::upgradeAndOpen() {
             ++upgradeCalls_;
             anyUpgrade = anyUpgrade || result == 1;
         } while (result == 1 && upgradeCalls_ < UpgradeCallLimit);
+    }
+    // An upgraded catalogue on a server gets the page buffers that suit it in its header
+    // (ServerPageCache.h). Only its owner may write them; the cache is a matter of speed.
+    if (anyUpgrade) {
+        try {
+            db::setServerPageBuffers(database_);
+        } catch (const db::FbError&) {
+        }
     }
     // Twenty steps that all ran a block leave the datasets closed for this run: the
     // schema may still be behind. A last step that found nothing to do opens them.

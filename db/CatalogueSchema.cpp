@@ -17,8 +17,9 @@ namespace vendra::db {
 namespace {
 
 // Each file may use the objects of the files before it.
-constexpr const char* ScriptOrder[] = {"01_tables.sql", "02_indexes.sql", "functions.sql",
-                                       "03_procedures.sql", "04_data.sql", "05_seats.sql"};
+constexpr const char* ScriptOrder[] = {"01_tables.sql",     "02_indexes.sql", "functions.sql",
+                                       "03_procedures.sql", "04_data.sql",    "05_seats.sql",
+                                       "seat_functions.sql"};
 
 void checkTarget(const QString& path) {
     const QFileInfo target(path);

@@ -13,6 +13,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <map>
 
 using namespace vendra;
 using update::PackageResult;
@@ -353,6 +354,128 @@ TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
     // The server's users: a seat user sees itself only.
     EXPECT_EQ(serverValue(*s, "select list(trim(sec$user_name)) from sec$users").toString(),
               "SEAT1");
+}
+
+// One statement run by isql as a seat user in the seats' role: what the user could do with
+// its own password, without the program.
+test::ToolRun isqlAsSeat(const QString& connection, const QString& user, const QString& password,
+                         const QString& statement) {
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", {"-q", "-bail", "-ch", "UTF8", "-user", user, "-password", password,
+                           "-role", "VENDRA_SEAT", connection});
+    isql.write((statement + ";\ncommit;\n").toUtf8());
+    isql.closeWriteChannel();
+    EXPECT_TRUE(isql.waitForFinished(60000));
+    return {isql.exitStatus() == QProcess::NormalExit ? isql.exitCode() : -1,
+            QString::fromUtf8(isql.readAll()),
+            {}};
+}
+
+// A seat user, through isql with its own password, may change what the windows and the
+// imports change and its own requests; the imports' procedures write the tables that the
+// user may not write itself; every other change is refused and leaves the row as it was.
+TEST_F(Office, ASeatUserThroughIsqlIsRefusedEveryChangeTheWindowsDoNotMake) {
+    auto admin = seat("admin");
+    ASSERT_EQ(admin->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
+              PackageResult::Imported)
+        << shownTexts();
+    std::map<QString, QString> passwords;
+    for (const char* name : {"SEAT1", "SEAT2"}) {
+        const test::ToolRun added = addSeat(name);
+        ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+        passwords[name] = seatPassword(added);
+    }
+    auto as = [&](const char* user, const QString& statement) {
+        return isqlAsSeat(connection, user, passwords[user], statement);
+    };
+    // Each seat makes a request of its own, through the program's statement.
+    for (const char* user : {"SEAT1", "SEAT2"}) {
+        const QString number = QString(user).right(1);
+        ASSERT_EQ(as(user, "insert into requests (id_request, number_request, state) values (" +
+                               number + ", '" + number + "', 0)")
+                      .exitCode,
+                  0);
+        ASSERT_EQ(as(user, "insert into request_lines (id_request, id_product, line_no, quantity, "
+                           "price) values (" +
+                               number + ", 100, 1, 2, 10)")
+                      .exitCode,
+                  0);
+    }
+    EXPECT_EQ(serverValue(*admin, "select list(seat, ',') from (select seat from requests "
+                                  "order by id_request)")
+                  .toString(),
+              "SEAT1,SEAT2");
+
+    const struct {
+        const char* statement;
+        const char* check; // a query the admin runs before and after: the refusal changed nothing
+    } refused[] = {
+        {"delete from products", "select count(*) from products"},
+        {"update products set price_retail = 0, name = 'X'", "select name from products"},
+        {"insert into groups (id_group, id_parent, name) values (99, -1, 'X')",
+         "select count(*) from groups"},
+        {"delete from groups", "select count(*) from groups"},
+        {"update units set name = 'X'", "select list(name) from units"},
+        {"delete from stores", "select count(*) from stores"},
+        {"update main_info set name = 'X'", "select name from main_info"},
+        {"update main_info set program_version = '9'", "select program_version from main_info"},
+        {"update customer set id_customer = 2", "select id_customer from customer"},
+        {"update updater$program_version set vbuild = 99",
+         "select vbuild from updater$program_version"},
+        {"delete from import_lock", "select count(*) from import_lock"},
+        {"update requests set note = 'X' where id_request = 2", "select note from requests "
+                                                                "where id_request = 2"},
+        {"update requests set state = 2 where id_request = 2",
+         "select state from requests where id_request = 2"},
+        {"delete from requests where id_request = 2", "select count(*) from requests"},
+        {"delete from request_lines where id_request = 2", "select count(*) from request_lines"},
+        {"update request_lines set quantity = 9 where id_request = 2",
+         "select quantity from request_lines where id_request = 2"},
+        {"insert into request_lines (id_request, id_product, line_no, quantity, price) "
+         "values (2, 101, 2, 1, 1)",
+         "select count(*) from request_lines"},
+        {"drop table products", "select count(*) from rdb$relations where rdb$relation_name = "
+                                "'PRODUCTS'"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.statement);
+        const db::DbValue before = serverValue(*admin, r.check);
+        const test::ToolRun run = as("SEAT1", r.statement);
+        EXPECT_NE(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("no permission") ||
+                    run.out.contains("belongs to another seat") ||
+                    run.out.contains("unsuccessful metadata update"))
+            << run.out.toStdString();
+        EXPECT_EQ(serverValue(*admin, r.check), before);
+    }
+
+    const struct {
+        const char* statement;
+        const char* check;
+        const char* after;
+    } allowed[] = {
+        {"update main_info set rate = 42.5", "select rate from main_info", "42.5"},
+        {"update customer set name = 'ООО Ромашка'", "select name from customer", "ООО Ромашка"},
+        {"update products set flag_picture = 1", "select flag_picture from products", "1"},
+        {"update requests set note = 'Своя' where id_request = 1",
+         "select note from requests where id_request = 1", "Своя"},
+        {"update request_lines set quantity = 3 where id_request = 1",
+         "select quantity from request_lines where id_request = 1", "3"},
+        // The import's procedure writes the groups that the user may not write itself.
+        {"execute procedure sp_import_group_1 ('', '77', '-1', 'Новая')",
+         "select name from groups where id_group = 77", "Новая"},
+        // The library's functions in their default form, external functions.
+        {"select deleteallsigns('(044) 123-45-67') from rdb$database",
+         "select deleteallsigns('(044) 123-45-67') from rdb$database", "0441234567"},
+        {"delete from requests where id_request = 1", "select count(*) from requests", "1"},
+    };
+    for (const auto& a : allowed) {
+        SCOPED_TRACE(a.statement);
+        const test::ToolRun run = as("SEAT1", a.statement);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_EQ(serverValue(*admin, a.check).toString(), QString::fromUtf8(a.after));
+    }
 }
 
 // Where the catalogue declares vendrafn's functions as UDR routines (vendra-admin set-functions

@@ -38,9 +38,7 @@ int addSeat(const QStringList& args) {
     }
     const QString password = newPassword();
     db::CatalogueDb database;
-    db::ConnectParams params;
-    params.database = connection;
-    database.attach(params);
+    database.attach(adminConnection(connection));
     database.write([&](db::WriteWork& work) {
         work.execute(
             QStringLiteral("create user %1 password '%2' using plugin Srp").arg(name, password));
