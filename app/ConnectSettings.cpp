@@ -23,18 +23,20 @@ ConnectSettings ReadConnectSettings(IniFile& ini) {
     if (!ini.hasKey(Connect, RoleName))
         ini.writeBytes(Connect, RoleName, QByteArray());
     // Where the files name no user or no password, ISC_USER and ISC_PASSWORD do, as for
-    // Firebird's own tools; the built-in ones last.
+    // Firebird's own tools, and stay the environment's (no file keeps them); else the
+    // built-in ones, which the file keeps.
     const db::EnvironmentCredentials environment = db::environmentCredentials();
-    const auto orBuiltIn = [](const QString& value, const QString& builtIn) {
-        return value.isEmpty() ? builtIn : value;
+    const auto credential = [&](const QString& key, const QString& fromEnvironment,
+                                const QString& builtIn, const KeySet& keySet) {
+        if (!ini.hasKey(Connect, key) && !fromEnvironment.isEmpty())
+            return fromEnvironment;
+        return ReadProtectedKey(ini, Connect, key, builtIn, keySet);
     };
-    settings.userName =
-        ReadProtectedKey(ini, Connect, QStringLiteral("SQLUserName"),
-                         orBuiltIn(environment.user, QStringLiteral("sysdba")), keys.sqlUserName);
-    settings.password = ReadProtectedKey(
-        ini, Connect, QStringLiteral("SQLPassword"),
-        orBuiltIn(environment.password, QString::fromLatin1(build::DefaultSqlPassword)),
-        keys.sqlPassword);
+    settings.userName = credential(QStringLiteral("SQLUserName"), environment.user,
+                                   QStringLiteral("sysdba"), keys.sqlUserName);
+    settings.password =
+        credential(QStringLiteral("SQLPassword"), environment.password,
+                   QString::fromLatin1(build::DefaultSqlPassword), keys.sqlPassword);
     settings.roleName = ReadProtectedKey(ini, Connect, RoleName, QString(), keys.sqlRoleName);
     settings.dataBase = ini.readString(Connect, QStringLiteral("DataBase"), QString());
     settings.dataBaseFile = ini.fileWithKey(Connect, QStringLiteral("DataBase"));

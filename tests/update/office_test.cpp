@@ -6,6 +6,7 @@
 #include "db/FunctionForm.h"
 #include "db/ImportLock.h"
 #include "db/ServerErrorText.h"
+#include "db/ServerPageCache.h"
 #include "db/UpgradeStep.h"
 #include "office_fixture.h"
 #include "support/SysdbaRun.h"
@@ -554,6 +555,107 @@ TEST_F(Office, TheUpgradeGrantsTheRoutinesOfAnEarlierSwitchToTheSeats) {
 
     auto after = seat("after", "SEAT1", seatPassword(added), "VENDRA_SEAT");
     EXPECT_EQ(serverValue(*after, call).toString(), "0441234567");
+}
+
+// The page buffers that a catalogue's header names, read through an attachment of its own.
+int headerBuffers(const QString& connection) {
+    db::Connection reader;
+    db::ConnectParams params;
+    params.database = connection;
+    params.password = test::FirebirdServer::sysdbaPassword();
+    reader.attach(params);
+    return reader.pageCache().headerBuffers;
+}
+
+// A catalogue of an earlier version, whose role could write every catalogue table and whose
+// requests had no seat: the upgrade at the program's start (as SYSDBA on the server) leaves
+// the seats what the windows do, makes the requests before the upgrader's, and writes the
+// page buffers sized to the catalogue into its header.
+TEST_F(Office, TheUpgradeNarrowsTheSeatsRightsAndSizesTheServersCache) {
+    {
+        auto admin = seat("admin");
+        db::CatalogueDb& database = admin->dm->database();
+        for (const char* older :
+             {"grant insert, update, delete on products to role vendra_seat",
+              "grant update on main_info to role vendra_seat", "drop trigger request_lines_seat",
+              "drop trigger requests_seat", "alter table requests drop seat",
+              "drop exception e_other_seats_request",
+              "insert into requests (id_request, number_request, state) values (1, '1', 0)",
+              "update updater$program_version set vbuild = 14"})
+            database.execute(older);
+    }
+    ASSERT_EQ(headerBuffers(connection), 0);
+    const test::ToolRun added = addSeat("seat1");
+    ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+    const QString password = seatPassword(added);
+    ASSERT_EQ(isqlAsSeat(connection, "SEAT1", password, "update main_info set name = 'X'").exitCode,
+              0)
+        << "the older role may write the supplier's row";
+
+    const QString folder = dir.filePath("upgrader");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const test::ToolRun scrambled = test::runAsSysdba(
+        VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
+    ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
+    auto upgrader = seat("upgrader");
+    ASSERT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
+    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
+              db::NewestBlock(db::upgradeScriptLines()).build);
+    EXPECT_EQ(serverValue(*upgrader, "select seat from requests").toString(), "SYSDBA");
+    const qint64 pages = serverValue(*upgrader, "select mon$pages from mon$database").toInt64();
+    upgrader.reset(); // the server reads the header anew once nobody holds the catalogue
+    EXPECT_EQ(headerBuffers(connection), db::serverPageBuffersFor(pages));
+
+    for (const char* refused :
+         {"update main_info set name = 'X'", "delete from products", "delete from requests"}) {
+        SCOPED_TRACE(refused);
+        const test::ToolRun run = isqlAsSeat(connection, "SEAT1", password, refused);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.out.contains("no permission") ||
+                    run.out.contains("belongs to another seat"))
+            << run.out.toStdString();
+    }
+    EXPECT_EQ(isqlAsSeat(connection, "SEAT1", password, "update main_info set rate = 41").exitCode,
+              0);
+}
+
+// vendra-admin writes the page buffers of a catalogue on a server into its header: create-db
+// sizes a new one, set-buffers sizes an existing one to its pages or writes the count given;
+// a count out of bounds and a local file are refused and leave the header as it was.
+TEST_F(Office, TheAdminToolWritesTheServersCacheIntoTheCataloguesHeader) {
+    const QString created = server.connectionTo(dir.filePath("new.fdb"));
+    const test::ToolRun create = test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"create-db", created});
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+    EXPECT_EQ(headerBuffers(created), db::MinServerPageBuffers);
+
+    const QString local = dir.filePath("local.fdb");
+    ASSERT_EQ(test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"create-db", local}).exitCode, 0);
+    const struct {
+        QStringList args;
+        int exitCode;
+        int header; // what the catalogue's header names after the command
+    } cases[] = {
+        {{"set-buffers", connection, "30000"}, 0, 30000},
+        {{"set-buffers", connection, "100"}, 64, 30000},
+        {{"set-buffers", connection, "many"}, 64, 30000},
+        {{"set-buffers", connection, "999999"}, 64, 30000},
+        {{"set-buffers", connection}, 0, db::MinServerPageBuffers},
+        {{"set-buffers", local}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const test::ToolRun run = test::runAsSysdba(VENDRA_ADMIN_PROGRAM, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (c.args[1] == local) {
+            db::Connection reader;
+            db::ConnectParams params;
+            params.database = local;
+            reader.attach(params);
+            EXPECT_EQ(reader.pageCache().headerBuffers, c.header);
+        } else {
+            EXPECT_EQ(headerBuffers(connection), c.header);
+        }
+    }
 }
 
 } // namespace
