@@ -1,5 +1,6 @@
 // Seats of an office sharing one catalogue on a Firebird server.
 
+#include "app/ConnectSettings.h"
 #include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
@@ -15,6 +16,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vendra;
 using update::PackageResult;
@@ -656,6 +660,85 @@ TEST_F(Office, TheAdminToolWritesTheServersCacheIntoTheCataloguesHeader) {
             EXPECT_EQ(headerBuffers(connection), c.header);
         }
     }
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+// What a seat's configuration file names, as the program reads it.
+app::ConnectSettings seatSettings(const QString& path) {
+    app::IniFile ini(path);
+    return app::ReadConnectSettings(ini);
+}
+
+// Whether `user` with `password` may read the catalogue at `connection` in the seats' role.
+bool seatReads(const QString& connection, const QString& user, const QString& password) {
+    return isqlAsSeat(connection, user, password, "select count(*) from products").exitCode == 0;
+}
+
+// vendra-admin writes a seat's connection into the named Linux user's own configuration file
+// (its owner's only) instead of printing the password; the same user gets seats in two
+// catalogues; reset-seat gives it a new password and remove-seat takes it out of a catalogue
+// or off the server. A name that is no user of the machine is refused before anything is made.
+TEST_F(Office, TheAdminToolSetsSeatsUpInTheirOwnFilesAndTakesThemAway) {
+    const QString second = server.connectionTo(dir.filePath("second.fdb"));
+    test::copyCatalogueTemplate(dir.filePath("second.fdb"));
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString me = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString file = home + "/.config/vendra/vendra.ini";
+    auto admin = [&](const QStringList& args) {
+        return test::runAsSysdba(VENDRA_ADMIN_PROGRAM, args, home);
+    };
+
+    const test::ToolRun unknown = admin({"add-seat", connection, "seat2", "no_such_user_here"});
+    EXPECT_EQ(unknown.exitCode, 64);
+    EXPECT_TRUE(unknown.err.contains("no user of this machine")) << unknown.err.toStdString();
+    EXPECT_EQ(admin({"reset-seat", connection, "seat2"}).exitCode, 2) << "no such seat user";
+
+    const test::ToolRun added = admin({"add-seat", connection, "seat1", me});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_FALSE(added.out.contains("SQLPassword")) << added.out.toStdString();
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(QFileInfo(file).ownerId(), ::geteuid());
+    EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), 0700);
+    const app::ConnectSettings settings = seatSettings(file);
+    EXPECT_EQ(settings.dataBase, connection);
+    EXPECT_EQ(settings.userName, "SEAT1");
+    EXPECT_EQ(settings.roleName, "VENDRA_SEAT");
+    const QString password = settings.password;
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().contains(password.toLatin1())) << "in protected form only";
+    {
+        auto s = seat("seat1", settings.userName, password, settings.roleName);
+        EXPECT_TRUE(s->dm->sharedDatasetsOpen()) << shownTexts();
+    }
+
+    // A seat in a second catalogue for the same user: its password stays.
+    EXPECT_FALSE(seatReads(second, "SEAT1", password));
+    const test::ToolRun again = admin({"add-seat", second, "seat1"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(seatReads(second, "SEAT1", password));
+    EXPECT_TRUE(seatReads(connection, "SEAT1", password));
+
+    const test::ToolRun reset = admin({"reset-seat", connection, "seat1", me});
+    ASSERT_EQ(reset.exitCode, 0) << reset.err.toStdString();
+    const QString renewed = seatSettings(file).password;
+    EXPECT_NE(renewed, password);
+    EXPECT_FALSE(seatReads(connection, "SEAT1", password));
+    EXPECT_TRUE(seatReads(connection, "SEAT1", renewed));
+
+    // Out of the second catalogue only, then off the server.
+    ASSERT_EQ(admin({"remove-seat", second, "seat1", "--keep-user"}).exitCode, 0);
+    EXPECT_FALSE(seatReads(second, "SEAT1", renewed));
+    EXPECT_TRUE(seatReads(connection, "SEAT1", renewed));
+    ASSERT_EQ(admin({"remove-seat", connection, "seat1"}).exitCode, 0);
+    EXPECT_FALSE(seatReads(connection, "SEAT1", renewed));
+    EXPECT_EQ(admin({"remove-seat", connection, "seat1"}).exitCode, 2);
 }
 
 } // namespace
