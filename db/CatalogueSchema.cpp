@@ -97,6 +97,9 @@ void createDatabase(const QString& path, const QList<SchemaScript>& scripts, boo
                     const std::function<void(CatalogueDb&)>& finish) {
     ConnectParams params;
     params.database = path;
+    // Its owner: SYSDBA, or the user in ISC_USER, as for Firebird's own tools.
+    if (const QString user = environmentCredentials().user; !user.isEmpty())
+        params.user = user;
     if (!DatabaseName::parse(path).inProcess()) {
         buildSchema(params, scripts, forcedWrites, finish);
         return;

@@ -6,6 +6,7 @@
 #include "db/FbError.h"
 #include "db/FunctionForm.h"
 #include "db/ImportLock.h"
+#include "db/RequestBook.h"
 #include "db/ServerErrorText.h"
 #include "db/ServerPageCache.h"
 #include "db/UpgradeStep.h"
@@ -739,6 +740,61 @@ TEST_F(Office, TheAdminToolSetsSeatsUpInTheirOwnFilesAndTakesThemAway) {
     ASSERT_EQ(admin({"remove-seat", connection, "seat1"}).exitCode, 0);
     EXPECT_FALSE(seatReads(connection, "SEAT1", renewed));
     EXPECT_EQ(admin({"remove-seat", connection, "seat1"}).exitCode, 2);
+}
+
+// A draft is its seat's: another seat neither lists it nor changes it; a sent request is in
+// every seat's history, with the seat that made it.
+TEST_F(Office, ADraftIsItsSeatsAndASentRequestEverySeatsWithItsName) {
+    auto admin = seat("admin");
+    ASSERT_EQ(admin->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
+              PackageResult::Imported)
+        << shownTexts();
+    std::vector<std::unique_ptr<test::OfficeSeat>> seats;
+    std::vector<db::RequestBook> books;
+    for (const char* name : {"seat1", "seat2"}) {
+        const test::ToolRun added = addSeat(name);
+        ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+        seats.push_back(seat(name, QString(name).toUpper(), seatPassword(added), "VENDRA_SEAT"));
+        ASSERT_TRUE(seats.back()->dm->sharedDatasetsOpen()) << shownTexts();
+    }
+    for (auto& s : seats)
+        books.emplace_back(s->dm->database(), [dm = s->dm.get()] { return dm->priceSettings(); });
+    db::RequestBook& first = books[0];
+    db::RequestBook& second = books[1];
+
+    const int draft = first.createDraft(QDate(2026, 3, 2));
+    first.addProduct(draft, 100);
+    EXPECT_EQ(first.newestDraft(), draft);
+    EXPECT_EQ(second.newestDraft(), std::nullopt) << "another seat's draft";
+    EXPECT_TRUE(second.requests(false).empty());
+    const int own = second.createDraft(QDate(2026, 3, 2));
+    EXPECT_EQ(second.newestDraft(), own);
+    EXPECT_EQ(first.newestDraft(), draft);
+
+    const std::function<void()> changes[] = {
+        [&] { second.addProduct(draft, 100); },
+        [&] { second.setNote(draft, "чужая"); },
+        [&] { second.markToSend(draft); },
+        [&] { second.deleteDraft(draft); },
+    };
+    for (const auto& change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "another seat changed the draft";
+        } catch (const db::FbError& e) {
+            EXPECT_TRUE(e.text().contains("belongs to another seat")) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(first.quantities(draft).at(100).units, 10000);
+    EXPECT_EQ(first.header(draft).state, db::RequestState::Draft);
+
+    first.markSent(draft, "R-1", QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
+    for (db::RequestBook* book : {&first, &second}) {
+        const std::vector<db::RequestHeader> sent = book->requests(true);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, draft);
+        EXPECT_EQ(sent[0].seat, "SEAT1");
+    }
 }
 
 } // namespace
