@@ -40,6 +40,7 @@ ConnectSettings ReadConnectSettings(IniFile& ini) {
     settings.roleName = ReadProtectedKey(ini, Connect, RoleName, QString(), keys.sqlRoleName);
     settings.dataBase = ini.readString(Connect, QStringLiteral("DataBase"), QString());
     settings.dataBaseFile = ini.fileWithKey(Connect, QStringLiteral("DataBase"));
+    settings.userFile = ini.fileWithKey(Connect, QStringLiteral("SQLUserName"));
     // The file holds the credentials (in protected form, which anyone could unscramble):
     // for the eyes of its owner only.
     if (!ini.path().isEmpty())

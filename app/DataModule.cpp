@@ -250,7 +250,8 @@ bool TDM::ConnectDatabase() {
         return true;
     } catch (const db::FbError& e) {
         if (!e.codes().empty())
-            reportConnectFailure(CannotConnect + ConnectFailureHint(e) + origin, e.text());
+            reportConnectFailure(CannotConnect + ConnectFailureHint(e, settings.userFile) + origin,
+                                 e.text());
         else
             userMessages().show(MessageKind::Warning, CannotConnect + origin);
     } catch (const std::exception&) {
