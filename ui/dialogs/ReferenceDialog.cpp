@@ -1,10 +1,10 @@
 #include "ui/dialogs/ReferenceDialog.h"
 
-#include "ui/shell/Colours.h"
-#include "ui/grid/FieldLink.h"
-#include "ui/shell/WindowSettings.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/grid/FieldLink.h"
+#include "ui/shell/Colours.h"
+#include "ui/shell/WindowSettings.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -69,6 +69,13 @@ QFormLayout* pageForm(QWidget* page) {
 } // namespace
 
 TSpravochka::TSpravochka(app::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+    // Another seat may have changed the rows since they were read: the dialog shows and
+    // saves them as they are now, once the seat was told what another seat overwrote of its
+    // own writes.
+    for (db::Dataset* rows : {&dm.qryMainInfo, &dm.qryCustomer}) {
+        rows->tellOverwrittenWrites();
+        rows->reopen();
+    }
     setObjectName("Spravochka");
     setWindowTitle(u("Справочники"));
     PageControl1 = new QTabWidget;
