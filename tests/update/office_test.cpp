@@ -26,17 +26,32 @@ using update::PackageResult;
 
 namespace {
 
+db::DbValue serverValue(test::OfficeSeat& seat, const QString& sql) {
+    return update::QueryValue(seat.dm->database(), sql);
+}
+
 class Office : public test::Office {
 protected:
     // vendra-admin add-seat, run as the server's administrator.
     test::ToolRun addSeat(const QString& name) {
         return test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"add-seat", connection, name});
     }
-};
 
-db::DbValue serverValue(test::OfficeSeat& seat, const QString& sql) {
-    return update::QueryValue(seat.dm->database(), sql);
-}
+    // A start of the program as SYSDBA with the shipped upgrade script beside it, which brings
+    // the catalogue up to the newest version.
+    std::unique_ptr<test::OfficeSeat> upgradingSeat() {
+        const QString folder = dir.filePath("upgrader");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const test::ToolRun scrambled = test::runAsSysdba(
+            VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
+        EXPECT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
+        auto upgrader = seat("upgrader");
+        EXPECT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
+        EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
+                  db::NewestBlock(db::upgradeScriptLines()).build);
+        return upgrader;
+    }
+};
 
 // The password that add-seat printed for the seat's configuration; empty when none.
 QString seatPassword(const test::ToolRun& run) {
@@ -548,15 +563,8 @@ TEST_F(Office, TheUpgradeGrantsTheRoutinesOfAnEarlierSwitchToTheSeats) {
     EXPECT_THROW(serverValue(*seat("before", "SEAT1", seatPassword(added), "VENDRA_SEAT"), call),
                  db::FbError);
 
-    const QString folder = dir.filePath("upgrader");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const test::ToolRun scrambled = test::runAsSysdba(
-        VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
-    ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
-    auto upgrader = seat("upgrader");
-    ASSERT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
-    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
-              db::NewestBlock(db::upgradeScriptLines()).build);
+    std::unique_ptr<test::OfficeSeat> upgrader;
+    ASSERT_NO_FATAL_FAILURE(upgrader = upgradingSeat());
 
     auto after = seat("after", "SEAT1", seatPassword(added), "VENDRA_SEAT");
     EXPECT_EQ(serverValue(*after, call).toString(), "0441234567");
@@ -597,15 +605,8 @@ TEST_F(Office, TheUpgradeNarrowsTheSeatsRightsAndSizesTheServersCache) {
               0)
         << "the older role may write the supplier's row";
 
-    const QString folder = dir.filePath("upgrader");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const test::ToolRun scrambled = test::runAsSysdba(
-        VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
-    ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
-    auto upgrader = seat("upgrader");
-    ASSERT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
-    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
-              db::NewestBlock(db::upgradeScriptLines()).build);
+    std::unique_ptr<test::OfficeSeat> upgrader;
+    ASSERT_NO_FATAL_FAILURE(upgrader = upgradingSeat());
     EXPECT_EQ(serverValue(*upgrader, "select seat from requests").toString(), "SYSDBA");
     const qint64 pages = serverValue(*upgrader, "select mon$pages from mon$database").toInt64();
     upgrader.reset(); // the server reads the header anew once nobody holds the catalogue
