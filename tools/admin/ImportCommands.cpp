@@ -67,7 +67,7 @@ public:
         finishStep();
         const char* label = kind == vendra::MessageKind::Error     ? "Error"
                             : kind == vendra::MessageKind::Warning ? "Warning"
-                                                                   : "Information";
+                                                               : "Information";
         err() << label << ": " << update::VisibleControls(text) << "\n";
         err().flush();
     }
