@@ -700,6 +700,11 @@ TEST_F(Office, TheAdminToolSetsSeatsUpInTheirOwnFilesAndTakesThemAway) {
     EXPECT_EQ(unknown.exitCode, 64);
     EXPECT_TRUE(unknown.err.contains("no user of this machine")) << unknown.err.toStdString();
     EXPECT_EQ(admin({"reset-seat", connection, "seat2"}).exitCode, 2) << "no such seat user";
+    // An account whose configuration folder cannot be written (nobody's home does not exist):
+    // the file is written with the account's own rights, fails, and the user goes again.
+    const test::ToolRun unwritable = admin({"add-seat", connection, "seat3", "nobody"});
+    EXPECT_EQ(unwritable.exitCode, 1) << unwritable.out.toStdString();
+    EXPECT_EQ(admin({"reset-seat", connection, "seat3"}).exitCode, 2) << "the user stayed";
 
     const test::ToolRun added = admin({"add-seat", connection, "seat1", me});
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();

@@ -213,8 +213,14 @@ int addSeat(const QStringList& args) {
                          .arg(seat->name, password));
         work.execute(QStringLiteral("grant %1 to %2").arg(SeatRole, seat->name));
     });
+    const int handedOver = handOver(*seat, password);
+    if (handedOver != Success) {
+        // A user whose password nobody has is of no use: it goes again.
+        database.execute(QStringLiteral("drop user %1 using plugin Srp").arg(seat->name));
+        return handedOver;
+    }
     out() << "Created the seat user " << seat->name << " in the role " << SeatRole << ".\n";
-    return handOver(*seat, password);
+    return Success;
 }
 
 int resetSeat(const QStringList& args) {
