@@ -12,9 +12,10 @@ class CatalogueDb;
 //
 // On a server every seat's statements share one cache (the server's default Super mode), and
 // an import through the network waits for the server's writes: with 2,048 buffers an import
-// of 100,000 products took 68 to 146 s, one after another, since the catalogue had outgrown
-// them; with 25,000 buffers in the header, 28 to 30 s (12 to 18 s embedded, whose cache the
-// program sizes itself, PageCache.h). The server's cache holds the whole file and as much
+// of 100,000 products took 68 to 146 s in an office, one after another, since the catalogue
+// had outgrown them; with 25,000 buffers in the header, 28 to 30 s (12 to 18 s embedded, whose
+// cache the program sizes itself, PageCache.h). A server whose disk writes fast hardly waits
+// either way (10 to 19 s on a virtual disk). The server's cache holds the whole file and as much
 // again for the rows a package writes beside the old ones until its transaction ends, within
 // [MinServerPageBuffers, MaxServerPageBuffers]: 200 MiB to 1 GiB of the server's memory at
 // 8 KiB pages, the least of it from the catalogue's creation, before its first package.
