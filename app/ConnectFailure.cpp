@@ -16,7 +16,7 @@ QString hint(const char* text) {
 
 } // namespace
 
-QString ConnectFailureHint(const db::FbError& error) {
+QString ConnectFailureHint(const db::FbError& error, const QString& userFile) {
     using namespace db::fbcode;
     const QString MissingFile = hint("Возможно ошибка в параметре \"DataBase\" ini-файла");
     const QString InUse = hint("Файл базы данных занят другой программой");
@@ -54,6 +54,11 @@ QString ConnectFailureHint(const db::FbError& error) {
             return hint("Ошибка чтения или записи файла базы данных");
         }
     }
+    if (error.has(Login))
+        return userFile.isEmpty()
+                   ? hint("Сервер не принял имя пользователя или пароль")
+                   : hint("Сервер не принял имя пользователя или пароль (они заданы в файле ") +
+                         userFile + u')';
     if (error.isServerUnavailable() || error.text().contains(QLatin1String("unavailable database")))
         return hint("Возможно остановлен сервер");
     return {};

@@ -4,6 +4,7 @@
 #include "app/CmdLine.h"
 #include "app/FileIo.h"
 #include "app/ProtectedText.h"
+#include "db/Connection.h"
 
 namespace vendra::app {
 namespace {
@@ -21,14 +22,25 @@ ConnectSettings ReadConnectSettings(IniFile& ini) {
                                                   QStringLiteral("psDontClearSQLSource"), 0) != 0;
     if (!ini.hasKey(Connect, RoleName))
         ini.writeBytes(Connect, RoleName, QByteArray());
-    settings.userName = ReadProtectedKey(ini, Connect, QStringLiteral("SQLUserName"),
-                                         QStringLiteral("sysdba"), keys.sqlUserName);
+    // Where the files name no user or no password, ISC_USER and ISC_PASSWORD do, as for
+    // Firebird's own tools, and stay the environment's (no file keeps them); else the
+    // built-in ones, which the file keeps.
+    const db::EnvironmentCredentials environment = db::environmentCredentials();
+    const auto credential = [&](const QString& key, const QString& fromEnvironment,
+                                const QString& builtIn, const KeySet& keySet) {
+        if (!ini.hasKey(Connect, key) && !fromEnvironment.isEmpty())
+            return fromEnvironment;
+        return ReadProtectedKey(ini, Connect, key, builtIn, keySet);
+    };
+    settings.userName = credential(QStringLiteral("SQLUserName"), environment.user,
+                                   QStringLiteral("sysdba"), keys.sqlUserName);
     settings.password =
-        ReadProtectedKey(ini, Connect, QStringLiteral("SQLPassword"),
-                         QString::fromLatin1(build::DefaultSqlPassword), keys.sqlPassword);
+        credential(QStringLiteral("SQLPassword"), environment.password,
+                   QString::fromLatin1(build::DefaultSqlPassword), keys.sqlPassword);
     settings.roleName = ReadProtectedKey(ini, Connect, RoleName, QString(), keys.sqlRoleName);
     settings.dataBase = ini.readString(Connect, QStringLiteral("DataBase"), QString());
     settings.dataBaseFile = ini.fileWithKey(Connect, QStringLiteral("DataBase"));
+    settings.userFile = ini.fileWithKey(Connect, QStringLiteral("SQLUserName"));
     // The file holds the credentials (in protected form, which anyone could unscramble):
     // for the eyes of its owner only.
     if (!ini.path().isEmpty())

@@ -18,6 +18,7 @@ struct ConnectSettings {
     QString roleName;
     QString dataBase;     // Connect/DataBase as written; empty when missing
     QString dataBaseFile; // the file that holds Connect/DataBase; empty when none does
+    QString userFile;     // the file that holds Connect/SQLUserName; empty when none does
     bool dontClearSqlSource = false;
 };
 ConnectSettings ReadConnectSettings(IniFile& ini);

@@ -18,6 +18,7 @@
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
 #include "db/ProductColumns.h"
+#include "db/ServerPageCache.h"
 #include "db/Statement.h"
 
 #include <QFileInfo>
@@ -173,6 +174,14 @@ void TDM::upgradeAndOpen() {
             anyUpgrade = anyUpgrade || result == 1;
         } while (result == 1 && upgradeCalls_ < UpgradeCallLimit);
     }
+    // An upgraded catalogue on a server gets the page buffers that suit it in its header
+    // (ServerPageCache.h). Only its owner may write them; the cache is a matter of speed.
+    if (anyUpgrade) {
+        try {
+            db::setServerPageBuffers(database_);
+        } catch (const db::FbError&) {
+        }
+    }
     // Twenty steps that all ran a block leave the datasets closed for this run: the
     // schema may still be behind. A last step that found nothing to do opens them.
     if (result == 0 || (result == 1 && upgradeCalls_ < UpgradeCallLimit)) {
@@ -238,7 +247,8 @@ bool TDM::ConnectDatabase() {
         return true;
     } catch (const db::FbError& e) {
         if (!e.codes().empty())
-            reportConnectFailure(CannotConnect + ConnectFailureHint(e) + origin, e.text());
+            reportConnectFailure(CannotConnect + ConnectFailureHint(e, settings.userFile) + origin,
+                                 e.text());
         else
             userMessages().show(MessageKind::Warning, CannotConnect + origin);
     } catch (const std::exception&) {

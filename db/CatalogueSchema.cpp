@@ -17,8 +17,9 @@ namespace vendra::db {
 namespace {
 
 // Each file may use the objects of the files before it.
-constexpr const char* ScriptOrder[] = {"01_tables.sql", "02_indexes.sql", "functions.sql",
-                                       "03_procedures.sql", "04_data.sql", "05_seats.sql"};
+constexpr const char* ScriptOrder[] = {"01_tables.sql",     "02_indexes.sql", "functions.sql",
+                                       "03_procedures.sql", "04_data.sql",    "05_seats.sql",
+                                       "seat_functions.sql"};
 
 void checkTarget(const QString& path) {
     const QFileInfo target(path);
@@ -96,6 +97,9 @@ void createDatabase(const QString& path, const QList<SchemaScript>& scripts, boo
                     const std::function<void(CatalogueDb&)>& finish) {
     ConnectParams params;
     params.database = path;
+    // Its owner: SYSDBA, or the user in ISC_USER, as for Firebird's own tools.
+    if (const QString user = environmentCredentials().user; !user.isEmpty())
+        params.user = user;
     if (!DatabaseName::parse(path).inProcess()) {
         buildSchema(params, scripts, forcedWrites, finish);
         return;

@@ -59,6 +59,10 @@ void Connection::attach(const ConnectParams& params, qint64 addedBytes) {
     open(params, false, 0, true, addedBytes);
 }
 
+EnvironmentCredentials environmentCredentials() {
+    return {qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
+}
+
 void Connection::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
     open(params, true, pageSize, forcedWrites);
 }
@@ -87,6 +91,8 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
             dpb->insertString(&status, isc_dpb_sql_role_name, params.role.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        if (params.headerPageBuffers > 0)
+            dpb->insertInt(&status, isc_dpb_set_page_buffers, params.headerPageBuffers);
         const QByteArray path = params.database.toLocal8Bit();
         if (const DatabaseName name = DatabaseName::parse(params.database); name.inProcess())
             dpb->insertString(&status, isc_dpb_config,

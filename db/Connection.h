@@ -24,7 +24,19 @@ struct ConnectParams {
     QString password;
     QString role;
     QString charset = QStringLiteral("WIN1251");
+    // When above 0, the attachment writes this page count into the database header, as
+    // `gfix -buffers` does (the owner or SYSDBA only; the server takes it when it next opens
+    // the database).
+    int headerPageBuffers = 0;
 };
+
+// The user and the password that Firebird's own tools take from ISC_USER and ISC_PASSWORD;
+// each empty where its variable is unset.
+struct EnvironmentCredentials {
+    QString user;
+    QString password;
+};
+EnvironmentCredentials environmentCredentials();
 
 // Transactions and statements of a connection: told before the attachment goes away, so
 // that they drop their handles (and a statement prepares itself again on next use).

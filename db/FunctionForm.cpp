@@ -65,6 +65,7 @@ void switchFunctionForm(CatalogueDb& database, FunctionForm form) {
                 work.execute(QStringLiteral("drop function ") + quotedName(name));
         }
         ScriptRunner::run(functionDeclarations(form), work);
+        ScriptRunner::run(catalogueSchemaFile(QStringLiteral("seat_functions.sql")), work);
     });
 }
 

@@ -9,8 +9,8 @@ namespace {
 const QString HeaderSelect =
     QStringLiteral("select r.id_request, r.number_request, r.date_request, r.rate, "
                    "r.sum_request, r.sum_euro, r.note, r.state, r.receipt, r.date_sent, "
-                   "(select count(*) from request_lines l where l.id_request = r.id_request) "
-                   "from requests r ");
+                   "(select count(*) from request_lines l where l.id_request = r.id_request), "
+                   "r.seat from requests r ");
 
 RequestHeader readHeader(const Statement& s) {
     RequestHeader h;
@@ -27,6 +27,7 @@ RequestHeader readHeader(const Statement& s) {
     if (sent.holds<QDateTime>())
         h.sentAt = std::get<QDateTime>(sent.storage());
     h.lineCount = s.value(10).toInt();
+    h.seat = s.value(11).toString();
     return h;
 }
 
@@ -182,7 +183,8 @@ int RequestBook::createDraft(const QDate& date) {
 std::vector<RequestHeader> RequestBook::requests(bool sent) const {
     Statement s(database_.readTransaction(), HeaderSelect +
                                                  (sent ? QStringLiteral("where r.state = 2 ")
-                                                       : QStringLiteral("where r.state <> 2 ")) +
+                                                       : QStringLiteral("where r.state <> 2 and "
+                                                                        "r.seat = current_user ")) +
                                                  QStringLiteral("order by r.id_request desc"));
     s.execute();
     std::vector<RequestHeader> result;

@@ -42,6 +42,7 @@ struct RequestHeader {
     QString receipt;
     QDateTime sentAt;
     int lineCount = 0;
+    QString seat; // the user who made it (CURRENT_USER of its attachment)
 
     bool editable() const { return state != RequestState::Sent; }
 };
@@ -107,7 +108,8 @@ public:
 
     // A new empty draft at today's rate; its number is its id.
     int createDraft(const QDate& date);
-    // Drafts (also those waiting to be sent) or sent requests, newest first.
+    // This seat's drafts (also those waiting to be sent), or every seat's sent requests,
+    // newest first. A draft is its seat's: another seat's changes to it are refused.
     std::vector<RequestHeader> requests(bool sent) const;
     // The newest draft, if any.
     std::optional<int> newestDraft() const;

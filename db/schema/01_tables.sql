@@ -123,6 +123,7 @@ CREATE TABLE CUSTOMER (
 /* The customer's requests to the supplier. STATE: 0 a draft, 1 a draft waiting to be sent
    (the last sending failed), 2 sent, with the supplier's RECEIPT and DATE_SENT. SUM_REQUEST
    and SUM_EURO are the totals of the lines, written in the same transaction as the lines.
+   SEAT is the user who made the request; a seat changes only its own (05_seats.sql).
    Older databases get the state columns, the lines and the sequence from the 3.0.10 block of
    upd.txt. */
 CREATE TABLE REQUESTS (
@@ -136,6 +137,7 @@ CREATE TABLE REQUESTS (
     SUM_EURO        D_FIXED,
     RECEIPT         VARCHAR(30),
     DATE_SENT       TIMESTAMP,
+    SEAT            VARCHAR(63) DEFAULT CURRENT_USER,
     CONSTRAINT PK_REQUESTS PRIMARY KEY (ID_REQUEST),
     CONSTRAINT CHK_REQUESTS_STATE CHECK (STATE IN (0, 1, 2))
 );

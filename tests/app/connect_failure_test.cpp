@@ -59,10 +59,15 @@ TEST(ConnectFailureHint, NamesTheCauseThatTheErrorCarries) {
          QString::fromUtf8("\n\rОшибка чтения или записи файла базы данных")},
         {"server down", FbError({NetworkError, NetConnectError}, "Unable to complete"), ServerDown},
         {"no provider", FbError({Unavailable}, "unavailable database"), ServerDown},
-        {"wrong password", FbError({Login}, "Your user name and password are not defined"), ""},
+        {"wrong password", FbError({Login}, "Your user name and password are not defined"),
+         QString::fromUtf8("\n\rСервер не принял имя пользователя или пароль")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConnectFailureHint(c.error), c.hint) << c.name;
+    EXPECT_EQ(ConnectFailureHint(FbError({Login}, "Your user name and password are not defined"),
+                                 "/home/anna/.config/vendra/vendra.ini"),
+              QString::fromUtf8("\n\rСервер не принял имя пользователя или пароль (они заданы в "
+                                "файле /home/anna/.config/vendra/vendra.ini)"));
 }
 
 // The same through the embedded engine, for the cases a test can make.

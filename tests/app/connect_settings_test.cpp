@@ -162,6 +162,47 @@ TEST_F(ConnectSettingsTest, RoleAndOtherKeysAreRead) {
 
 // The stored form of a value: escapes known by heart, with keys under which scrambling
 // changes nothing.
+// Where the file names no user or no password, ISC_USER and ISC_PASSWORD do, as for
+// Firebird's tools, and the file does not keep them; a file's own values win.
+TEST_F(ConnectSettingsTest, TheEnvironmentGivesWhatTheFileDoesNotName) {
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* envUser; // nullptr: unset
+        const char* envPassword;
+        const char* user;
+        const char* password; // nullptr: the built-in one
+    } cases[] = {
+        {"both from the environment", "", "SEAT1", "secret", "SEAT1", "secret"},
+        {"the file's user, the environment's password", "[Connect]\r\nSQLUserName=SEAT2\r\n",
+         "SEAT1", "secret", "SEAT2", "secret"},
+        {"the file's both", "[Connect]\r\nSQLUserName=SEAT2\r\nSQLPassword=own\r\n", "SEAT1",
+         "secret", "SEAT2", "own"},
+        {"no environment", "", nullptr, nullptr, "sysdba", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(iniPath());
+        if (!c.content.isEmpty())
+            folder.write("Vendra.ini", c.content);
+        for (const auto& [variable, value] :
+             {std::pair{"ISC_USER", c.envUser}, std::pair{"ISC_PASSWORD", c.envPassword}}) {
+            if (value)
+                qputenv(variable, value);
+            else
+                qunsetenv(variable);
+        }
+        const ConnectSettings settings = read();
+        qunsetenv("ISC_USER");
+        qunsetenv("ISC_PASSWORD");
+        EXPECT_EQ(settings.userName, c.user);
+        EXPECT_EQ(settings.password, c.password ? QString(c.password) : DefaultPassword);
+        const QByteArray file = folder.read("Vendra.ini");
+        EXPECT_FALSE(file.contains(ProtectValue("secret", CredentialKeys.sqlPassword)));
+        EXPECT_FALSE(file.contains(ProtectValue("SEAT1", CredentialKeys.sqlUserName)));
+    }
+}
+
 TEST(ProtectedText, EscapesOnlyWhatAnIniLineCannotHold) {
     const KeySet identity{0, 0, 0};
     struct Case {

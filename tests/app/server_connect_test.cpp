@@ -2,8 +2,8 @@
 
 #include "app/DataModule.h"
 #include "app/IniFile.h"
-#include "db/CatalogueSchema.h"
 #include "common/UserMessages.h"
+#include "db/CatalogueSchema.h"
 #include "support/CatalogueTemplate.h"
 #include "support/FirebirdServer.h"
 
@@ -62,7 +62,13 @@ TEST_F(ServerConnect, ServerCredentialsWrongOrRightAndServerStopped) {
             EXPECT_FALSE(connected);
             EXPECT_TRUE(endRequested);
             ASSERT_EQ(shown.size(), tm ? 2u : 1u);
-            EXPECT_EQ(shown[0], std::pair(MessageKind::Warning, CannotConnect + origin()));
+            // The file that gave the user is the one that names the database here.
+            EXPECT_EQ(shown[0],
+                      std::pair(MessageKind::Warning,
+                                CannotConnect +
+                                    QString::fromUtf8("\n\rСервер не принял имя пользователя "
+                                                      "или пароль (они заданы в файле ") +
+                                    program.configFileName + ")" + origin()));
             if (tm) {
                 EXPECT_TRUE(shown[1].second.contains("password"));
             }

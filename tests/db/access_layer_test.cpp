@@ -5,6 +5,7 @@
 #include "db/FbStatus.h"
 #include "db/PageCache.h"
 #include "db/ScriptRunner.h"
+#include "db/ServerPageCache.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/ScratchDatabase.h"
@@ -446,6 +447,24 @@ TEST(ConnectionPageCache, BuffersFollowTheFilesPagesWithinTheirBounds) {
     for (const auto& c : cases)
         EXPECT_EQ(pageBuffersFor(c.fileBytes, c.pageSize), c.expected)
             << c.fileBytes << " bytes, pages of " << c.pageSize;
+}
+
+// A server's cache holds the file twice over, within its bounds.
+TEST(ServerPageCache, BuffersAreTwiceTheCataloguesPagesWithinTheirBounds) {
+    const struct {
+        qint64 pages;
+        int expected;
+    } cases[] = {
+        {-1, MinServerPageBuffers},
+        {0, MinServerPageBuffers},
+        {7738, MinServerPageBuffers}, // 100,000 products
+        {12500, 25000},
+        {40000, 80000},
+        {MaxServerPageBuffers / 2 + 1, MaxServerPageBuffers},
+        {qint64{1} << 40, MaxServerPageBuffers},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serverPageBuffersFor(c.pages), c.expected) << c.pages << " pages";
 }
 
 TEST(ConnectionPageCache, AFilesPageSizeIsReadFromItsHeaderPage) {

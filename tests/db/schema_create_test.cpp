@@ -20,8 +20,9 @@ TEST(CatalogueSchemaScripts, ComeInCreationOrderAndSplit) {
         EXPECT_TRUE(ScriptRunner::validate(script.sql, &error)) << error.toStdString();
         EXPECT_FALSE(ScriptRunner::split(script.sql).isEmpty()) << script.name.toStdString();
     }
-    EXPECT_EQ(names, (QStringList{"01_tables.sql", "02_indexes.sql", "functions.sql",
-                                  "03_procedures.sql", "04_data.sql", "05_seats.sql"}));
+    EXPECT_EQ(names,
+              (QStringList{"01_tables.sql", "02_indexes.sql", "functions.sql", "03_procedures.sql",
+                           "04_data.sql", "05_seats.sql", "seat_functions.sql"}));
 }
 
 // The failure message names the cause; the target is left as it was.

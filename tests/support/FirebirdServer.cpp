@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -82,7 +83,24 @@ bool writeRoot(const QString& root, int port, const QString& pluginsConfig) {
     QFile config(root + QStringLiteral("/firebird.conf"));
     if (!system.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
         return false;
-    config.write(system.readAll());
+    // The settings of a library's own root beside its plugins' configuration (UdfAccess)
+    // replace the system's: the server takes a setting's first line.
+    QString settings = QString::fromLatin1(system.readAll());
+    QFile extra(pluginsConfig.isEmpty()
+                    ? QString()
+                    : QFileInfo(pluginsConfig).dir().filePath(QStringLiteral("firebird.conf")));
+    if (extra.open(QIODevice::ReadOnly)) {
+        const QString added = QString::fromLatin1(extra.readAll());
+        for (const QString& line : added.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString key = line.section(u'=', 0, 0).trimmed();
+            settings.replace(QRegularExpression(QStringLiteral("(^|\n)\\s*") +
+                                                QRegularExpression::escape(key) +
+                                                QStringLiteral("\\s*=")),
+                             QStringLiteral("\\1#") + key + QStringLiteral(" ="));
+        }
+        settings += u'\n' + added;
+    }
+    config.write(settings.toLatin1());
     config.write(QStringLiteral("\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n"
                                 "SecurityDatabase = %2\n")
                      .arg(port)

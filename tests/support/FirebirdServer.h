@@ -13,7 +13,8 @@ namespace vendra::test {
 class FirebirdServer {
 public:
     // pluginsConfig: the plugins.conf the server reads (one that lets its UDR plugin load the
-    // build's vendrafn); the system's when empty.
+    // build's vendrafn); the system's when empty. A firebird.conf beside it adds its settings
+    // to the system's (UdfAccess for the build's vendrafn).
     explicit FirebirdServer(const QString& pluginsConfig = {});
     ~FirebirdServer();
     FirebirdServer(const FirebirdServer&) = delete;

@@ -16,10 +16,16 @@ struct ToolRun {
 };
 
 // Runs a program the way the server's administrator does: SYSDBA's password in ISC_PASSWORD.
-inline ToolRun runAsSysdba(const QString& program, const QStringList& args) {
+// `home`, when given, is the program's HOME, with no XDG_CONFIG_HOME.
+inline ToolRun runAsSysdba(const QString& program, const QStringList& args,
+                           const QString& home = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ISC_PASSWORD", FirebirdServer::sysdbaPassword());
+    if (!home.isEmpty()) {
+        environment.insert("HOME", home);
+        environment.remove("XDG_CONFIG_HOME");
+    }
     process.setProcessEnvironment(environment);
     process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(120000));

@@ -287,7 +287,7 @@ TEST_F(Shell, UpdateIsOfferedOnlyToAKnownCustomer) {
     EXPECT_EQ(ui::parts::updateCommand(window)->text(), u("Проверить наличие обновлений..."));
 
     // An emptied code empties the panel and keeps the known number.
-    // The dialog edits the open row; nothing re-reads it.
+    // The dialog re-reads the row in place, which keeps the known number.
     dm->qryCustomer.edit();
     dm->qryCustomer.setValue("CODE", QString());
     dm->qryCustomer.post();

@@ -34,6 +34,17 @@ protected:
     db::Fixed4 storedRate() { return stored("select rate from main_info").toFixed(); }
 };
 
+// Rows that another seat changed after this one read them: the dialog shows them as they are
+// when it opens, and saving leaves the other seat's values of the fields it did not change.
+TEST_F(Reference, OpensWithTheRowsAsTheyAreNow) {
+    exec("update main_info set rate = 42.5");
+    exec("update customer set address = 'New Street 1'");
+    TSpravochka dialog(*dm);
+    EXPECT_EQ(dialog.DBEdit9->text(), "42.5");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("DBEdit11")->text(), "New Street 1");
+    EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromUnits(425000));
+}
+
 TEST_F(Reference, OpensOnThePersonalDataWithTheValuesOfTheSharedRows) {
     TSpravochka dialog(*dm);
     EXPECT_EQ(dialog.windowTitle(), u("Справочники"));

@@ -352,6 +352,7 @@ TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
     ASSERT_EQ(history.grHistory->rowCount(), 1);
     EXPECT_EQ(history.grHistory->item(0, 4)->text(), "77");
     EXPECT_EQ(history.grHistory->item(0, 5)->text(), "03.03.2026 12:30");
+    EXPECT_EQ(history.grHistory->item(0, 6)->text(), "SYSDBA") << "the seat that made it";
     const int repeated = history.repeatCurrent();
     ASSERT_NE(repeated, 0);
     EXPECT_EQ(cart->currentDraft(), repeated);

@@ -1,14 +1,17 @@
 // Seats of an office sharing one catalogue on a Firebird server.
 
 #include "CatalogueSnapshot.h"
+#include "app/ConnectSettings.h"
 #include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/FunctionForm.h"
 #include "db/ImportLock.h"
+#include "db/RequestBook.h"
 #include "db/ServerErrorText.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/ServerPageCache.h"
 #include "db/UpgradeStep.h"
 #include "office_fixture.h"
 #include "support/SysdbaRun.h"
@@ -18,11 +21,19 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <signal.h>
+#include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vendra;
 using update::PackageResult;
 
 namespace {
+
+db::DbValue serverValue(test::OfficeSeat& seat, const QString& sql) {
+    return update::QueryValue(seat.dm->database(), sql);
+}
 
 class Office : public test::Office {
 protected:
@@ -54,11 +65,22 @@ protected:
         EXPECT_TRUE(err.contains(QString::fromUtf8(line))) << err.toStdString();
         return run;
     }
-};
 
-db::DbValue serverValue(test::OfficeSeat& seat, const QString& sql) {
-    return update::QueryValue(seat.dm->database(), sql);
-}
+    // A start of the program as SYSDBA with the shipped upgrade script beside it, which brings
+    // the catalogue up to the newest version.
+    std::unique_ptr<test::OfficeSeat> upgradingSeat() {
+        const QString folder = dir.filePath("upgrader");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const test::ToolRun scrambled = test::runAsSysdba(
+            VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
+        EXPECT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
+        auto upgrader = seat("upgrader");
+        EXPECT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
+        EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
+                  db::NewestBlock(db::upgradeScriptLines()).build);
+        return upgrader;
+    }
+};
 
 // The password that add-seat printed for the seat's configuration; empty when none.
 QString seatPassword(const test::ToolRun& run) {
@@ -481,6 +503,128 @@ TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
               "SEAT1");
 }
 
+// One statement run by isql as a seat user in the seats' role: what the user could do with
+// its own password, without the program.
+test::ToolRun isqlAsSeat(const QString& connection, const QString& user, const QString& password,
+                         const QString& statement) {
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", {"-q", "-bail", "-ch", "UTF8", "-user", user, "-password", password,
+                           "-role", "VENDRA_SEAT", connection});
+    isql.write((statement + ";\ncommit;\n").toUtf8());
+    isql.closeWriteChannel();
+    EXPECT_TRUE(isql.waitForFinished(60000));
+    return {isql.exitStatus() == QProcess::NormalExit ? isql.exitCode() : -1,
+            QString::fromUtf8(isql.readAll()),
+            {}};
+}
+
+// A seat user, through isql with its own password, may change what the windows and the
+// imports change and its own requests; the imports' procedures write the tables that the
+// user may not write itself; every other change is refused and leaves the row as it was.
+TEST_F(Office, ASeatUserThroughIsqlIsRefusedEveryChangeTheWindowsDoNotMake) {
+    auto admin = seat("admin");
+    ASSERT_EQ(admin->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
+              PackageResult::Imported)
+        << shownTexts();
+    std::map<QString, QString> passwords;
+    for (const char* name : {"SEAT1", "SEAT2"}) {
+        const test::ToolRun added = addSeat(name);
+        ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+        passwords[name] = seatPassword(added);
+    }
+    auto as = [&](const char* user, const QString& statement) {
+        return isqlAsSeat(connection, user, passwords[user], statement);
+    };
+    // Each seat makes a request of its own, through the program's statement.
+    for (const char* user : {"SEAT1", "SEAT2"}) {
+        const QString number = QString(user).right(1);
+        ASSERT_EQ(as(user, "insert into requests (id_request, number_request, state) values (" +
+                               number + ", '" + number + "', 0)")
+                      .exitCode,
+                  0);
+        ASSERT_EQ(as(user, "insert into request_lines (id_request, id_product, line_no, quantity, "
+                           "price) values (" +
+                               number + ", 100, 1, 2, 10)")
+                      .exitCode,
+                  0);
+    }
+    EXPECT_EQ(serverValue(*admin, "select list(seat, ',') from (select seat from requests "
+                                  "order by id_request)")
+                  .toString(),
+              "SEAT1,SEAT2");
+
+    const struct {
+        const char* statement;
+        const char* check; // a query the admin runs before and after: the refusal changed nothing
+    } refused[] = {
+        {"delete from products", "select count(*) from products"},
+        {"update products set price_retail = 0, name = 'X'", "select name from products"},
+        {"insert into groups (id_group, id_parent, name) values (99, -1, 'X')",
+         "select count(*) from groups"},
+        {"delete from groups", "select count(*) from groups"},
+        {"update units set name = 'X'", "select list(name) from units"},
+        {"delete from stores", "select count(*) from stores"},
+        {"update main_info set name = 'X'", "select name from main_info"},
+        {"update main_info set program_version = '9'", "select program_version from main_info"},
+        {"update customer set id_customer = 2", "select id_customer from customer"},
+        {"update updater$program_version set vbuild = 99",
+         "select vbuild from updater$program_version"},
+        {"delete from import_lock", "select count(*) from import_lock"},
+        {"update requests set note = 'X' where id_request = 2", "select note from requests "
+                                                                "where id_request = 2"},
+        {"update requests set state = 2 where id_request = 2",
+         "select state from requests where id_request = 2"},
+        {"delete from requests where id_request = 2", "select count(*) from requests"},
+        {"delete from request_lines where id_request = 2", "select count(*) from request_lines"},
+        {"update request_lines set quantity = 9 where id_request = 2",
+         "select quantity from request_lines where id_request = 2"},
+        {"insert into request_lines (id_request, id_product, line_no, quantity, price) "
+         "values (2, 101, 2, 1, 1)",
+         "select count(*) from request_lines"},
+        {"drop table products", "select count(*) from rdb$relations where rdb$relation_name = "
+                                "'PRODUCTS'"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.statement);
+        const db::DbValue before = serverValue(*admin, r.check);
+        const test::ToolRun run = as("SEAT1", r.statement);
+        EXPECT_NE(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("no permission") ||
+                    run.out.contains("belongs to another seat") ||
+                    run.out.contains("unsuccessful metadata update"))
+            << run.out.toStdString();
+        EXPECT_EQ(serverValue(*admin, r.check), before);
+    }
+
+    const struct {
+        const char* statement;
+        const char* check;
+        const char* after;
+    } allowed[] = {
+        {"update main_info set rate = 42.5", "select rate from main_info", "42.5"},
+        {"update customer set name = 'ООО Ромашка'", "select name from customer", "ООО Ромашка"},
+        {"update products set flag_picture = 1", "select flag_picture from products", "1"},
+        {"update requests set note = 'Своя' where id_request = 1",
+         "select note from requests where id_request = 1", "Своя"},
+        {"update request_lines set quantity = 3 where id_request = 1",
+         "select quantity from request_lines where id_request = 1", "3"},
+        // The import's procedure writes the groups that the user may not write itself.
+        {"execute procedure sp_import_group_1 ('', '77', '-1', 'Новая')",
+         "select name from groups where id_group = 77", "Новая"},
+        // The library's functions in their default form, external functions.
+        {"select deleteallsigns('(044) 123-45-67') from rdb$database",
+         "select deleteallsigns('(044) 123-45-67') from rdb$database", "0441234567"},
+        {"delete from requests where id_request = 1", "select count(*) from requests", "1"},
+    };
+    for (const auto& a : allowed) {
+        SCOPED_TRACE(a.statement);
+        const test::ToolRun run = as("SEAT1", a.statement);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_EQ(serverValue(*admin, a.check).toString(), QString::fromUtf8(a.after));
+    }
+}
+
 // Where the catalogue declares vendrafn's functions as UDR routines (vendra-admin set-functions
 // udr), a seat user calls them: routines, unlike external functions, need a grant. A seat
 // added before the switch and one added after alike.
@@ -545,18 +689,244 @@ TEST_F(Office, TheUpgradeGrantsTheRoutinesOfAnEarlierSwitchToTheSeats) {
     EXPECT_THROW(serverValue(*seat("before", "SEAT1", seatPassword(added), "VENDRA_SEAT"), call),
                  db::FbError);
 
-    const QString folder = dir.filePath("upgrader");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const test::ToolRun scrambled = test::runAsSysdba(
-        VENDRA_ADMIN_PROGRAM, {"scramble-script", VENDRA_UPGRADE_SCRIPT, folder + "/upd.def"});
-    ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
-    auto upgrader = seat("upgrader");
-    ASSERT_TRUE(upgrader->dm->sharedDatasetsOpen()) << shownTexts();
-    EXPECT_EQ(serverValue(*upgrader, "select vbuild from updater$program_version").toInt(),
-              db::NewestBlock(db::upgradeScriptLines()).build);
+    std::unique_ptr<test::OfficeSeat> upgrader;
+    ASSERT_NO_FATAL_FAILURE(upgrader = upgradingSeat());
 
     auto after = seat("after", "SEAT1", seatPassword(added), "VENDRA_SEAT");
     EXPECT_EQ(serverValue(*after, call).toString(), "0441234567");
+}
+
+// The page buffers that a catalogue's header names, read through an attachment of its own.
+int headerBuffers(const QString& connection) {
+    db::Connection reader;
+    db::ConnectParams params;
+    params.database = connection;
+    params.password = test::FirebirdServer::sysdbaPassword();
+    reader.attach(params);
+    return reader.pageCache().headerBuffers;
+}
+
+// A catalogue of an earlier version, whose role could write every catalogue table and whose
+// requests had no seat: the upgrade at the program's start (as SYSDBA on the server) leaves
+// the seats what the windows do, makes the requests before the upgrader's, and writes the
+// page buffers sized to the catalogue into its header.
+TEST_F(Office, TheUpgradeNarrowsTheSeatsRightsAndSizesTheServersCache) {
+    {
+        auto admin = seat("admin");
+        db::CatalogueDb& database = admin->dm->database();
+        for (const char* older :
+             {"grant insert, update, delete on products to role vendra_seat",
+              "grant update on main_info to role vendra_seat", "drop trigger request_lines_seat",
+              "drop trigger requests_seat", "alter table requests drop seat",
+              "drop exception e_other_seats_request",
+              "insert into requests (id_request, number_request, state) values (1, '1', 0)",
+              "update updater$program_version set vbuild = 14"})
+            database.execute(older);
+    }
+    ASSERT_EQ(headerBuffers(connection), 0);
+    const test::ToolRun added = addSeat("seat1");
+    ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+    const QString password = seatPassword(added);
+    ASSERT_EQ(isqlAsSeat(connection, "SEAT1", password, "update main_info set name = 'X'").exitCode,
+              0)
+        << "the older role may write the supplier's row";
+
+    std::unique_ptr<test::OfficeSeat> upgrader;
+    ASSERT_NO_FATAL_FAILURE(upgrader = upgradingSeat());
+    EXPECT_EQ(serverValue(*upgrader, "select seat from requests").toString(), "SYSDBA");
+    const qint64 pages = serverValue(*upgrader, "select mon$pages from mon$database").toInt64();
+    upgrader.reset(); // the server reads the header anew once nobody holds the catalogue
+    EXPECT_EQ(headerBuffers(connection), db::serverPageBuffersFor(pages));
+
+    for (const char* refused :
+         {"update main_info set name = 'X'", "delete from products", "delete from requests"}) {
+        SCOPED_TRACE(refused);
+        const test::ToolRun run = isqlAsSeat(connection, "SEAT1", password, refused);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.out.contains("no permission") ||
+                    run.out.contains("belongs to another seat"))
+            << run.out.toStdString();
+    }
+    EXPECT_EQ(isqlAsSeat(connection, "SEAT1", password, "update main_info set rate = 41").exitCode,
+              0);
+}
+
+// vendra-admin writes the page buffers of a catalogue on a server into its header: create-db
+// sizes a new one, set-buffers sizes an existing one to its pages or writes the count given;
+// a count out of bounds and a local file are refused and leave the header as it was.
+TEST_F(Office, TheAdminToolWritesTheServersCacheIntoTheCataloguesHeader) {
+    const QString created = server.connectionTo(dir.filePath("new.fdb"));
+    const test::ToolRun create = test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"create-db", created});
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+    EXPECT_EQ(headerBuffers(created), db::MinServerPageBuffers);
+
+    const QString local = dir.filePath("local.fdb");
+    ASSERT_EQ(test::runAsSysdba(VENDRA_ADMIN_PROGRAM, {"create-db", local}).exitCode, 0);
+    const struct {
+        QStringList args;
+        int exitCode;
+        int header; // what the catalogue's header names after the command
+    } cases[] = {
+        {{"set-buffers", connection, "30000"}, 0, 30000},
+        {{"set-buffers", connection, "100"}, 64, 30000},
+        {{"set-buffers", connection, "many"}, 64, 30000},
+        {{"set-buffers", connection, "999999"}, 64, 30000},
+        {{"set-buffers", connection}, 0, db::MinServerPageBuffers},
+        {{"set-buffers", local}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const test::ToolRun run = test::runAsSysdba(VENDRA_ADMIN_PROGRAM, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (c.args[1] == local) {
+            db::Connection reader;
+            db::ConnectParams params;
+            params.database = local;
+            reader.attach(params);
+            EXPECT_EQ(reader.pageCache().headerBuffers, c.header);
+        } else {
+            EXPECT_EQ(headerBuffers(connection), c.header);
+        }
+    }
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+// What a seat's configuration file names, as the program reads it.
+app::ConnectSettings seatSettings(const QString& path) {
+    app::IniFile ini(path);
+    return app::ReadConnectSettings(ini);
+}
+
+// Whether `user` with `password` may read the catalogue at `connection` in the seats' role.
+bool seatReads(const QString& connection, const QString& user, const QString& password) {
+    return isqlAsSeat(connection, user, password, "select count(*) from products").exitCode == 0;
+}
+
+// vendra-admin writes a seat's connection into the named Linux user's own configuration file
+// (its owner's only) instead of printing the password; the same user gets seats in two
+// catalogues; reset-seat gives it a new password and remove-seat takes it out of a catalogue
+// or off the server. A name that is no user of the machine is refused before anything is made.
+TEST_F(Office, TheAdminToolSetsSeatsUpInTheirOwnFilesAndTakesThemAway) {
+    const QString second = server.connectionTo(dir.filePath("second.fdb"));
+    test::copyCatalogueTemplate(dir.filePath("second.fdb"));
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString me = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString file = home + "/.config/vendra/vendra.ini";
+    auto admin = [&](const QStringList& args) {
+        return test::runAsSysdba(VENDRA_ADMIN_PROGRAM, args, home);
+    };
+
+    const test::ToolRun unknown = admin({"add-seat", connection, "seat2", "no_such_user_here"});
+    EXPECT_EQ(unknown.exitCode, 64);
+    EXPECT_TRUE(unknown.err.contains("no user of this machine")) << unknown.err.toStdString();
+    EXPECT_EQ(admin({"reset-seat", connection, "seat2"}).exitCode, 2) << "no such seat user";
+    // An account whose configuration folder cannot be written (nobody's home does not exist):
+    // the file is written with the account's own rights, fails, and the user goes again.
+    const test::ToolRun unwritable = admin({"add-seat", connection, "seat3", "nobody"});
+    EXPECT_EQ(unwritable.exitCode, 1) << unwritable.out.toStdString();
+    EXPECT_EQ(admin({"reset-seat", connection, "seat3"}).exitCode, 2) << "the user stayed";
+
+    const test::ToolRun added = admin({"add-seat", connection, "seat1", me});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_FALSE(added.out.contains("SQLPassword")) << added.out.toStdString();
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(QFileInfo(file).ownerId(), ::geteuid());
+    EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), 0700);
+    const app::ConnectSettings settings = seatSettings(file);
+    EXPECT_EQ(settings.dataBase, connection);
+    EXPECT_EQ(settings.userName, "SEAT1");
+    EXPECT_EQ(settings.roleName, "VENDRA_SEAT");
+    const QString password = settings.password;
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().contains(password.toLatin1())) << "in protected form only";
+    {
+        auto s = seat("seat1", settings.userName, password, settings.roleName);
+        EXPECT_TRUE(s->dm->sharedDatasetsOpen()) << shownTexts();
+    }
+
+    // A seat in a second catalogue for the same user: its password stays.
+    EXPECT_FALSE(seatReads(second, "SEAT1", password));
+    const test::ToolRun again = admin({"add-seat", second, "seat1"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(seatReads(second, "SEAT1", password));
+    EXPECT_TRUE(seatReads(connection, "SEAT1", password));
+
+    const test::ToolRun reset = admin({"reset-seat", connection, "seat1", me});
+    ASSERT_EQ(reset.exitCode, 0) << reset.err.toStdString();
+    const QString renewed = seatSettings(file).password;
+    EXPECT_NE(renewed, password);
+    EXPECT_FALSE(seatReads(connection, "SEAT1", password));
+    EXPECT_TRUE(seatReads(connection, "SEAT1", renewed));
+
+    // Out of the second catalogue only, then off the server.
+    ASSERT_EQ(admin({"remove-seat", second, "seat1", "--keep-user"}).exitCode, 0);
+    EXPECT_FALSE(seatReads(second, "SEAT1", renewed));
+    EXPECT_TRUE(seatReads(connection, "SEAT1", renewed));
+    ASSERT_EQ(admin({"remove-seat", connection, "seat1"}).exitCode, 0);
+    EXPECT_FALSE(seatReads(connection, "SEAT1", renewed));
+    EXPECT_EQ(admin({"remove-seat", connection, "seat1"}).exitCode, 2);
+}
+
+// A draft is its seat's: another seat neither lists it nor changes it; a sent request is in
+// every seat's history, with the seat that made it.
+TEST_F(Office, ADraftIsItsSeatsAndASentRequestEverySeatsWithItsName) {
+    auto admin = seat("admin");
+    ASSERT_EQ(admin->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
+              PackageResult::Imported)
+        << shownTexts();
+    std::vector<std::unique_ptr<test::OfficeSeat>> seats;
+    std::vector<db::RequestBook> books;
+    for (const char* name : {"seat1", "seat2"}) {
+        const test::ToolRun added = addSeat(name);
+        ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+        seats.push_back(seat(name, QString(name).toUpper(), seatPassword(added), "VENDRA_SEAT"));
+        ASSERT_TRUE(seats.back()->dm->sharedDatasetsOpen()) << shownTexts();
+    }
+    for (auto& s : seats)
+        books.emplace_back(s->dm->database(), [dm = s->dm.get()] { return dm->priceSettings(); });
+    db::RequestBook& first = books[0];
+    db::RequestBook& second = books[1];
+
+    const int draft = first.createDraft(QDate(2026, 3, 2));
+    first.addProduct(draft, 100);
+    EXPECT_EQ(first.newestDraft(), draft);
+    EXPECT_EQ(second.newestDraft(), std::nullopt) << "another seat's draft";
+    EXPECT_TRUE(second.requests(false).empty());
+    const int own = second.createDraft(QDate(2026, 3, 2));
+    EXPECT_EQ(second.newestDraft(), own);
+    EXPECT_EQ(first.newestDraft(), draft);
+
+    const std::function<void()> changes[] = {
+        [&] { second.addProduct(draft, 100); },
+        [&] { second.setNote(draft, "чужая"); },
+        [&] { second.markToSend(draft); },
+        [&] { second.deleteDraft(draft); },
+    };
+    for (const auto& change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "another seat changed the draft";
+        } catch (const db::FbError& e) {
+            EXPECT_TRUE(e.text().contains("belongs to another seat")) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(first.quantities(draft).at(100).units, 10000);
+    EXPECT_EQ(first.header(draft).state, db::RequestState::Draft);
+
+    first.markSent(draft, "R-1", QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
+    for (db::RequestBook* book : {&first, &second}) {
+        const std::vector<db::RequestHeader> sent = book->requests(true);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, draft);
+        EXPECT_EQ(sent[0].seat, "SEAT1");
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Connection.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -23,6 +25,10 @@ QList<AdminCommand>& adminCommands();
 struct AdminCommandRegistrar {
     explicit AdminCommandRegistrar(AdminCommand command);
 };
+
+// The connection of a command to a catalogue: as SYSDBA, or as the user in ISC_USER, with the
+// password in ISC_PASSWORD, as Firebird's own tools connect.
+db::ConnectParams adminConnection(const QString& database);
 
 QTextStream& out();
 QTextStream& err();

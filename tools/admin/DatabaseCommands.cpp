@@ -3,6 +3,8 @@
 #include "AdminCommand.h"
 #include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
+#include "db/PageCache.h"
+#include "db/ServerPageCache.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
@@ -14,6 +16,37 @@ int createDb(const QStringList& args) {
         return UsageError;
     db::createNewestCatalogueDatabase(args[0]);
     out() << "Created the catalogue database " << args[0] << "\n";
+    db::CatalogueDb database;
+    database.attach(adminConnection(args[0]));
+    if (const int buffers = db::setServerPageBuffers(database); buffers > 0)
+        out() << "The server's cache of the catalogue: " << buffers << " page buffers\n";
+    return Success;
+}
+
+// set-buffers CONNECTION [COUNT]: the page buffers of a catalogue on a server, in its header.
+int setBuffers(const QStringList& args) {
+    if (args.size() != 1 && args.size() != 2)
+        return UsageError;
+    int count = 0;
+    if (args.size() == 2) {
+        bool ok = false;
+        count = args[1].toInt(&ok);
+        if (!ok || count < db::MinPageBuffers || count > db::MaxServerPageBuffers) {
+            err() << "vendra-admin set-buffers: \"" << args[1] << "\" is no page count from "
+                  << db::MinPageBuffers << " to " << db::MaxServerPageBuffers << "\n";
+            return UsageError;
+        }
+    }
+    db::CatalogueDb database;
+    database.attach(adminConnection(args[0]));
+    const int buffers = db::setServerPageBuffers(database, count);
+    if (buffers == 0) {
+        err() << "vendra-admin set-buffers: " << args[0]
+              << " is a local file; the program sizes its cache itself\n";
+        return Refused;
+    }
+    out() << "The server's cache of the catalogue: " << buffers
+          << " page buffers, from the server's next opening of the database\n";
     return Success;
 }
 
@@ -27,9 +60,7 @@ int showDb(const QStringList& args) {
     if (args.size() != 1)
         return UsageError;
     db::CatalogueDb database;
-    db::ConnectParams params;
-    params.database = args[0];
-    database.attach(params);
+    database.attach(adminConnection(args[0]));
     db::Transaction& read = database.readTransaction();
     out() << "Catalogue database " << args[0] << "\n"
           << "  schema version  "
@@ -70,9 +101,7 @@ int setRate(const QStringList& args) {
         return UsageError;
     }
     db::CatalogueDb database;
-    db::ConnectParams params;
-    params.database = args[0];
-    database.attach(params);
+    database.attach(adminConnection(args[0]));
     database.write([&](db::WriteWork& work) {
         db::Statement update(work.transaction(), "update main_info set rate = ?");
         update.setParam(0, *rate);
@@ -83,7 +112,15 @@ int setRate(const QStringList& args) {
 }
 
 const AdminCommandRegistrar create{
-    {"create-db", "PATH", "create an empty catalogue database (embedded engine)", createDb}};
+    {"create-db", "PATH",
+     "create an empty catalogue database (a file, or host:path on a server, which gets its page "
+     "buffers in the header)",
+     createDb}};
+const AdminCommandRegistrar buffers{
+    {"set-buffers", "CONNECTION [COUNT]",
+     "write the page buffers of a catalogue on a server into its header (sized to it without "
+     "COUNT)",
+     setBuffers}};
 const AdminCommandRegistrar rate{
     {"set-rate", "CONNECTION RATE", "set the exchange rate (local currency per euro)", setRate}};
 const AdminCommandRegistrar show{

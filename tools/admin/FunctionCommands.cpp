@@ -16,9 +16,7 @@ int setFunctions(const QStringList& args) {
         return UsageError;
     }
     db::CatalogueDb database;
-    db::ConnectParams params;
-    params.database = args[0];
-    database.attach(params);
+    database.attach(adminConnection(args[0]));
     db::switchFunctionForm(database, form == QLatin1String("udr") ? db::FunctionForm::Udr
                                                                   : db::FunctionForm::Udf);
     out() << "The functions of vendrafn are declared as " << form.toUpper() << "\n";

@@ -70,6 +70,14 @@ QFormLayout* pageForm(QWidget* page) {
 } // namespace
 
 TSpravochka::TSpravochka(app::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+    // Another seat may have changed the rows since they were read: the dialog shows and
+    // saves them as they are now, once the seat was told what another seat overwrote of its
+    // own writes. The supplier's row is read anew with the rate and dates it gives the
+    // program; the customer's row in place, so that the customer number the program knows
+    // stays known when the row has none.
+    dm.qryMainInfo.tellOverwrittenWrites();
+    dm.qryMainInfo.reopen();
+    dm.qryCustomer.refreshCurrent();
     setObjectName("Spravochka");
     setWindowTitle(u("Справочники"));
     PageControl1 = new QTabWidget;

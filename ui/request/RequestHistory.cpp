@@ -24,11 +24,11 @@ RequestHistory::RequestHistory(RequestCart& cart, QWidget* parent) : QDialog(par
     setObjectName(QStringLiteral("fRequestHistory"));
     setWindowTitle(text("История заявок"));
     resize(760, 420);
-    grHistory = new QTableWidget(0, 6, this);
+    grHistory = new QTableWidget(0, 7, this);
     grHistory->setObjectName(QStringLiteral("grHistory"));
     grHistory->setHorizontalHeaderLabels({text("Номер"), text("Дата"), text("Сумма"),
                                           text("Сумма, евро"), text("Квитанция"),
-                                          text("Отправлена")});
+                                          text("Отправлена"), text("Рабочее место")});
     grHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
     grHistory->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -69,8 +69,9 @@ void RequestHistory::fill() {
                                  db::formatFixed(h.total, Money),
                                  db::formatFixed(h.totalEuro, Money),
                                  h.receipt,
-                                 h.sentAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))};
-        for (int c = 0; c < 6; ++c) {
+                                 h.sentAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                                 h.seat};
+        for (int c = 0; c < static_cast<int>(std::size(cells)); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, h.id);
             if (c == 2 || c == 3)
