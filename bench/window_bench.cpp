@@ -13,8 +13,8 @@
 #include "BenchWindow.h"
 #include "db/Prices.h"
 #include "db/Statement.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -139,7 +139,7 @@ void slowPaths(int argc, char** argv) {
 
     // 1. The top level in the order of each column with a title button.
     auto showTopOrderedBy = [&](const QString& column) {
-        list.ProductsOrderBy = column;
+        list.presenter().setOrderBy(column);
         list.DBTree1Change(&w.window, top);
     };
     for (const char* column : {"SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER"}) {
@@ -284,8 +284,7 @@ void firstRowsPainted(int products) {
     auto showTop = [&] {
         w.DBTree1->setCurrentIndex(top);
         auto& catalogue = *w.findChild<ui::Catalogue*>();
-        catalogue.list.ProductsOrderBy = QStringLiteral("name");
-        catalogue.list.SearchCondition.reset();
+        catalogue.list.presenter().setOrderBy(QStringLiteral("name"));
         catalogue.list.DBTree1Change(w.DBTree1, top);
     };
 

@@ -1,8 +1,8 @@
 #include "ui/catalogue/DetailPanes.h"
 
-#include "ui/shell/DesignScale.h"
-#include "ui/grid/GridHabits.h"
 #include "db/DisplayFormat.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/shell/DesignScale.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -62,7 +62,8 @@ DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductL
     listStopped_.setSingleShot(true);
     listStopped_.setInterval(300);
     connect(&listStopped_, &QTimer::timeout, this, &DetailPanes::Page2Change);
-    connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, [this] { listStopped_.start(); });
+    connect(&list_.presenter(), &ProductListPresenter::currentChanged, &listStopped_,
+            qOverload<>(&QTimer::start));
 
     w_.Timer1->setSingleShot(true);
     w_.Timer1->setInterval(300);
@@ -326,15 +327,7 @@ void DetailPanes::UpdatePriceCaptions() {
 }
 
 void DetailPanes::reopenProductsKeepingCurrent() {
-    if (!dm_.qryProducts.isOpen())
-        return;
-    const bool hasRow = dm_.qryProducts.recNo() >= 0;
-    const db::DbValue id =
-        hasRow ? dm_.qryProducts.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
-    BusyCursor busy;
-    dm_.qryProducts.reopen();
-    if (hasRow)
-        dm_.qryProducts.locate(QStringLiteral("ID_PRODUCT"), id);
+    list_.presenter().reopenKeepingCurrent();
 }
 
 void DetailPanes::discountSwitched() {

@@ -1,11 +1,11 @@
 #include "ui/grid/DatasetTableModel.h"
 
-#include "ui/shell/DesignScale.h"
-#include "ui/grid/GridHabits.h"
-#include "ui/grid/RowMarkerHeader.h"
+#include "common/UserMessages.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
-#include "common/UserMessages.h"
+#include "ui/grid/GridHabits.h"
+#include "ui/grid/RowMarkerHeader.h"
+#include "ui/shell/DesignScale.h"
 
 #include <QAction>
 #include <QFont>
@@ -13,10 +13,12 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
+#include <limits>
 
 namespace vendra::ui {
 
@@ -143,15 +145,71 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
         if (d.recNo() >= 0)
             emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-        if (!view_ || syncing_ || d.recNo() < 0)
-            return;
-        const QModelIndex current = view_->currentIndex();
-        if (current.isValid() && current.row() == d.recNo())
-            return;
-        syncing_ = true;
-        view_->setCurrentIndex(index(d.recNo(), current.isValid() ? current.column() : 0));
-        syncing_ = false;
+        showCurrentRow();
     });
+}
+
+void DatasetTableModel::showCurrentRow() {
+    const int row = dataset_.recNo();
+    if (!view_ || row < 0 || row >= shownRows_)
+        return;
+    QItemSelectionModel* selection = view_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.row() != row) {
+        selection->setCurrentIndex(index(row, current.isValid() ? current.column() : 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+    highlightCurrentRow(false);
+}
+
+void DatasetTableModel::highlightCurrentRow(bool keepOthers) {
+    const int row = dataset_.recNo();
+    if (!view_ || row < 0)
+        return;
+    // Only the row the view has moved to (the dataset follows it at once); a click selects
+    // by its own rule (Ctrl adds a row, Shift a range) once it is done.
+    QItemSelectionModel* selection = view_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.row() != row || pointerSelecting_ || selection->isRowSelected(row))
+        return;
+    selection->select(
+        current, (keepOthers ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                     QItemSelectionModel::Rows);
+}
+
+void DatasetTableModel::goToLastRow() {
+    // The rest of the list in one read, not a batch per key press.
+    readTelling([this] {
+        BusyCursor busy;
+        dataset_.fetchMore(std::numeric_limits<int>::max());
+    });
+    if (shownRows_ > 0)
+        dataset_.moveTo(shownRows_ - 1);
+}
+
+bool DatasetTableModel::eventFilter(QObject* watched, QEvent* event) {
+    if (!view_)
+        return false;
+    if (watched == view_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            pointerSelecting_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease && pointerSelecting_) {
+            pointerSelecting_ = false;
+            highlightCurrentRow(true);
+        }
+        return false;
+    }
+    if (watched == view_.data() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End &&
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
+            goToLastRow();
+            return true;
+        }
+    }
+    return false;
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const {
@@ -381,13 +439,9 @@ void DatasetTableModel::sortLoadedRows() {
     BusyCursor busy;
     if (!order.empty())
         dataset_.fetchAll();
-    beginResetModel();
-    syncing_ = true;
     dataset_.sortRows(order);
-    syncing_ = false;
+    beginResetModel();
     endResetModel();
-    if (view_ && dataset_.recNo() >= 0)
-        view_->setCurrentIndex(index(dataset_.recNo(), 0));
 }
 
 void DatasetTableModel::resetRows() {
@@ -435,21 +489,17 @@ void DatasetTableModel::attach(QTableView& view) {
         view.selectAll();
     });
     view.addAction(selectAll);
+    // A move in the view asks the dataset to move; where the dataset stays (a post that
+    // failed) the view goes back to it.
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (syncing_ || !current.isValid() || current.row() == dataset_.recNo())
-                    return;
-                syncing_ = true;
-                dataset_.moveTo(current.row());
-                syncing_ = false;
+                if (current.isValid() && current.row() != dataset_.recNo())
+                    dataset_.moveTo(current.row());
+                showCurrentRow();
             });
-    connect(this, &QAbstractItemModel::modelReset, &view, [this] {
-        if (view_ && dataset_.recNo() >= 0) {
-            syncing_ = true;
-            view_->setCurrentIndex(index(dataset_.recNo(), 0));
-            syncing_ = false;
-        }
-    });
+    connect(this, &QAbstractItemModel::modelReset, &view, [this] { showCurrentRow(); });
+    view.installEventFilter(this);
+    view.viewport()->installEventFilter(this);
 }
 
 } // namespace vendra::ui
