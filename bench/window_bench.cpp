@@ -64,7 +64,11 @@ public:
         grid.viewport()->installEventFilter(this);
         connect(&list, &db::Dataset::afterOpen, this, [this] { opened_ = true; });
     }
-    void arm() { opened_ = rowsPainted_ = shown_ = false; }
+    // `ready`: what the painted grid must show; without it, rows of a list opened since.
+    void arm(std::function<bool()> ready = {}) {
+        opened_ = rowsPainted_ = shown_ = false;
+        ready_ = std::move(ready);
+    }
     // Seconds from `start` to the end of the frame.
     double wait(std::chrono::steady_clock::time_point start) {
         while (!shown_)
@@ -76,8 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (shown_)
             return false;
-        if (watched == grid_.viewport() && event->type() == QEvent::Paint && opened_ &&
-            grid_.model()->rowCount() > 0) {
+        if (watched == grid_.viewport() && event->type() == QEvent::Paint &&
+            (ready_ ? ready_() : opened_) && grid_.model()->rowCount() > 0) {
             rowsPainted_ = true;
             if (!inFrame_)
                 finishAfter(watched, event); // painted outside the window's paint (repaint())
@@ -106,6 +110,7 @@ private:
 
     QWidget& window_;
     QTableView& grid_;
+    std::function<bool()> ready_;
     bool opened_ = false;
     bool rowsPainted_ = false;
     bool inFrame_ = false;
@@ -345,6 +350,42 @@ void firstRowsPainted(int products) {
     std::printf("resident memory after the search: +%.1f MB (VmRSS; target under 20 MB on "
                 "1,000,000 products)\n",
                 (after - before) / 1024.0);
+
+    // 4. Ctrl+End in the largest group, its first batch read: from the key press to the frame
+    // that paints its last row current, against a plain fetch of all of the group's rows.
+    const QModelIndex group = groups->indexOfGroup(1);
+    auto showGroup = [&] {
+        w.DBTree1->setCurrentIndex(group);
+        w.findChild<ui::Catalogue*>()->list.DBTree1Change(w.DBTree1, group);
+        w.grProduct->setFocus();
+        settle();
+    };
+    showGroup();
+    const int groupRows = static_cast<int>(
+        db::countProducts(dm.database().readTransaction(), dm.productsQuery(), products));
+    const QString groupSql = list.selectSql();
+    auto atLastRow = [&] {
+        return !list.canFetchMore() && list.recNo() == list.recordCount() - 1 &&
+               w.grProduct->currentIndex().row() == list.recNo();
+    };
+    std::vector<double> endTimes, fetchTimes;
+    for (int round = 0; round < Rounds; ++round) {
+        showGroup();
+        fetchTimes.push_back(seconds([&] {
+            bench::fetchEveryValue(dm.database().readTransaction(), groupSql, "ID_GROUP", "1",
+                                   groupRows);
+        }));
+        showGroup();
+        painted.arm(atLastRow);
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(w.grProduct, Qt::Key_End, Qt::ControlModifier);
+        endTimes.push_back(painted.wait(start));
+    }
+    const QString what = QStringLiteral("Ctrl+End in a group of %1 products").arg(groupRows);
+    bench::report(qPrintable(what), bench::median(endTimes), bench::median(fetchTimes),
+                  products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
+    std::printf("  last row %d current after one press: %s\n", list.recNo() + 1,
+                atLastRow() ? "yes" : "no");
 }
 
 } // namespace

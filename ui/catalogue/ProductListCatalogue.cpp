@@ -1,9 +1,9 @@
 #include "ui/catalogue/ProductListCatalogue.h"
 
 #include "ui/catalogue/ChangesFilter.h"
-#include "ui/dialogs/WaitWindow.h"
-#include "ui/request/RequestCommands.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/request/RequestCommands.h"
+#include "ui/dialogs/WaitWindow.h"
 
 #include <QToolButton>
 

@@ -65,6 +65,7 @@ void ProductListPresenter::showChanges(const QDate& priceDate) {
 bool ProductListPresenter::showCode(const QString& code) {
     db::ProductQuery query;
     query.namePrefix = code.left(4);
+    BusyCursor busy;
     open(query);
     return dm_.qryProducts.locate(QStringLiteral("NAME"), code);
 }
