@@ -112,6 +112,14 @@ TEST_F(CurrentProduct, EveryMoveHighlightsTheCurrentProduct) {
              click(6);
          },
          "K07"},
+        {"Ctrl+Home after a press whose release went to a menu",
+         [this] {
+             const QModelIndex cell = catalogue->list.products().index(3, 0);
+             QTest::mousePress(grProduct.viewport(), Qt::RightButton, {},
+                               grProduct.visualRect(cell).center());
+             key(Qt::Key_Home, Qt::ControlModifier);
+         },
+         "K01"},
         {"the whole-catalogue search",
          [this] {
              key(Qt::Key_Down, Qt::ControlModifier);

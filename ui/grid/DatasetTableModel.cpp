@@ -192,16 +192,25 @@ bool DatasetTableModel::eventFilter(QObject* watched, QEvent* event) {
     if (!view_)
         return false;
     if (watched == view_->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonDblClick)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
             pointerSelecting_ = true;
-        else if (event->type() == QEvent::MouseButtonRelease && pointerSelecting_) {
-            pointerSelecting_ = false;
-            highlightCurrentRow(true);
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu: // the menu takes the release
+            if (pointerSelecting_) {
+                pointerSelecting_ = false;
+                highlightCurrentRow(true);
+            }
+            break;
+        default:
+            break;
         }
         return false;
     }
     if (watched == view_.data() && event->type() == QEvent::KeyPress) {
+        pointerSelecting_ = false; // a release that went elsewhere (a menu, a dialog)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_End &&
             !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
