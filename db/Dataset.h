@@ -103,9 +103,20 @@ public:
     int batchSize() const { return batch_; }
 
     void open();
+    // Opens at the end of the select: `total` rows (its count), of which the last batch is
+    // read by `reversedSql` (the select in the opposite order, the same parameters) and the
+    // last one is current. The rows before them are read from the end as far as they are
+    // needed (a move, a value, fetchAll()); canFetchMore() is false, every row has its place.
+    // A close or an opening ends it.
+    void openAtEnd(const QString& reversedSql, int total);
     void close();
     void reopen();
     bool isOpen() const { return open_; }
+    // How many rows before the last ones read are not read yet (openAtEnd); 0 otherwise.
+    int unreadRows() const { return unreadBefore_; }
+    // Reads from the end until the row is read (openAtEnd); a cursor that gives fewer rows
+    // than counted leaves the list shorter (rowsFetched with no rows tells it).
+    void readBackTo(int row);
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& field(int index) const { return fields_.at(index); }
@@ -114,7 +125,7 @@ public:
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
     // Whether the select has rows not read yet.
-    bool canFetchMore() const { return open_ && fetching_; }
+    bool canFetchMore() const { return open_ && fetching_ && !atEnd_; }
     // Reads the next batch (or `rows` rows); returns how many were read.
     int fetchMore(int rows = 0);
     // Reads every row left: for what needs the whole result (an export, a whole-list copy).
@@ -179,6 +190,10 @@ private:
     // transaction ended); returns how many.
     int readRows(int wanted);
     void resumeCursor();
+    // The cursor that reads on: the select's, or at the end the reversed one's.
+    Statement& cursor() const { return atEnd_ ? *reversed_ : *select_; }
+    // A cursor at the end that gave fewer rows than counted: the places left go.
+    void dropUnreadRows();
     // Field-named parameters come from newRow, "OLD_" ones from oldRow; the rest from
     // setParam() or the master's current row.
     void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
@@ -201,6 +216,9 @@ private:
     QString selectSql_, refreshSql_;
     ChangedColumnsUpdate update_;
     std::unique_ptr<Statement> select_;
+    std::unique_ptr<Statement> reversed_; // openAtEnd's
+    bool atEnd_ = false;                  // opened at the end: rows read backwards
+    int unreadBefore_ = 0;                // rows 0 .. unreadBefore_ - 1 not read yet
     std::vector<std::pair<QString, DbValue>> params_;
     Dataset* master_ = nullptr;
     QMetaObject::Connection masterLink_;

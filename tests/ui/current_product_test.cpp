@@ -168,9 +168,16 @@ TEST_F(CurrentProduct, EveryMoveHighlightsTheCurrentProduct) {
     }
 }
 
-// End and Ctrl+End reach the last product of a list longer than a batch in one press, and
-// the rows between are all there, in order.
+// End and Ctrl+End reach the last product of a list longer than a batch in one press: the
+// list is counted and its last batch read from the end; the rows before it are read back as
+// a move needs them, and Ctrl+Home reads the start anew. Every row comes in its place.
 TEST_F(CurrentProduct, EndReachesTheLastRowInOnePress) {
+    auto expectWholeList = [this] {
+        const QStringList shown = names();
+        ASSERT_EQ(shown.size(), 45);
+        for (int i = 0; i < 45; ++i)
+            EXPECT_EQ(shown[i], QStringLiteral("K%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    };
     for (const Qt::KeyboardModifiers modifiers :
          {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         SCOPED_TRACE(modifiers == Qt::ControlModifier ? "Ctrl+End" : "End");
@@ -178,15 +185,38 @@ TEST_F(CurrentProduct, EndReachesTheLastRowInOnePress) {
         ASSERT_TRUE(dm->qryProducts.canFetchMore());
         ASSERT_EQ(dm->qryProducts.recordCount(), 10);
         key(Qt::Key_End, modifiers);
-        EXPECT_FALSE(dm->qryProducts.canFetchMore());
         EXPECT_EQ(catalogue->list.products().rowCount(), 45);
         EXPECT_EQ(dm->qryProducts.recNo(), 44);
-        const QStringList shown = names();
-        ASSERT_EQ(shown.size(), 45);
-        for (int i = 0; i < 45; ++i)
-            EXPECT_EQ(shown[i], QStringLiteral("K%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(dm->qryProducts.unreadRows(), 35); // only the last batch was read
+        expectOneCurrentProduct("K45");
+        for (int i = 0; i < 11; ++i)
+            key(Qt::Key_Up);
+        expectOneCurrentProduct("K34");
+        EXPECT_EQ(dm->qryProducts.unreadRows(), 25);
+        key(Qt::Key_Home, Qt::ControlModifier);
+        expectOneCurrentProduct("K01");
+        EXPECT_EQ(dm->qryProducts.unreadRows(), 0);
+        EXPECT_EQ(dm->qryProducts.recordCount(), 10);
+        key(Qt::Key_End, modifiers);
+        expectOneCurrentProduct("K45");
+        expectWholeList();
+        EXPECT_EQ(dm->qryProducts.unreadRows(), 0);
         expectOneCurrentProduct("K45");
     }
+}
+
+// A list in no order ends where its rows end: End reads the rest at once.
+TEST_F(CurrentProduct, EndReadsTheRestOfAListInNoOrder) {
+    showBody();
+    presenter().setOrderBy({});
+    catalogue->list.DBTree1Change(&DBTree1, DBTree1.currentIndex());
+    ASSERT_TRUE(dm->qryProducts.canFetchMore());
+    key(Qt::Key_End);
+    EXPECT_FALSE(dm->qryProducts.canFetchMore());
+    EXPECT_EQ(dm->qryProducts.recordCount(), 45);
+    EXPECT_EQ(dm->qryProducts.recNo(), 44);
+    EXPECT_EQ(grProduct.currentIndex().row(), 44);
+    EXPECT_EQ(highlightedRows(), QList<int>{44});
 }
 
 // Ctrl+click adds rows to the selection for a copy; the current product stays highlighted

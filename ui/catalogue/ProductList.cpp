@@ -97,6 +97,8 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
         [this](const std::vector<SortMark>& marks) { return presenter_.reorder(marks); });
     // The code, the name and the prices come first, so that a narrow window shows them.
     products_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
+    products_->setEndKeys([this] { presenter_.moveToFirst(); },
+                          [this] { presenter_.moveToLast(); });
     products_->attach(*w_.grProduct);
     w_.grProduct->setSortingEnabled(false);
     addEmptyHint(*w_.grProduct, [this] { return presenter_.emptyListHint(); });

@@ -4,6 +4,8 @@
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/shell/DesignScale.h"
 
+#include <limits>
+
 namespace vendra::ui {
 
 namespace {
@@ -142,6 +144,33 @@ std::optional<int> ProductListPresenter::currentProductId() const {
 void ProductListPresenter::moveTo(int row) {
     if (dm_.qryProducts.isOpen())
         dm_.qryProducts.moveTo(row);
+}
+
+void ProductListPresenter::moveToFirst() {
+    db::Dataset& rows = dm_.qryProducts;
+    if (!rows.isOpen())
+        return;
+    if (rows.unreadRows() == 0) {
+        rows.first();
+        return;
+    }
+    open(dm_.productsQuery());
+}
+
+void ProductListPresenter::moveToLast() {
+    db::Dataset& rows = dm_.qryProducts;
+    if (!rows.isOpen())
+        return;
+    const db::ProductQuery& shown = dm_.productsQuery();
+    if (rows.canFetchMore() && !shown.orderBy.isEmpty() && shown.first == 0) {
+        BusyCursor busy;
+        dm_.OpenProductsAtEnd(db::ProductQuery(shown));
+        emit listOpened();
+        return;
+    }
+    // Without an order the end is where the rows end: the rest in one read.
+    rows.fetchMore(std::numeric_limits<int>::max());
+    rows.last();
 }
 
 bool ProductListPresenter::moveToProduct(int productId, int withinRows) {

@@ -61,6 +61,11 @@ public:
     std::optional<int> currentProductId() const;
     // Moves the current product to a row of the list (reading on as far as it needs).
     void moveTo(int row);
+    // The first and the last product of the whole list, each in one read: an ordered list
+    // not read to its end is read anew at its end (a count and a read in the opposite
+    // order), and at its start again from the end.
+    void moveToFirst();
+    void moveToLast();
     // Moves to the product; false (the current product unchanged) when the list, read no
     // further than `withinRows` (0: to its end), does not hold it.
     bool moveToProduct(int productId, int withinRows = 0);

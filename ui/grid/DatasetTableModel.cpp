@@ -212,9 +212,14 @@ bool DatasetTableModel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_.data() && event->type() == QEvent::KeyPress) {
         pointerSelecting_ = false; // a release that went elsewhere (a menu, a dialog)
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_End &&
-            !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
-            goToLastRow();
+        if (key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))
+            return false;
+        if (key->key() == Qt::Key_End) {
+            readTelling([this] { toLast_ ? toLast_() : goToLastRow(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Home && (key->modifiers() & Qt::ControlModifier) && toFirst_) {
+            readTelling(toFirst_);
             return true;
         }
     }
@@ -331,6 +336,10 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const int column = index.column();
     const GridColumn& col = columns_.at(column);
+    if (row < dataset_.unreadRows())
+        readTelling([this, row] { dataset_.readBackTo(row); });
+    if (row >= dataset_.recordCount())
+        return {};
     switch (role) {
     case Qt::DisplayRole: {
         const int f = fieldIndexOfColumn(column);

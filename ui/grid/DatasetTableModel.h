@@ -100,6 +100,13 @@ public:
     // The rows' values changed in place (prices recomputed): the view repaints them.
     void rowsChanged();
 
+    // How Ctrl+Home and End (or Ctrl+End) reach the first and the last row of the whole
+    // list; without them Ctrl+Home is the view's own and End reads the rest at once.
+    void setEndKeys(std::function<void()> toFirst, std::function<void()> toLast) {
+        toFirst_ = std::move(toFirst);
+        toLast_ = std::move(toLast);
+    }
+
     // The columns that a grid without a stored layout shows first, in this order.
     void setLeadingFields(QStringList fields) { leadingFields_ = std::move(fields); }
 
@@ -136,6 +143,7 @@ private:
     std::vector<SortMark> marks_;
     std::function<std::vector<SortMark>()> openedOrder_;
     SortHandler sortHandler_;
+    std::function<void()> toFirst_, toLast_;
     int shownRows_ = 0; // the dataset's rows the view has been told of
     QStringList leadingFields_;
     QPointer<QTableView> view_;
