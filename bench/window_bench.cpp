@@ -384,8 +384,27 @@ void firstRowsPainted(int products) {
     const QString what = QStringLiteral("Ctrl+End in a group of %1 products").arg(groupRows);
     bench::report(qPrintable(what), bench::median(endTimes), bench::median(fetchTimes),
                   products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
-    std::printf("  last row %d current after one press: %s\n", list.recNo() + 1,
-                atLastRow() ? "yes" : "no");
+    std::printf("  last row %d current after one press: %s, rows read %d of %d\n", list.recNo() + 1,
+                atLastRow() ? "yes" : "no", list.recordCount() - list.unreadRows(),
+                list.recordCount());
+    // Its parts: the count and the read of the last batch in the opposite order.
+    db::ProductQuery reversed = dm.productsQuery();
+    reversed.orderDescending = !reversed.orderDescending;
+    const QString reversedSql = db::productQuerySql(reversed);
+    std::vector<double> counts, lastBatch;
+    for (int round = 0; round < Rounds; ++round) {
+        counts.push_back(seconds([&] {
+            db::countProducts(dm.database().readTransaction(), dm.productsQuery(), products);
+        }));
+        lastBatch.push_back(seconds([&] {
+            bench::fetchEveryValue(dm.database().readTransaction(), reversedSql, "ID_GROUP", "1",
+                                   list.batchSize());
+        }));
+    }
+    std::printf("  of it: the count %.1f ms, the last %d rows read backwards %.1f ms\n",
+                bench::median(counts) * 1000, list.batchSize(), bench::median(lastBatch) * 1000);
+    db::Statement plan(dm.database().readTransaction(), reversedSql);
+    std::printf("  plan backwards: %s\n", qPrintable(plan.plan().simplified()));
 }
 
 } // namespace

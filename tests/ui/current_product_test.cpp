@@ -189,6 +189,12 @@ TEST_F(CurrentProduct, EndReachesTheLastRowInOnePress) {
         EXPECT_EQ(dm->qryProducts.recNo(), 44);
         EXPECT_EQ(dm->qryProducts.unreadRows(), 35); // only the last batch was read
         expectOneCurrentProduct("K45");
+        // Painted, the grid shows the end of the list with the current row, and the rows
+        // above what it shows stay unread.
+        grProduct.viewport()->repaint();
+        EXPECT_TRUE(grProduct.viewport()->rect().contains(
+            grProduct.visualRect(grProduct.currentIndex()).center()));
+        EXPECT_GT(dm->qryProducts.unreadRows(), 0);
         for (int i = 0; i < 11; ++i)
             key(Qt::Key_Up);
         expectOneCurrentProduct("K34");

@@ -515,7 +515,13 @@ void DatasetTableModel::attach(QTableView& view) {
                     dataset_.moveTo(current.row());
                 showCurrentRow();
             });
-    connect(this, &QAbstractItemModel::modelReset, &view, [this] { showCurrentRow(); });
+    // The view lays out the new rows first: its scroll range is then the new list's, and a
+    // current row at the end of it scrolls into view instead of stopping at the old end.
+    connect(this, &QAbstractItemModel::modelReset, &view, [this] {
+        if (view_)
+            view_->doItemsLayout();
+        showCurrentRow();
+    });
     view.installEventFilter(this);
     view.viewport()->installEventFilter(this);
 }
