@@ -7,7 +7,9 @@
 //   first rows painted for a type-ahead at the top level, a whole-catalogue search with
 //   seven hits in ten and title clicks (ascending, and the second click descending), against
 //   a plain fetch of the same first rows with the same statement over the same connection;
-//   and the resident memory that such a search adds.
+//   and the resident memory that such a search adds;
+// - Ctrl+End in the largest group, from the key press to its last row painted current,
+//   against a plain fetch of all of the group's rows.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
