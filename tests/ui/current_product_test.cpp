@@ -151,6 +151,15 @@ TEST_F(CurrentProduct, EveryMoveHighlightsTheCurrentProduct) {
                  catalogue->list.products().columnOfField("SHORTCODE"), false);
          },
          "K40"},
+        // The product stays current when the new order has it among as many rows as the
+        // list had read: at the end, one batch.
+        {"a title click after End",
+         [this] {
+             key(Qt::Key_End);
+             catalogue->list.grProductTitleBtnClick(
+                 catalogue->list.products().columnOfField("FULLNAME"), false);
+         },
+         "K01"},
         {"the list read anew",
          [this] {
              key(Qt::Key_Down, Qt::ControlModifier);

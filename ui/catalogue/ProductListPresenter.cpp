@@ -91,7 +91,7 @@ bool ProductListPresenter::reorder(const std::vector<SortMark>& marks) {
     const std::optional<int> current = currentProductId();
     // The product stays current when it lies among as many rows as the list had read; the
     // new order is not read any further for it.
-    const int within = std::max(rows.recordCount(), rows.batchSize());
+    const int within = std::max(rows.recordCount() - rows.unreadRows(), rows.batchSize());
     BusyCursor busy;
     open(query);
     if (current)
