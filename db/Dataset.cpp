@@ -202,23 +202,7 @@ void Dataset::open() {
         select_ = std::make_unique<Statement>(read_);
         select_->prepare(selectSql_);
     }
-    bindParams(*select_, nullptr, nullptr);
-    select_->execute();
-    buildFields(*select_);
-    rows_.clear();
-    fetching_ = true;
-    cursorLost_ = false;
-    try {
-        readRows(batch_);
-    } catch (...) {
-        rows_.clear();
-        throw;
-    }
-    open_ = true;
-    current_ = rows_.empty() ? -1 : 0;
-    eof_ = rows_.empty();
-    emit afterOpen(*this);
-    emit afterScroll(*this);
+    openWith(*select_, 0);
 }
 
 void Dataset::openAtEnd(const QString& reversedSql, int total) {
@@ -229,13 +213,17 @@ void Dataset::openAtEnd(const QString& reversedSql, int total) {
     }
     reversed_ = std::make_unique<Statement>(read_);
     reversed_->prepare(reversedSql);
-    bindParams(*reversed_, nullptr, nullptr);
-    reversed_->execute();
-    buildFields(*reversed_);
+    openWith(*reversed_, total);
+}
+
+void Dataset::openWith(Statement& rows, int places) {
+    bindParams(rows, nullptr, nullptr);
+    rows.execute();
+    buildFields(rows);
     rows_.clear();
-    rows_.resize(static_cast<size_t>(total));
-    unreadBefore_ = total;
-    atEnd_ = true;
+    rows_.resize(static_cast<size_t>(places));
+    unreadBefore_ = places;
+    atEnd_ = places > 0;
     fetching_ = true;
     cursorLost_ = false;
     try {
@@ -248,7 +236,7 @@ void Dataset::openAtEnd(const QString& reversedSql, int total) {
     }
     dropUnreadRows();
     open_ = true;
-    current_ = rows_.empty() ? -1 : recordCount() - 1;
+    current_ = rows_.empty() ? -1 : (atEnd_ ? recordCount() - 1 : 0);
     eof_ = rows_.empty();
     emit afterOpen(*this);
     emit afterScroll(*this);

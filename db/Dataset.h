@@ -192,6 +192,9 @@ private:
     void resumeCursor();
     // The cursor that reads on: the select's, or at the end the reversed one's.
     Statement& cursor() const { return atEnd_ ? *reversed_ : *select_; }
+    // Runs the cursor and reads its first batch: from the start, or from the end into
+    // `places` places (openAtEnd); then the dataset is open.
+    void openWith(Statement& rows, int places);
     // A cursor at the end that gave fewer rows than counted: the places left go.
     void dropUnreadRows();
     // Field-named parameters come from newRow, "OLD_" ones from oldRow; the rest from
