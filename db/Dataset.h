@@ -2,12 +2,14 @@
 
 // The dataset layer's states. A Dataset is always in exactly one of:
 // - closed: no rows, no current row (-1), eof; open() runs the select, reads its first batch
-//   of rows and goes to browsing.
+//   of rows and goes to browsing; openAtEnd() does so from the end.
 // - browsing: the rows read so far are loaded; the current row is -1 only when there are
 //   none. The cursor is open until the last row is fetched or the dataset closes: fetchMore()
 //   reads the next batch, fetchAll() the rest; moving past the loaded rows, last() and
-//   locate() read on as far as they need. Moving changes the current row; edit() (on a
-//   current row) goes to editing; close() goes back to closed.
+//   locate() read on as far as they need. Opened at the end, every row has its place and
+//   the cursor reads backwards into the places not read yet, as far as a move, a value or
+//   fetchAll() needs. Moving changes the current row; edit() (on a current row) goes to
+//   editing; close() goes back to closed.
 // - editing: the current row's values live in an edit buffer (with its original for the
 //   update statement's OLD_ parameters) and value() and setValue() use it; the current row
 //   does not move (moving posts the edit first). post() writes the buffer and goes back to

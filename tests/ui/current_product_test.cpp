@@ -198,6 +198,9 @@ TEST_F(CurrentProduct, EndReachesTheLastRowInOnePress) {
         EXPECT_EQ(dm->qryProducts.recNo(), 44);
         EXPECT_EQ(dm->qryProducts.unreadRows(), 35); // only the last batch was read
         expectOneCurrentProduct("K45");
+        key(Qt::Key_End, modifiers); // there already: nothing more is read
+        EXPECT_EQ(dm->qryProducts.unreadRows(), 35);
+        expectOneCurrentProduct("K45");
         // Painted, the grid shows the end of the list with the current row, and the rows
         // above what it shows stay unread.
         grProduct.viewport()->repaint();

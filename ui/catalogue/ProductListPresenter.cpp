@@ -168,9 +168,10 @@ void ProductListPresenter::moveToLast() {
         emit listOpened();
         return;
     }
-    // Without an order the end is where the rows end: the rest in one read.
+    // Without an order the end is where the rows end: the rest in one read. A list opened
+    // at its end is there already.
     rows.fetchMore(std::numeric_limits<int>::max());
-    rows.last();
+    rows.moveTo(rows.recordCount() - 1);
 }
 
 bool ProductListPresenter::moveToProduct(int productId, int withinRows) {
