@@ -166,7 +166,7 @@ void CatalogueSearch::Timer2Timer() {
         db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))});
     if (typed.size() <= 4)
         return;
-    if (!dm_.qryProducts.locate(field, typed, {true, true})) {
+    if (!list_.presenter().moveToStart(field, typed)) {
         QApplication::beep();
         QApplication::beep();
         vendra::userMessages().show(vendra::MessageKind::Warning,

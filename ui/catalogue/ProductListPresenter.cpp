@@ -174,6 +174,13 @@ void ProductListPresenter::moveToLast() {
     rows.moveTo(rows.recordCount() - 1);
 }
 
+bool ProductListPresenter::moveToStart(const QString& field, const QString& text) {
+    db::LocateOptions options;
+    options.caseInsensitive = true;
+    options.partialKey = true;
+    return dm_.qryProducts.isOpen() && dm_.qryProducts.locate(field, text, options);
+}
+
 bool ProductListPresenter::moveToProduct(int productId, int withinRows) {
     if (!dm_.qryProducts.isOpen())
         return false;

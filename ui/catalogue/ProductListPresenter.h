@@ -66,6 +66,9 @@ public:
     // order), and at its start again from the end.
     void moveToFirst();
     void moveToLast();
+    // Moves to the first product whose column starts with the text, in any case; false (the
+    // current product unchanged) when there is none.
+    bool moveToStart(const QString& field, const QString& text);
     // Moves to the product; false (the current product unchanged) when the list, read no
     // further than `withinRows` (0: to its end), does not hold it.
     bool moveToProduct(int productId, int withinRows = 0);
