@@ -23,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <limits>
 
 namespace vendra::app {
 
@@ -333,6 +334,19 @@ void TDM::OpenProducts(const db::ProductQuery& query) {
     productsQuery_ = query;
     db::setProductQuery(qryProducts, productsQuery_);
     qryProducts.open();
+}
+
+void TDM::OpenProductsAtEnd(const db::ProductQuery& query) {
+    db::ProductQuery reversed = query;
+    reversed.orderDescending = !query.orderDescending;
+    for (auto& then : reversed.thenBy)
+        then.ascending = !then.ascending;
+    const auto total =
+        db::countProducts(database_.readTransaction(), query, std::numeric_limits<int>::max());
+    qryProducts.close();
+    productsQuery_ = query;
+    db::setProductQuery(qryProducts, productsQuery_);
+    qryProducts.openAtEnd(db::productQuerySql(reversed), static_cast<int>(total));
 }
 
 db::PriceSettings TDM::priceSettings() const {

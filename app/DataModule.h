@@ -51,6 +51,9 @@ public:
     bool RefreshAfterImports();
     // Reopens qryProducts with the statement the query describes.
     void OpenProducts(const db::ProductQuery& query);
+    // Reopens qryProducts with the query at its last row: a count, then a read in the
+    // opposite order (db::Dataset::openAtEnd). For an ordered query without a row limit.
+    void OpenProductsAtEnd(const db::ProductQuery& query);
     const db::ProductQuery& productsQuery() const { return productsQuery_; }
     // The customer's code read anew from qryCustomer, as after the reference data dialog: a
     // code that is not empty becomes CustomerCode() (trimmed); an empty one leaves it as it

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
                     products.canFetchMore() ? " (more as the grid scrolls)" : "");
     };
 
-    list.SearchCondition = {};
+    list.presenter().setTypeAhead(std::nullopt);
     w.DBTree1.setCurrentIndex(top);
     compare(
         "top level, first 40 rows", [&] { show(top); },
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     // The plain fetch binds the group as the list does.
     db::ProductQuery groupQuery;
     groupQuery.groupId = 7;
-    groupQuery.orderBy = list.ProductsOrderBy;
+    groupQuery.orderBy = list.presenter().orderBy();
     const QString groupSql = db::productQuerySql(groupQuery);
     w.DBTree1.setCurrentIndex(group);
     compare(
@@ -67,14 +67,12 @@ int main(int argc, char** argv) {
     w.DBTree1.setCurrentIndex(top);
     db::ProductQuery prefixQuery;
     prefixQuery.typeAhead = db::ProductQuery::Prefix{"NAME", "KD"};
-    prefixQuery.orderBy = list.ProductsOrderBy;
+    prefixQuery.orderBy = list.presenter().orderBy();
     const QString prefixSql = db::productQuerySql(prefixQuery);
+    show(top);
     compare(
         "type-ahead prefix \"KD\" over the whole catalogue",
-        [&] {
-            list.SearchCondition = prefixQuery.typeAhead;
-            show(top);
-        },
+        [&] { list.presenter().setTypeAhead(prefixQuery.typeAhead); },
         [&] {
             fetchEveryValue(dm.database().readTransaction(), prefixSql, "SEARCH_PREFIX", "KD",
                             rows);

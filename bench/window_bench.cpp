@@ -7,7 +7,9 @@
 //   first rows painted for a type-ahead at the top level, a whole-catalogue search with
 //   seven hits in ten and title clicks (ascending, and the second click descending), against
 //   a plain fetch of the same first rows with the same statement over the same connection;
-//   and the resident memory that such a search adds.
+//   and the resident memory that such a search adds;
+// - Ctrl+End in the largest group, from the key press to its last row painted current,
+//   against a plain fetch of all of the group's rows.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -64,7 +66,11 @@ public:
         grid.viewport()->installEventFilter(this);
         connect(&list, &db::Dataset::afterOpen, this, [this] { opened_ = true; });
     }
-    void arm() { opened_ = rowsPainted_ = shown_ = false; }
+    // `ready`: what the painted grid must show; without it, rows of a list opened since.
+    void arm(std::function<bool()> ready = {}) {
+        opened_ = rowsPainted_ = shown_ = false;
+        ready_ = std::move(ready);
+    }
     // Seconds from `start` to the end of the frame.
     double wait(std::chrono::steady_clock::time_point start) {
         while (!shown_)
@@ -76,8 +82,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (shown_)
             return false;
-        if (watched == grid_.viewport() && event->type() == QEvent::Paint && opened_ &&
-            grid_.model()->rowCount() > 0) {
+        if (watched == grid_.viewport() && event->type() == QEvent::Paint &&
+            (ready_ ? ready_() : opened_) && grid_.model()->rowCount() > 0) {
             rowsPainted_ = true;
             if (!inFrame_)
                 finishAfter(watched, event); // painted outside the window's paint (repaint())
@@ -106,6 +112,7 @@ private:
 
     QWidget& window_;
     QTableView& grid_;
+    std::function<bool()> ready_;
     bool opened_ = false;
     bool rowsPainted_ = false;
     bool inFrame_ = false;
@@ -139,7 +146,7 @@ void slowPaths(int argc, char** argv) {
 
     // 1. The top level in the order of each column with a title button.
     auto showTopOrderedBy = [&](const QString& column) {
-        list.ProductsOrderBy = column;
+        list.presenter().setOrderBy(column);
         list.DBTree1Change(&w.window, top);
     };
     for (const char* column : {"SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER"}) {
@@ -288,8 +295,7 @@ void firstRowsPainted(int products) {
     auto showTop = [&] {
         groupTree->setCurrentIndex(top);
         auto& catalogue = *w.findChild<ui::Catalogue*>();
-        catalogue.list.ProductsOrderBy = QStringLiteral("name");
-        catalogue.list.SearchCondition.reset();
+        catalogue.list.presenter().setOrderBy(QStringLiteral("name"));
         catalogue.list.DBTree1Change(groupTree, top);
     };
 
@@ -350,6 +356,61 @@ void firstRowsPainted(int products) {
     std::printf("resident memory after the search: +%.1f MB (VmRSS; target under 20 MB on "
                 "1,000,000 products)\n",
                 (after - before) / 1024.0);
+
+    // 4. Ctrl+End in the largest group, its first batch read: from the key press to the frame
+    // that paints its last row current, against a plain fetch of all of the group's rows.
+    const QModelIndex group = groups->indexOfGroup(1);
+    auto showGroup = [&] {
+        groupTree->setCurrentIndex(group);
+        w.findChild<ui::Catalogue*>()->list.DBTree1Change(groupTree, group);
+        productGrid->setFocus();
+        settle();
+    };
+    showGroup();
+    const int groupRows = static_cast<int>(
+        db::countProducts(dm.database().readTransaction(), dm.productsQuery(), products));
+    const QString groupSql = list.selectSql();
+    auto atLastRow = [&] {
+        return !list.canFetchMore() && list.recNo() == list.recordCount() - 1 &&
+               productGrid->currentIndex().row() == list.recNo();
+    };
+    std::vector<double> endTimes, fetchTimes;
+    for (int round = 0; round < Rounds; ++round) {
+        showGroup();
+        fetchTimes.push_back(seconds([&] {
+            bench::fetchEveryValue(dm.database().readTransaction(), groupSql, "ID_GROUP", "1",
+                                   groupRows);
+        }));
+        showGroup();
+        painted.arm(atLastRow);
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(productGrid, Qt::Key_End, Qt::ControlModifier);
+        endTimes.push_back(painted.wait(start));
+    }
+    const QString what = QStringLiteral("Ctrl+End in a group of %1 products").arg(groupRows);
+    bench::report(qPrintable(what), bench::median(endTimes), bench::median(fetchTimes),
+                  products > 100000 ? "150 ms, 1.30" : "100 ms, 1.30");
+    std::printf("  last row %d current after one press: %s, rows read %d of %d\n", list.recNo() + 1,
+                atLastRow() ? "yes" : "no", list.recordCount() - list.unreadRows(),
+                list.recordCount());
+    // Its parts: the count and the read of the last batch in the opposite order.
+    db::ProductQuery reversed = dm.productsQuery();
+    reversed.orderDescending = !reversed.orderDescending;
+    const QString reversedSql = db::productQuerySql(reversed);
+    std::vector<double> counts, lastBatch;
+    for (int round = 0; round < Rounds; ++round) {
+        counts.push_back(seconds([&] {
+            db::countProducts(dm.database().readTransaction(), dm.productsQuery(), products);
+        }));
+        lastBatch.push_back(seconds([&] {
+            bench::fetchEveryValue(dm.database().readTransaction(), reversedSql, "ID_GROUP", "1",
+                                   list.batchSize());
+        }));
+    }
+    std::printf("  of it: the count %.1f ms, the last %d rows read backwards %.1f ms\n",
+                bench::median(counts) * 1000, list.batchSize(), bench::median(lastBatch) * 1000);
+    db::Statement plan(dm.database().readTransaction(), reversedSql);
+    std::printf("  plan backwards: %s\n", qPrintable(plan.plan().simplified()));
 }
 
 } // namespace

@@ -204,30 +204,80 @@ void Dataset::open() {
         select_ = std::make_unique<Statement>(read_);
         select_->prepare(selectSql_);
     }
-    bindParams(*select_, nullptr, nullptr);
-    select_->execute();
-    buildFields(*select_);
+    openWith(*select_, 0);
+}
+
+void Dataset::openAtEnd(const QString& reversedSql, int total) {
+    close();
+    if (total <= 0) {
+        open();
+        return;
+    }
+    reversed_ = std::make_unique<Statement>(read_);
+    reversed_->prepare(reversedSql);
+    openWith(*reversed_, total);
+}
+
+void Dataset::openWith(Statement& rows, int places) {
+    bindParams(rows, nullptr, nullptr);
+    rows.execute();
+    buildFields(rows);
     rows_.clear();
+    rows_.resize(static_cast<size_t>(places));
+    unreadBefore_ = places;
+    atEnd_ = places > 0;
     fetching_ = true;
     cursorLost_ = false;
     try {
         readRows(batch_);
     } catch (...) {
         rows_.clear();
+        atEnd_ = false;
+        unreadBefore_ = 0;
         throw;
     }
+    dropUnreadRows();
     open_ = true;
-    current_ = rows_.empty() ? -1 : 0;
+    current_ = rows_.empty() ? -1 : (atEnd_ ? recordCount() - 1 : 0);
     eof_ = rows_.empty();
     emit afterOpen(*this);
     emit afterScroll(*this);
 }
 
+void Dataset::readBackTo(int row) {
+    while (atEnd_ && fetching_ && row < unreadBefore_ && row >= 0) {
+        const int unread = unreadBefore_;
+        try {
+            readRows(std::max(batch_, unreadBefore_ - row));
+        } catch (...) {
+            dropUnreadRows();
+            throw;
+        }
+        if (!fetching_ && unreadBefore_ > 0) {
+            dropUnreadRows();
+            emit rowsFetched(*this, 0, 0); // the rows moved: the views read them anew
+        }
+        if (unreadBefore_ == unread)
+            break;
+    }
+}
+
+void Dataset::dropUnreadRows() {
+    if (fetching_ || unreadBefore_ == 0)
+        return;
+    rows_.erase(rows_.begin(), rows_.begin() + unreadBefore_);
+    if (current_ >= 0)
+        current_ = std::max(0, current_ - unreadBefore_);
+    unreadBefore_ = 0;
+}
+
 void Dataset::resumeCursor() {
     cursorLost_ = false;
-    select_->execute();
-    for (size_t skipped = 0; skipped < rows_.size(); ++skipped) {
-        if (!select_->fetch()) {
+    Statement& rows = cursor();
+    rows.execute();
+    const size_t read = rows_.size() - static_cast<size_t>(unreadBefore_);
+    for (size_t skipped = 0; skipped < read; ++skipped) {
+        if (!rows.fetch()) {
             fetching_ = false;
             return;
         }
@@ -241,22 +291,31 @@ int Dataset::readRows(int wanted) {
     try {
         if (cursorLost_)
             resumeCursor();
+        Statement& rows = cursor();
         Row row;
         while (fetching_ && read < wanted) {
-            if (!select_->fetch()) {
+            if (!rows.fetch()) {
                 fetching_ = false;
                 break;
             }
-            readRow(*select_, row);
+            readRow(rows, row);
             calculate(row);
-            rows_.emplace_back(row);
             ++read;
+            if (!atEnd_) {
+                rows_.emplace_back(row);
+                continue;
+            }
+            rows_[--unreadBefore_] = PackedRow(row);
+            if (unreadBefore_ == 0) {
+                fetching_ = false;
+                rows.close();
+            }
         }
     } catch (...) {
         // A cursor that failed gives no more rows; the rows read stay.
         fetching_ = false;
         cursorLost_ = false;
-        select_->close();
+        cursor().close();
         throw;
     }
     return read;
@@ -274,6 +333,7 @@ int Dataset::fetchMore(int rows) {
 }
 
 void Dataset::fetchAll() {
+    readBackTo(0);
     while (canFetchMore())
         fetchMore(std::max(batch_, 1000));
 }
@@ -284,6 +344,9 @@ void Dataset::close() {
     editing_ = false;
     if (select_)
         select_->close();
+    reversed_.reset();
+    atEnd_ = false;
+    unreadBefore_ = 0;
     fetching_ = false;
     cursorLost_ = false;
     rows_.clear();
@@ -302,13 +365,15 @@ void Dataset::recalculate() {
     if (!calcHandler_ || calculatedFields_.empty())
         return;
     const auto restore = qScopeGuard([this] { recalculating_ = -1; });
-    for (recalculating_ = 0; recalculating_ < recordCount(); ++recalculating_)
+    // Rows not read yet are calculated as they arrive.
+    for (recalculating_ = unreadBefore_; recalculating_ < recordCount(); ++recalculating_)
         calcHandler_(*this);
 }
 
 void Dataset::moveTo(int row) {
     while (row >= recordCount() && canFetchMore())
         fetchMore();
+    readBackTo(row);
     if (rows_.empty())
         return;
     row = std::clamp(row, 0, recordCount() - 1);
@@ -384,6 +449,13 @@ DbValue Dataset::valueOf(int f, const QString& name) const {
 DbValue Dataset::value(int row, int field) const {
     if (editing_ && row == current_)
         return work_.at(field);
+    // Reading a row that has its place but was not read yet adds no row: the dataset shows
+    // the same rows as before.
+    if (row < unreadBefore_) {
+        const_cast<Dataset*>(this)->readBackTo(row);
+        if (row >= recordCount())
+            return {};
+    }
     return rows_.at(row).value(field);
 }
 

@@ -2,12 +2,14 @@
 
 // The dataset layer's states. A Dataset is always in exactly one of:
 // - closed: no rows, no current row (-1), eof; open() runs the select, reads its first batch
-//   of rows and goes to browsing.
+//   of rows and goes to browsing; openAtEnd() does so from the end.
 // - browsing: the rows read so far are loaded; the current row is -1 only when there are
 //   none. The cursor is open until the last row is fetched or the dataset closes: fetchMore()
 //   reads the next batch, fetchAll() the rest; moving past the loaded rows, last() and
-//   locate() read on as far as they need. Moving changes the current row; edit() (on a
-//   current row) goes to editing; close() goes back to closed.
+//   locate() read on as far as they need. Opened at the end, every row has its place and
+//   the cursor reads backwards into the places not read yet, as far as a move, a value or
+//   fetchAll() needs. Moving changes the current row; edit() (on a current row) goes to
+//   editing; close() goes back to closed.
 // - editing: the current row's values live in an edit buffer (with its original for the
 //   update statement's OLD_ parameters) and value() and setValue() use it; the current row
 //   does not move (moving posts the edit first). post() writes the buffer and goes back to
@@ -117,9 +119,20 @@ public:
     int batchSize() const { return batch_; }
 
     void open();
+    // Opens at the end of the select: `total` rows (its count), of which the last batch is
+    // read by `reversedSql` (the select in the opposite order, the same parameters) and the
+    // last one is current. The rows before them are read from the end as far as they are
+    // needed (a move, a value, fetchAll()); canFetchMore() is false, every row has its place.
+    // A close or an opening ends it.
+    void openAtEnd(const QString& reversedSql, int total);
     void close();
     void reopen();
     bool isOpen() const { return open_; }
+    // How many rows before the last ones read are not read yet (openAtEnd); 0 otherwise.
+    int unreadRows() const { return unreadBefore_; }
+    // Reads from the end until the row is read (openAtEnd); a cursor that gives fewer rows
+    // than counted leaves the list shorter (rowsFetched with no rows tells it).
+    void readBackTo(int row);
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& field(int index) const { return fields_.at(index); }
@@ -129,7 +142,7 @@ public:
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
     // Whether the select has rows not read yet.
-    bool canFetchMore() const { return open_ && fetching_; }
+    bool canFetchMore() const { return open_ && fetching_ && !atEnd_; }
     // Reads the next batch (or `rows` rows); returns how many were read.
     int fetchMore(int rows = 0);
     // Reads every row left: for what needs the whole result (an export, a whole-list copy).
@@ -196,6 +209,13 @@ private:
     // transaction ended); returns how many.
     int readRows(int wanted);
     void resumeCursor();
+    // The cursor that reads on: the select's, or at the end the reversed one's.
+    Statement& cursor() const { return atEnd_ ? *reversed_ : *select_; }
+    // Runs the cursor and reads its first batch: from the start, or from the end into
+    // `places` places (openAtEnd); then the dataset is open.
+    void openWith(Statement& rows, int places);
+    // A cursor at the end that gave fewer rows than counted: the places left go.
+    void dropUnreadRows();
     // Field-named parameters come from newRow, "OLD_" ones from oldRow; the rest from
     // setParam() or the master's current row.
     void bindParams(Statement& statement, const Row* newRow, const Row* oldRow) const;
@@ -221,6 +241,9 @@ private:
     QString selectSql_, refreshSql_;
     ChangedColumnsUpdate update_;
     std::unique_ptr<Statement> select_;
+    std::unique_ptr<Statement> reversed_; // openAtEnd's
+    bool atEnd_ = false;                  // opened at the end: rows read backwards
+    int unreadBefore_ = 0;                // rows 0 .. unreadBefore_ - 1 not read yet
     std::vector<std::pair<QString, DbValue>> params_;
     Dataset* master_ = nullptr;
     QMetaObject::Connection masterLink_;

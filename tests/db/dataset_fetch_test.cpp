@@ -170,3 +170,64 @@ TEST_F(DatasetFetchTest, ANewReadTransactionUnderAHalfReadCursorReadsOnWhereItSt
     expected.insert(200, "P2000");
     EXPECT_EQ(loadedNames(), expected);
 }
+
+// Opened at its end, the list has every row's place and its last batch read, the last row
+// current; the rows before are read from the end as a move, a value or fetchAll needs them,
+// each in its place, also after a new read transaction under the cursor; recalculating
+// leaves the rows not read yet to be calculated as they come; a count larger than the rows
+// leaves the list as long as the rows.
+TEST_F(DatasetFetchTest, OpenedAtTheEndReadsBackwardsAsFarAsItNeeds) {
+    const QString reversed =
+        QStringLiteral("select id_product, name, price_retail from products order by name desc");
+    int factor = 1;
+    products.addCalculatedField("DOUBLED");
+    products.setCalcFieldsHandler([&](Dataset& d) {
+        d.setValue("DOUBLED", d.value("PRICE_RETAIL").toFixed().units / 10000 * factor);
+    });
+    const struct {
+        const char* what;
+        std::function<void(Dataset&)> readBack;
+        int unreadAfter;
+    } cases[] = {
+        {"a move one row before the batch", [](Dataset& d) { d.moveTo(149); }, 50},
+        {"a value far before it", [](Dataset& d) { d.value(10, d.fieldIndex("NAME")); }, 10},
+        {"fetchAll", [](Dataset& d) { d.fetchAll(); }, 0},
+        {"a new read transaction, then fetchAll",
+         [this](Dataset& d) {
+             db.database.attach(db.params());
+             d.fetchAll();
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        factor = 1;
+        products.openAtEnd(reversed, Products);
+        EXPECT_EQ(products.recordCount(), Products);
+        EXPECT_EQ(products.unreadRows(), Products - Dataset::DefaultBatch);
+        EXPECT_FALSE(products.canFetchMore());
+        EXPECT_EQ(products.recNo(), Products - 1);
+        EXPECT_EQ(products.value("NAME").toString(), "P250");
+        factor = 3;
+        products.recalculate();
+        c.readBack(products);
+        EXPECT_EQ(products.unreadRows(), c.unreadAfter);
+        if (c.unreadAfter == 0) {
+            EXPECT_EQ(loadedNames(), allNames());
+            EXPECT_EQ(products.value(0, products.fieldIndex("DOUBLED")).toInt64(), 3);
+            EXPECT_EQ(products.value(249, products.fieldIndex("DOUBLED")).toInt64(), 750);
+        }
+        products.close();
+        EXPECT_EQ(products.unreadRows(), 0);
+    }
+
+    std::vector<std::pair<int, int>> fetched;
+    QObject::connect(&products, &Dataset::rowsFetched,
+                     [&](Dataset&, int first, int count) { fetched.emplace_back(first, count); });
+    products.openAtEnd(reversed, Products + 20);
+    EXPECT_EQ(products.value("NAME").toString(), "P250");
+    products.fetchAll();
+    EXPECT_EQ(loadedNames(), allNames());
+    EXPECT_EQ(products.value("NAME").toString(), "P250");
+    EXPECT_EQ(fetched, (std::vector<std::pair<int, int>>{{0, 0}}));
+}

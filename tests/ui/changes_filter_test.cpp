@@ -68,7 +68,7 @@ TEST_F(ChangesFilterTest, ListsWhatTheLastPackageChangedWithMarksAndPercent) {
     auto& list = catalogue->list;
     list.grProductTitleBtnClick(list.products().columnOfField("CHANGE_PERCENT"), false);
     EXPECT_EQ(names(), QStringList({"ABCDEF1", "MOTOR1", "AB/12-3", "MOTOR2"}));
-    EXPECT_EQ(list.ProductsOrderBy, "name");
+    EXPECT_EQ(list.presenter().orderBy(), "name");
 
     // Picking a group ends the filter; the group's own list keeps the marks.
     selectGroup(2);

@@ -56,7 +56,7 @@ TEST_F(ProductListComposition, TitleClickReadsTheListInItsOrderAndOrdersTheNextR
     auto& list = catalogue->list;
     const int shortcode = list.products().columnOfField("SHORTCODE");
     grProduct.horizontalHeader()->sectionClicked(shortcode);
-    EXPECT_EQ(list.ProductsOrderBy, "SHORTCODE");
+    EXPECT_EQ(list.presenter().orderBy(), "SHORTCODE");
     EXPECT_EQ(names(), QStringList({"ABCDEF1", "Фильтр-77", "abcxyz", "AB/12-3"}));
     EXPECT_EQ(dm->qryProducts.selectSql(), base() + " and  (p.id_group = :ID_GROUP)  order by "
                                                     "p.SHORTCODE collate pxw_cyrl");
@@ -77,7 +77,7 @@ TEST_F(ProductListComposition, TitleClickReadsTheListInItsOrderAndOrdersTheNextR
     selectGroup(1);
     EXPECT_TRUE(dm->qryProducts.selectSql().endsWith(" order by p.NAME collate pxw_cyrl"));
     list.grProductTitleBtnClick(list.products().columnOfField("UNITNAME"), false);
-    EXPECT_EQ(list.ProductsOrderBy, "NAME"); // no title button there
+    EXPECT_EQ(list.presenter().orderBy(), "NAME"); // no title button there
 }
 
 // After a rebuild the markers describe the rows the database delivered: ascending by the

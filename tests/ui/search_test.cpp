@@ -159,9 +159,9 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
     pause();
     EXPECT_EQ(names(), QStringList({"AB/12-3", "ABCDEF1", "abcxyz"}));
     EXPECT_EQ(dm->qryProducts.recNo(), 0);
-    ASSERT_TRUE(catalogue->list.SearchCondition);
-    EXPECT_EQ(catalogue->list.SearchCondition->field, "NAME");
-    EXPECT_EQ(catalogue->list.SearchCondition->value, "AB");
+    ASSERT_TRUE(catalogue->list.presenter().typeAhead());
+    EXPECT_EQ(catalogue->list.presenter().typeAhead()->field, "NAME");
+    EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "AB");
     EXPECT_TRUE(
         dm->qryProducts.selectSql().contains(" and (upper(p.NAME) starting with :SEARCH_PREFIX) "));
     EXPECT_FALSE(dm->qryProducts.selectSql().contains("first 40")); // the limit is lifted
@@ -171,8 +171,8 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
 TEST_F(TypeAhead, LongerTextNarrowsByFourCharactersAndMovesToTheWholeText) {
     QTest::keyClicks(&grProduct, "abcxy");
     pause();
-    ASSERT_TRUE(catalogue->list.SearchCondition);
-    EXPECT_EQ(catalogue->list.SearchCondition->value, "ABCX");
+    ASSERT_TRUE(catalogue->list.presenter().typeAhead());
+    EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "ABCX");
     EXPECT_EQ(names(), QStringList({"abcxyz"}));
     EXPECT_EQ(currentName(), "abcxyz");
     EXPECT_TRUE(messages.shown.empty());
@@ -222,7 +222,7 @@ TEST_F(TypeAhead, AnArrowKeyHidesTheEditButKeepsTheListUntilANodeIsPicked) {
     selectGroup(3);
     selectGroup(0);
     EXPECT_EQ(names().size(), 40);
-    EXPECT_FALSE(catalogue->list.SearchCondition);
+    EXPECT_FALSE(catalogue->list.presenter().typeAhead());
 }
 
 TEST_F(TypeAhead, EnterSearchesAtOnceAndItsCharacterIsNotTyped) {

@@ -95,13 +95,9 @@ void CatalogueSearch::edSearchKeyDown(int key) {
     if (list_.selectedBelowTopLevel())
         list_.selectTopGroup();
     WaitScope wait(*w_.wait);
-    db::ProductQuery query;
-    query.wholeCatalogue = true;
-    query.searchPattern = searchPattern(w_.edSearch->text());
-    dm_.OpenProducts(query);
+    list_.presenter().search(w_.edSearch->text());
     if (!dm_.qryProducts.isEmpty())
         w_.grProduct->setFocus();
-    w_.Timer1->start();
 }
 
 void CatalogueSearch::grProductKeyPress(QChar key) {
@@ -166,17 +162,16 @@ void CatalogueSearch::Timer2Timer() {
                 .arg(title));
         return;
     }
-    list_.SearchCondition =
-        db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))};
-    list_.DBTree1Change(w_.window, list_.LastGroupNode);
+    list_.presenter().setTypeAhead(
+        db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))});
     if (typed.size() <= 4)
         return;
-    if (!dm_.qryProducts.locate(field, typed, {true, true})) {
+    if (!list_.presenter().moveToStart(field, typed)) {
         QApplication::beep();
         QApplication::beep();
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                QString::fromUtf8("Позиция, начинающаяся на '") + typed +
-                                    QString::fromUtf8("' не найдена!"));
+                                    QString::fromUtf8("Позиция, начинающаяся на '") + typed +
+                                        QString::fromUtf8("' не найдена!"));
     }
 }
 

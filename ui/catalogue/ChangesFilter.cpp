@@ -1,9 +1,9 @@
 #include "ui/catalogue/ChangesFilter.h"
 
-#include "ui/shell/WindowSettings.h"
 #include "app/DataModule.h"
-#include "db/ProductChanges.h"
 #include "common/UserMessages.h"
+#include "db/ProductChanges.h"
+#include "ui/shell/WindowSettings.h"
 #include "update/CatalogueChanges.h"
 
 #include <QBoxLayout>
@@ -113,16 +113,10 @@ void ChangesFilter::showChanges(bool on) {
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
         vendra::userMessages().show(vendra::MessageKind::Information,
-                                QString::fromUtf8("Каталог ещё не обновлялся."));
+                                    QString::fromUtf8("Каталог ещё не обновлялся."));
         return;
     }
-    list_.SearchCondition.reset();
-    db::ProductQuery query;
-    query.changesOf = dm_.PriceDate();
-    query.changedOnly = true;
-    query.orderBy = list_.ProductsOrderBy;
-    dm_.OpenProducts(query);
-    w_.Timer1->start();
+    list_.presenter().showChanges(dm_.PriceDate());
 }
 
 void ChangesFilter::showIfAsked() {

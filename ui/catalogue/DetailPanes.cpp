@@ -62,7 +62,8 @@ DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductL
     listStopped_.setSingleShot(true);
     listStopped_.setInterval(300);
     connect(&listStopped_, &QTimer::timeout, this, &DetailPanes::Page2Change);
-    connect(&dm_.qryProducts, &db::Dataset::afterScroll, this, [this] { listStopped_.start(); });
+    connect(&list_.presenter(), &ProductListPresenter::currentChanged, &listStopped_,
+            qOverload<>(&QTimer::start));
 
     w_.Timer1->setSingleShot(true);
     w_.Timer1->setInterval(300);
@@ -320,15 +321,7 @@ void DetailPanes::UpdatePriceCaptions() {
 }
 
 void DetailPanes::reopenProductsKeepingCurrent() {
-    if (!dm_.qryProducts.isOpen())
-        return;
-    const bool hasRow = dm_.qryProducts.recNo() >= 0;
-    const db::DbValue id =
-        hasRow ? dm_.qryProducts.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
-    BusyCursor busy;
-    dm_.qryProducts.reopen();
-    if (hasRow)
-        dm_.qryProducts.locate(QStringLiteral("ID_PRODUCT"), id);
+    list_.presenter().reopenKeepingCurrent();
 }
 
 void DetailPanes::discountSwitched() {

@@ -23,7 +23,7 @@ const QColor WholeCatalogueBackground(240, 251, 255);
 } // namespace
 
 ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject* parent)
-    : QObject(parent), w_(widgets), dm_(dm),
+    : QObject(parent), w_(widgets), dm_(dm), presenter_(dm),
       groups_(std::make_unique<GroupTreeModel>(dm.qryGroups)),
       qryRecursGroups_(std::make_unique<db::Dataset>("qryRecursGroups", dm.database())) {
     QStyle* style = QApplication::style();
@@ -45,7 +45,7 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
     // narrowed to one product or to a search.
     connect(w_.DBTree1, &QAbstractItemView::clicked, this, [this](const QModelIndex& node) {
         if (node == w_.DBTree1->currentIndex() && node == QModelIndex(LastGroupNode) &&
-            !shownWholeGroup())
+            !presenter_.showsWholeGroup())
             DBTree1Change(w_.DBTree1, node);
     });
 
@@ -71,12 +71,18 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
         return marks;
     });
     products_->setSortHandler(
-        [this](const std::vector<SortMark>& marks) { return reopenOrdered(marks); });
+        [this](const std::vector<SortMark>& marks) { return presenter_.reorder(marks); });
     // The code, the name and the prices come first, so that a narrow window shows them.
     products_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
+    products_->setEndKeys([this] { presenter_.moveToFirst(); },
+                          [this] { presenter_.moveToLast(); });
     products_->attach(*w_.grProduct);
     w_.grProduct->setSortingEnabled(false);
-    addEmptyHint(*w_.grProduct, [this] { return emptyListHint(); });
+    addEmptyHint(*w_.grProduct, [this] { return presenter_.emptyListHint(); });
+    connect(&presenter_, &ProductListPresenter::listOpened, this, [this] {
+        w_.grProduct->setToolTip(QString());
+        w_.Timer1->start();
+    });
     connect(
         w_.grProduct->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
             grProductTitleBtnClick(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
@@ -122,40 +128,11 @@ void ProductList::applyGridBackground(bool wholeCatalogue) {
 }
 
 void ProductList::DBTree1Change(QObject* sender, const QModelIndex& node) {
-    w_.grProduct->setToolTip(QString());
     LastGroupNode = node;
-    if (sender == w_.DBTree1)
-        SearchCondition.reset();
-    db::ProductQuery query;
-    query.typeAhead = SearchCondition;
     const auto groupId = groups_->groupId(node);
     const bool belowTop = selectedBelowTopLevel() && groupId;
-    if (belowTop)
-        query.groupId = *groupId;
-    query.orderBy = ProductsOrderBy;
-    if (!belowTop && !SearchCondition)
-        query.first = 40;
     applyGridBackground(!belowTop);
-    BusyCursor busy;
-    dm_.OpenProducts(query);
-    w_.Timer1->start();
-}
-
-bool ProductList::shownWholeGroup() const {
-    const db::ProductQuery& shown = dm_.productsQuery();
-    return dm_.qryProducts.isOpen() && !shown.productId && !shown.typeAhead &&
-           shown.searchPattern.isEmpty() && shown.namePrefix.isEmpty();
-}
-
-QString ProductList::emptyListHint() const {
-    if (!dm_.qryProducts.isOpen())
-        return {};
-    const db::ProductQuery& shown = dm_.productsQuery();
-    if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
-        return QString::fromUtf8("ничего не найдено");
-    if (shown.groupId)
-        return QString::fromUtf8("В этой группе нет товаров.\nВыберите подгруппу в дереве слева.");
-    return {};
+    presenter_.showGroup(belowTop ? groupId : std::nullopt, sender != w_.DBTree1);
 }
 
 void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
@@ -165,37 +142,8 @@ void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
     // A calculated column sorts the loaded rows only: the server knows no such column.
     const int field = dm_.qryProducts.fieldIndex(col.field);
     if (field < 0 || !dm_.qryProducts.field(field).calculated)
-        ProductsOrderBy = col.field;
+        presenter_.setOrderBy(col.field);
     products_->markSortColumn(column, keepOtherMarks);
-}
-
-bool ProductList::reopenOrdered(const std::vector<SortMark>& marks) {
-    db::Dataset& rows = dm_.qryProducts;
-    if (marks.empty() || !rows.isOpen())
-        return false;
-    // A calculated column is unknown to the server: such a list is sorted in memory.
-    for (const SortMark& m : marks) {
-        const int field = rows.fieldIndex(m.field);
-        if (field < 0 || rows.field(field).calculated)
-            return false;
-    }
-    db::ProductQuery query = dm_.productsQuery();
-    query.orderBy = marks[0].field;
-    query.orderDescending = !marks[0].ascending;
-    query.thenBy.clear();
-    for (size_t i = 1; i < marks.size(); ++i)
-        query.thenBy.push_back({marks[i].field, marks[i].ascending});
-    const db::DbValue current =
-        rows.recNo() >= 0 ? rows.value(QStringLiteral("ID_PRODUCT")) : db::DbValue();
-    // The product stays current when it lies among as many rows as the list had read; the
-    // new order is not read any further for it.
-    db::LocateOptions within;
-    within.withinRows = std::max(rows.recordCount(), rows.batchSize());
-    BusyCursor busy;
-    dm_.OpenProducts(query);
-    if (!current.isNull())
-        rows.locate(QStringLiteral("ID_PRODUCT"), current, within);
-    return true;
 }
 
 QString ProductList::GetGroupPath(int groupId) {
@@ -229,14 +177,8 @@ void ProductList::grProductDblClick() {
 }
 
 bool ProductList::GotoProductByName(const QString& name) {
-    db::ProductQuery query;
-    query.namePrefix = name.left(4);
-    {
-        BusyCursor busy;
-        dm_.OpenProducts(query);
-        if (dm_.qryProducts.locate(QStringLiteral("NAME"), name))
-            return true;
-    }
+    if (presenter_.showCode(name))
+        return true;
     QApplication::beep();
     QApplication::beep();
     vendra::userMessages().show(vendra::MessageKind::Warning,

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ui/grid/DatasetTableModel.h"
-#include "ui/catalogue/GroupTreeModel.h"
-#include "ui/catalogue/ProductListWidgets.h"
 #include "app/DataModule.h"
+#include "ui/catalogue/GroupTreeModel.h"
+#include "ui/catalogue/ProductListPresenter.h"
+#include "ui/catalogue/ProductListWidgets.h"
+#include "ui/grid/DatasetTableModel.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -14,8 +15,8 @@ class QAction;
 
 namespace vendra::ui {
 
-// The group tree and the product list: composes and opens DM.qryProducts for the selected
-// group, sorts it, shows a product's group path, jumps to a product by name.
+// The group tree and the product grid over the list's presenter: a selected group, a title
+// click and a jump to a product by name become the presenter's; shows a product's group path.
 class ProductList : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
     void fillTree();
     void expandCurrentGroup();
 
+    // Shows the node's group; from another sender than the tree the type-ahead stays.
     void DBTree1Change(QObject* sender, const QModelIndex& node);
     QString GetGroupPath(int groupId);
     bool GotoProductByName(const QString& name);
@@ -44,11 +46,11 @@ public:
 
     DatasetTableModel& products() { return *products_; }
     GroupTreeModel& groups() { return *groups_; }
+    // What the list shows and its current product.
+    ProductListPresenter& presenter() { return presenter_; }
+    const ProductListPresenter& presenter() const { return presenter_; }
 
-    QString ProductsOrderBy = QStringLiteral("name"); // the column the next rebuild orders by
     QPersistentModelIndex LastGroupNode;
-    // The type-ahead's condition; empty when none.
-    std::optional<db::ProductQuery::Prefix> SearchCondition;
 
 signals:
     // grProductDblClick re-read the current row: the detail panes follow at once and the
@@ -60,17 +62,10 @@ protected:
 
 private:
     void applyGridBackground(bool wholeCatalogue);
-    // Whether the list shows all of the selected group (or the top of the catalogue), not a
-    // search, a type-ahead or one product.
-    bool shownWholeGroup() const;
-    // A title click: the list read anew in the marked order, through the database's
-    // indexes; false when the database cannot order it so.
-    bool reopenOrdered(const std::vector<SortMark>& marks);
-    // Why the list is empty, shown over the grid.
-    QString emptyListHint() const;
 
     CatalogueWidgets w_;
     app::TDM& dm_;
+    ProductListPresenter presenter_;
     std::unique_ptr<GroupTreeModel> groups_;
     DatasetTableModel* products_ = nullptr;
     std::unique_ptr<db::Dataset> qryRecursGroups_;

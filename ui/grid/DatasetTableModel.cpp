@@ -13,10 +13,12 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
+#include <limits>
 
 namespace vendra::ui {
 
@@ -143,15 +145,85 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
         if (d.recNo() >= 0)
             emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-        if (!view_ || syncing_ || d.recNo() < 0)
-            return;
-        const QModelIndex current = view_->currentIndex();
-        if (current.isValid() && current.row() == d.recNo())
-            return;
-        syncing_ = true;
-        view_->setCurrentIndex(index(d.recNo(), current.isValid() ? current.column() : 0));
-        syncing_ = false;
+        showCurrentRow();
     });
+}
+
+void DatasetTableModel::showCurrentRow() {
+    const int row = dataset_.recNo();
+    if (!view_ || row < 0 || row >= shownRows_)
+        return;
+    QItemSelectionModel* selection = view_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.row() != row) {
+        selection->setCurrentIndex(index(row, current.isValid() ? current.column() : 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+    highlightCurrentRow(false);
+}
+
+void DatasetTableModel::highlightCurrentRow(bool keepOthers) {
+    const int row = dataset_.recNo();
+    if (!view_ || row < 0)
+        return;
+    // Only the row the view has moved to (the dataset follows it at once); a click selects
+    // by its own rule (Ctrl adds a row, Shift a range) once it is done.
+    QItemSelectionModel* selection = view_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.row() != row || pointerSelecting_ || selection->isRowSelected(row))
+        return;
+    selection->select(
+        current, (keepOthers ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                     QItemSelectionModel::Rows);
+}
+
+void DatasetTableModel::goToLastRow() {
+    // The rest of the list in one read, not a batch per key press.
+    readTelling([this] {
+        BusyCursor busy;
+        dataset_.fetchMore(std::numeric_limits<int>::max());
+    });
+    if (shownRows_ > 0)
+        dataset_.moveTo(shownRows_ - 1);
+}
+
+bool DatasetTableModel::eventFilter(QObject* watched, QEvent* event) {
+    if (!view_)
+        return false;
+    if (watched == view_->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            pointerSelecting_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu: // the menu takes the release
+            if (pointerSelecting_) {
+                pointerSelecting_ = false;
+                highlightCurrentRow(true);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (watched == view_.data() && event->type() == QEvent::KeyPress) {
+        pointerSelecting_ = false; // a release that went elsewhere (a menu, a dialog)
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))
+            return false;
+        if (key->key() == Qt::Key_End) {
+            readTelling([this] { toLast_ ? toLast_() : goToLastRow(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Home && (key->modifiers() & Qt::ControlModifier) && toFirst_) {
+            readTelling(toFirst_);
+            return true;
+        }
+    }
+    return false;
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const {
@@ -264,6 +336,10 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const int column = index.column();
     const GridColumn& col = columns_.at(column);
+    if (row < dataset_.unreadRows())
+        readTelling([this, row] { dataset_.readBackTo(row); });
+    if (row >= dataset_.recordCount())
+        return {};
     switch (role) {
     case Qt::DisplayRole: {
         const int f = fieldIndexOfColumn(column);
@@ -385,13 +461,9 @@ void DatasetTableModel::sortLoadedRows() {
     BusyCursor busy;
     if (!order.empty())
         dataset_.fetchAll();
-    beginResetModel();
-    syncing_ = true;
     dataset_.sortRows(order);
-    syncing_ = false;
+    beginResetModel();
     endResetModel();
-    if (view_ && dataset_.recNo() >= 0)
-        view_->setCurrentIndex(index(dataset_.recNo(), 0));
 }
 
 void DatasetTableModel::resetRows() {
@@ -439,21 +511,23 @@ void DatasetTableModel::attach(QTableView& view) {
         view.selectAll();
     });
     view.addAction(selectAll);
+    // A move in the view asks the dataset to move; where the dataset stays (a post that
+    // failed) the view goes back to it.
     connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (syncing_ || !current.isValid() || current.row() == dataset_.recNo())
-                    return;
-                syncing_ = true;
-                dataset_.moveTo(current.row());
-                syncing_ = false;
+                if (current.isValid() && current.row() != dataset_.recNo())
+                    dataset_.moveTo(current.row());
+                showCurrentRow();
             });
+    // The view lays out the new rows first: its scroll range is then the new list's, and a
+    // current row at the end of it scrolls into view instead of stopping at the old end.
     connect(this, &QAbstractItemModel::modelReset, &view, [this] {
-        if (view_ && dataset_.recNo() >= 0) {
-            syncing_ = true;
-            view_->setCurrentIndex(index(dataset_.recNo(), 0));
-            syncing_ = false;
-        }
+        if (view_)
+            view_->doItemsLayout();
+        showCurrentRow();
     });
+    view.installEventFilter(this);
+    view.viewport()->installEventFilter(this);
 }
 
 } // namespace vendra::ui

@@ -109,17 +109,35 @@ public:
     // The rows' values changed in place (prices recomputed): the view repaints them.
     void rowsChanged();
 
+    // How Ctrl+Home and End (or Ctrl+End) reach the first and the last row of the whole
+    // list; without them Ctrl+Home is the view's own and End reads the rest at once.
+    void setEndKeys(std::function<void()> toFirst, std::function<void()> toLast) {
+        toFirst_ = std::move(toFirst);
+        toLast_ = std::move(toLast);
+    }
+
     // The columns that a grid without a stored layout shows first, in this order.
     void setLeadingFields(QStringList fields) { leadingFields_ = std::move(fields); }
 
-    // Shows the model in the view, with the column widths, and keeps the view's current
-    // row and the dataset's current record in step. The designed widths are scaled to the
-    // view's font; every column is wide enough for its title (with room for a sort marker)
-    // and for its widest text.
+    // Shows the model in the view, with the column widths. The dataset's current record is
+    // the view's current row, always highlighted: a move in the view (keys, clicks) asks the
+    // dataset to move, and the view shows where the dataset is. End and Ctrl+End go to the
+    // last row of the whole list, read at once. The designed widths are scaled to the view's
+    // font; every column is wide enough for its title (with room for a sort marker) and for
+    // its widest text.
     void attach(QTableView& view);
     int fittingWidth(int column) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Makes the dataset's current record the view's current, highlighted row.
+    void showCurrentRow();
+    // Highlights the view's current row where the dataset is; keepOthers leaves other rows
+    // selected for a copy.
+    void highlightCurrentRow(bool keepOthers);
+    void goToLastRow();
     void resetRows();
     void rowsFetched(int first);
     void sortLoadedRows();
@@ -134,10 +152,11 @@ private:
     std::vector<SortMark> marks_;
     std::function<std::vector<SortMark>()> openedOrder_;
     SortHandler sortHandler_;
+    std::function<void()> toFirst_, toLast_;
     int shownRows_ = 0; // the dataset's rows the view has been told of
     QStringList leadingFields_;
     QPointer<QTableView> view_;
-    bool syncing_ = false;
+    bool pointerSelecting_ = false; // a mouse button is down on the rows: the click selects
 };
 
 } // namespace vendra::ui
