@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "ImportProgress.h"
 #include "db/DbValue.h"
 #include "db/ImportLock.h"
@@ -46,9 +47,9 @@ struct ImportContext {
     // The file name of the package being imported, for messages; empty outside a package.
     QString packageName = {};
 
-    // How a message names a file below the temporary folder: by the package and its member
-    // while a package is imported, never by the private folder it was unpacked to.
-    QString fileText(const QString& member) const;
+    // A failure's naming of a file below the temporary folder: the package and its member
+    // while a package is imported, otherwise the file's path.
+    Failure fileFailure(const QString& member) const;
     // How long an import waits while another seat's import holds the catalogue.
     int lockWaitSeconds = db::ImportLock::DefaultWaitSeconds;
 };

@@ -80,7 +80,7 @@ bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
                                 const QDate& stored, const char* staleWarning,
                                 QDate& packageDate) const {
     const PackageInfo info =
-        ReadPackageInfo(context_.tempFolder + infoFile, context_.fileText(infoFile));
+        ReadPackageInfo(context_.tempFolder + infoFile, context_.fileFailure(infoFile));
     // No stored date (a database that never had a package) takes any package.
     if (info.version != version || (stored.isValid() && info.date < stored)) {
         vendra::userMessages().show(vendra::MessageKind::Warning, QString::fromUtf8(staleWarning));

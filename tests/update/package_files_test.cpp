@@ -278,9 +278,10 @@ TEST_F(ExtractionLimits, UnpackingStopsAtTheFreeSpaceMarginWhateverTheHeadersCla
 
 TEST(FreeSpace, TooLittleFreeSpaceIsAnErrorNamingTheFolderAndTheSizes) {
     QTemporaryDir dir;
-    update::RequireFreeSpace(dir.path(), 1024, "x");
+    update::RequireFreeSpace(dir.path(), 1024, {.activity = update::Activity::Download});
     try {
-        update::RequireFreeSpace(dir.path(), qint64{1} << 60, "unpacking the package \"p\"");
+        update::RequireFreeSpace(dir.path(), qint64{1} << 60,
+                                 {.activity = update::Activity::Unpack, .packageFile = "p"});
         ADD_FAILURE() << "enough space";
     } catch (const ImportError& e) {
         EXPECT_TRUE(e.text().startsWith(

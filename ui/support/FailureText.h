@@ -1,0 +1,24 @@
+#pragma once
+
+#include "update/Failure.h"
+
+#include <QString>
+
+namespace vendra::ui {
+
+// The customer's words for a failure of the engine: what failed, in the customer's terms (the
+// package by its title, "временная папка", "сайт поставщика"), why, in words (no error
+// numbers, no library texts, no temporary paths), and what to do next. Every window that
+// tells a failure asks here.
+
+// Why, with where it happened: "список позиций, строка 7, поле 10: «0.0000» — не целое
+// число".
+QString FailureReason(const update::Failure& failure);
+
+// What the customer can do about it: "Сообщите поставщику…"; empty when there is nothing.
+QString FailureAdvice(const update::Failure& failure);
+
+// The whole: "Каталог и цены: " (when the package is known), the reason and the advice.
+QString FailureText(const update::Failure& failure);
+
+} // namespace vendra::ui
