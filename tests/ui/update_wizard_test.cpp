@@ -42,6 +42,7 @@ QString u(const char* utf8) {
 }
 
 const QString Restart = u("Обновления подключены. Программа будет перезапущена!");
+const QString Later = u("Повторите обновление позже; если не поможет, сообщите поставщику.");
 
 using test::supplierOutput;
 
@@ -333,8 +334,8 @@ TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
     TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0, 1});
     EXPECT_EQ(messageTexts().back(),
-              Restart + u("\n\nПодключены: Каталог\n\nНе подключены: Наличие (500 Internal "
-                          "Server Error)"));
+              Restart + u("\n\nПодключены: Каталог\n\nНе подключены:\nНаличие: на сайте "
+                          "поставщика сбой. ") + Later);
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("product_cards")), 0);
 }
@@ -347,7 +348,8 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].second,
-              u("Обновления не подключены.\n\nНе подключены: Наличие (500 Internal Server Error)"));
+              u("Обновления не подключены.\n\nНе подключены:\nНаличие: на сайте поставщика "
+                "сбой. ") + Later);
     EXPECT_FALSE(restarted.has_value());
     EXPECT_TRUE(dm->database().isConnected());
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
@@ -476,7 +478,7 @@ TEST_P(ManifestFailures, AreShownAndRestartNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Wizard, ManifestFailures,
                          testing::Values(ManifestFailureCase{"ServerError", 1,
-                                                             "500 Internal Server Error"},
+                                                             "на сайте поставщика сбой."},
                                          ManifestFailureCase{"CutShort", 2, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -563,8 +565,8 @@ TEST_F(Wizard, ADamagedPackageDoesNotStopTheNextOne) {
     install(wizard, {0, 1});
     ASSERT_FALSE(messageTexts().isEmpty());
     const QString last = messageTexts().back();
-    EXPECT_TRUE(last.startsWith(Restart + u("\n\nПодключены: Наличие\n\nНе подключены: Каталог "
-                                            "(The package ")))
+    EXPECT_TRUE(last.startsWith(Restart + u("\n\nПодключены: Наличие\n\nНе подключены:\n"
+                                            "Каталог: пакет повреждён")))
         << last.toStdString();
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
@@ -581,7 +583,12 @@ TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {
     EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
     EXPECT_TRUE(messages.shown[0].second.contains(QStringLiteral("VENDRA_SUPPLIER_SITE")))
         << messages.shown[0].second.toStdString();
-    EXPECT_EQ(wizard.InfoLabel->text(), u("Ошибка : ") + messages.shown[0].second);
+    // The label tells the reason on one line; its tooltip and the box tell it whole.
+    EXPECT_TRUE(wizard.InfoLabel->text().startsWith(u("Ошибка: адрес сайта поставщика")))
+        << wizard.InfoLabel->text().toStdString();
+    EXPECT_TRUE(wizard.InfoLabel->toolTip().endsWith(u("указывает не на этот компьютер")))
+        << wizard.InfoLabel->toolTip().toStdString();
+    EXPECT_TRUE(messages.shown[0].second.contains(u("указывает не на этот компьютер")));
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
     EXPECT_FALSE(wizard.busy());
     EXPECT_TRUE(wizard.btPrevios->isEnabled());

@@ -446,8 +446,10 @@ TEST_F(Limits, TheFileMustNotExistBefore) {
         if (link) {
             ASSERT_TRUE(QFile::link(other, file()));
         }
-        EXPECT_THROW(download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files),
-                     UpdateError);
+        const DownloadOutcome outcome =
+            download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.failure.kind, FailureKind::FileNotCreated);
         EXPECT_EQ(fileBytes(link ? other : file()), "mine");
     }
     EXPECT_TRUE(site.requests().empty());

@@ -207,8 +207,8 @@ void TfUpdate::arriveAtGetInf() {
     if (outcome.failure.failed()) {
         if (!outcome.cancelled && !closing_)
             vendra::userMessages().show(vendra::MessageKind::Error,
-                                        text("Перечень обновлений не получен: ") +
-                                            FailureText(outcome.failure));
+                                        FailureText(text("Перечень обновлений не получен"),
+                                                    outcome.failure));
         return;
     }
     manifestFailed_ = false;

@@ -118,7 +118,7 @@ QString diskOf(const Failure& f) {
                                           : text("на диске временной папки");
 }
 
-enum class Advice { None, Supplier, Retry, Space, Folder, Internet, Again };
+enum class Advice { None, Supplier, Retry, Space, Folder, Internet, Later, Again };
 
 struct Wording {
     K kind;
@@ -156,13 +156,13 @@ const Wording wordings[] = {
     {K::FolderUnusable, Advice::Folder, [](const Failure& f) { return text("временная папка недоступна: %1").arg(systemReason(f.systemError)); }},
     {K::RunFolderNotCreated, Advice::Folder, [](const Failure& f) { return text("во временной папке не создаётся рабочая папка: %1").arg(systemReason(f.systemError)); }},
     {K::RunFolderNotLocked, Advice::Again, [](const Failure&) { return text("рабочая папка во временной папке занята"); }},
-    {K::SiteSetting, Advice::None, [](const Failure&) { return text("адрес сайта поставщика для проверки указывает не на этот компьютер"); }},
+    {K::SiteSetting, Advice::None, [](const Failure& f) { return text("адрес сайта поставщика в %1 указывает не на этот компьютер").arg(f.detail); }},
     {K::NotWebAddress, Advice::Supplier, [](const Failure&) { return text("адрес пакета на сайте поставщика — не адрес в интернете"); }},
     {K::SiteUnreachable, Advice::Internet, [](const Failure& f) { return networkReason(f.count); }},
     {K::SiteConnectTimeout, Advice::Internet, [](const Failure& f) { return text("сайт поставщика не ответил за %1 с").arg(f.limit / 1000); }},
     {K::SiteSilent, Advice::Internet, [](const Failure&) { return text("сайт поставщика перестал передавать данные"); }},
-    {K::SiteStatus, Advice::Internet, [](const Failure& f) { return statusReason(f.count); }},
-    {K::SiteNoResponse, Advice::Internet, [](const Failure&) { return text("сайт поставщика ничего не ответил"); }},
+    {K::SiteStatus, Advice::Later, [](const Failure& f) { return statusReason(f.count); }},
+    {K::SiteNoResponse, Advice::Later, [](const Failure&) { return text("сайт поставщика ничего не ответил"); }},
     {K::SiteRedirect, Advice::Supplier, [](const Failure&) { return text("сайт поставщика переслал загрузку на другой сайт"); }},
     {K::SiteTooManyRedirects, Advice::Supplier, [](const Failure&) { return text("сайт поставщика пересылает загрузку по кругу"); }},
     {K::SiteAnnouncesTooMuch, Advice::Supplier, [](const Failure& f) { return text("файл на сайте поставщика больше допустимых %1").arg(megabytes(f.limit)); }},
@@ -197,6 +197,8 @@ QString adviceText(Advice advice) {
         return text("Проверьте временную папку и права на неё и повторите обновление.");
     case Advice::Internet:
         return text("Проверьте подключение к интернету и повторите обновление позже.");
+    case Advice::Later:
+        return text("Повторите обновление позже; если не поможет, сообщите поставщику.");
     case Advice::Again:
         return text("Повторите действие; если не поможет, сообщите поставщику.");
     }
@@ -225,17 +227,21 @@ QString FailureAdvice(const Failure& failure) {
     return adviceText(wordingOf(failure.kind).advice);
 }
 
-QString FailureText(const Failure& failure) {
+QString FailureText(const QString& lead, const Failure& failure) {
     QString shown = FailureReason(failure);
-    if (!failure.package.isEmpty())
-        shown = failure.package + QStringLiteral(": ") + shown;
     if (!shown.isEmpty() && !shown.endsWith(u'.'))
         shown += u'.';
+    if (lead.isEmpty() && !shown.isEmpty())
+        shown.front() = shown.front().toUpper();
+    else
+        shown = lead + QStringLiteral(": ") + shown;
     if (const QString advice = FailureAdvice(failure); !advice.isEmpty())
         shown += u' ' + advice;
-    if (!shown.isEmpty())
-        shown.front() = shown.front().toUpper();
     return shown;
+}
+
+QString FailureText(const Failure& failure) {
+    return FailureText(failure.package, failure);
 }
 
 } // namespace vendra::ui

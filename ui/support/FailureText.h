@@ -21,4 +21,8 @@ QString FailureAdvice(const update::Failure& failure);
 // The whole: "Каталог и цены: " (when the package is known), the reason and the advice.
 QString FailureText(const update::Failure& failure);
 
+// The same after a lead of the window's own: "Перечень обновлений не получен: " and the
+// reason and the advice.
+QString FailureText(const QString& lead, const update::Failure& failure);
+
 } // namespace vendra::ui
