@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
         const auto outcome =
             download.DownloadFile(address, ours, update::DownloadPage::Files, checksum);
         if (!outcome.ok || QFileInfo(ours).size() != PackageBytes)
-            throw std::runtime_error("the download failed: " + update::PlainText(outcome.failure).toStdString());
+            throw std::runtime_error("the download failed: " +
+                                     update::PlainText(outcome.failure).toStdString());
     };
     long growth = 0;
     auto program = [&] {

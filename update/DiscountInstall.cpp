@@ -6,11 +6,11 @@
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "app/BuildSettings.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 #include "db/FbError.h"
 #include "db/Statement.h"
-#include "common/UserMessages.h"
 
 #include <map>
 
@@ -120,7 +120,7 @@ DiscountInstallResult InstallDiscountPackage(ImportContext& context, const QStri
     if (data.products.isOpen())
         data.products.reopen();
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            QString::fromUtf8("Спец.предложение подключенно!"));
+                                QString::fromUtf8("Спец.предложение подключенно!"));
     return result;
 }
 

@@ -57,7 +57,8 @@ QString reasonText(const Failure& f) {
     case K::None:
         return {};
     case K::PackageUnreadable:
-        return QStringLiteral("The package \"%1\" cannot be opened: %2").arg(f.packageFile, f.detail);
+        return QStringLiteral("The package \"%1\" cannot be opened: %2")
+            .arg(f.packageFile, f.detail);
     case K::MemberMissing:
         return unpackText(f, QStringLiteral("the package has no such member"));
     case K::MemberTwice:
@@ -127,13 +128,13 @@ QString reasonText(const Failure& f) {
     case K::FolderOtherOwner:
     case K::FolderUnusable:
         return QStringLiteral("The temporary folder \"%1\" cannot be used: %2")
-            .arg(f.folder, f.kind == K::FolderIsLink       ? QStringLiteral("it is a symbolic link")
-                           : f.kind == K::FolderNotFolder  ? QStringLiteral("it is not a folder")
-                           : f.kind == K::FolderOtherOwner ? QStringLiteral(
-                                                                 "it belongs to another user "
-                                                                 "(uid %1)")
-                                                                 .arg(f.count)
-                                                           : f.detail);
+            .arg(f.folder, f.kind == K::FolderIsLink      ? QStringLiteral("it is a symbolic link")
+                           : f.kind == K::FolderNotFolder ? QStringLiteral("it is not a folder")
+                           : f.kind == K::FolderOtherOwner
+                               ? QStringLiteral("it belongs to another user "
+                                                "(uid %1)")
+                                     .arg(f.count)
+                               : f.detail);
     case K::RunFolderNotCreated:
         return QStringLiteral("A folder for the import cannot be created below \"%1\": %2")
             .arg(f.folder, f.detail);

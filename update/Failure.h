@@ -48,22 +48,22 @@ enum class FailureKind {
     RunFolderNotLocked,  // the import `folder` cannot be locked
 
     // The supplier's site.
-    SiteSetting,         // the site override names no site on this computer (`value`)
-    NotWebAddress,       // a package's address is not http or https
-    SiteUnreachable,     // no connection: network error `count` (detail)
-    SiteConnectTimeout,  // no connection within `limit` ms
-    SiteSilent,          // no data for `limit` ms
-    SiteStatus,          // the site answered HTTP status `count` (detail: its reason phrase)
-    SiteNoResponse,      // the site answered nothing
-    SiteRedirect,        // a redirect to another site (`value`) was refused
-    SiteTooManyRedirects, // more than `limit` redirects
-    SiteAnnouncesTooMuch, // the site announces `available` bytes, more than `limit`
-    SiteTooMuch,          // the body grew past `limit`
+    SiteSetting,           // the site override names no site on this computer (`value`)
+    NotWebAddress,         // a package's address is not http or https
+    SiteUnreachable,       // no connection: network error `count` (detail)
+    SiteConnectTimeout,    // no connection within `limit` ms
+    SiteSilent,            // no data for `limit` ms
+    SiteStatus,            // the site answered HTTP status `count` (detail: its reason phrase)
+    SiteNoResponse,        // the site answered nothing
+    SiteRedirect,          // a redirect to another site (`value`) was refused
+    SiteTooManyRedirects,  // more than `limit` redirects
+    SiteAnnouncesTooMuch,  // the site announces `available` bytes, more than `limit`
+    SiteTooMuch,           // the body grew past `limit`
     SiteMoreThanAnnounced, // more data than the announced `limit` bytes
-    SiteCut,              // the connection ended after `available` of `needed` bytes
-    SiteChanged,          // the file changed on the server during a resumed download
-    RequestUnfinished,    // the request ended before it finished (the program was closing)
-    ChecksumMismatch,     // the file's SHA-256 is not the one the site names
+    SiteCut,               // the connection ended after `available` of `needed` bytes
+    SiteChanged,           // the file changed on the server during a resumed download
+    RequestUnfinished,     // the request ended before it finished (the program was closing)
+    ChecksumMismatch,      // the file's SHA-256 is not the one the site names
 
     // Anything else.
     ServerError, // the database server failed (serverCodes, detail)
@@ -82,8 +82,8 @@ struct Failure {
     // The package's archive as the engine opened it (a path or a file name), for a terminal.
     QString packageFile = {};
     QString member = {}; // the member of the package, "DATA/products"
-    int line = 0;   // 1-based; 0 when not tied to a line
-    int field = -1; // the position in the line, from 0
+    int line = 0;        // 1-based; 0 when not tied to a line
+    int field = -1;      // the position in the line, from 0
     QString value = {};  // the field's value as shown (cut at 40), a date, an address
     QString file = {};   // a file or folder path, for a terminal and for the customer's own files
     QString folder = {}; // the folder whose disk is full or that cannot be used
@@ -93,7 +93,7 @@ struct Failure {
     qint64 count = 0;
     int systemError = 0; // errno
     std::vector<std::intptr_t> serverCodes = {};
-    QString detail = {}; // the library's, system's or server's own text, never for the customer
+    QString detail = {};    // the library's, system's or server's own text, never for the customer
     bool importing = false; // the failure ended the import of `member` (at `line`)
 
     bool failed() const { return kind != FailureKind::None; }

@@ -147,14 +147,12 @@ RequestResult HttpClient::follow(RequestKind kind, const QUrl& url, const BodyRe
     for (int redirects = 0;; ++redirects) {
         RequestResult result = run(kind, current, receiver, range, limit);
         const QUrl& target = result.response.location;
-        const bool redirect =
-            result.failure.kind == FailureKind::SiteStatus && result.failure.count >= 300 &&
-            result.failure.count <= 399;
+        const bool redirect = result.failure.kind == FailureKind::SiteStatus &&
+                              result.failure.count >= 300 && result.failure.count <= 399;
         if (!redirect || !target.isValid())
             return result;
         if (!IsSameSiteRedirect(current, target)) {
-            result.failure = {.kind = FailureKind::SiteRedirect,
-                              .value = target.toDisplayString()};
+            result.failure = {.kind = FailureKind::SiteRedirect, .value = target.toDisplayString()};
             return result;
         }
         if (redirects == MaxRedirects) {

@@ -7,9 +7,9 @@
 #include "SetupCheck.h"
 #include "TempFolder.h"
 #include "app/BuildSettings.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
-#include "common/UserMessages.h"
 
 #include <QScopeGuard>
 #include <algorithm>

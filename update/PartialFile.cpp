@@ -18,8 +18,8 @@ PartialFile::PartialFile(const QString& path) : file_(path) {
     // Unbuffered, so that a write that fails says why at once (errno).
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         const int systemError = errno;
-        throw UpdateError(WriteFailure(FailureKind::FileNotCreated, nativePath(file_),
-                                       systemError, file_.errorString()));
+        throw UpdateError(WriteFailure(FailureKind::FileNotCreated, nativePath(file_), systemError,
+                                       file_.errorString()));
     }
 }
 

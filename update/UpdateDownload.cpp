@@ -156,8 +156,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
             Failure failure = file.failure();
             failure.folder = QDir::toNativeSeparators(QFileInfo(localPath).absolutePath());
             // What the rest of the file needs, beside what it has.
-            const qint64 total =
-                first.totalLength > 0 ? first.totalLength : head.response.length;
+            const qint64 total = first.totalLength > 0 ? first.totalLength : head.response.length;
             if (failure.kind == FailureKind::DiskFull)
                 failure.needed = std::max<qint64>(total - file.size(), 0) + margin;
             file.close();

@@ -105,8 +105,8 @@ qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 
     QFile out(target);
     // errno as the failed call left it, read before anything else can change it.
     auto cannotWrite = [&](int systemError, const QString& reason) {
-        Failure failure = WriteFailure(FailureKind::FileNotWritten, QDir::toNativeSeparators(target),
-                                       systemError, reason);
+        Failure failure = WriteFailure(FailureKind::FileNotWritten,
+                                       QDir::toNativeSeparators(target), systemError, reason);
         failure.folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
         fail(member, std::move(failure));
     };
@@ -128,14 +128,12 @@ qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 
         written += n;
         struct statvfs disk {};
         if (keepFreeBytes > 0 && out.flush() && ::fstatvfs(out.handle(), &disk) == 0 &&
-            static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) <
-                keepFreeBytes)
-            fail(member,
-                 {.kind = FailureKind::NoSpace,
-                  .folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath()),
-                  .needed = keepFreeBytes,
-                  .available = static_cast<qint64>(disk.f_bavail) *
-                               static_cast<qint64>(disk.f_frsize)});
+            static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) < keepFreeBytes)
+            fail(member, {.kind = FailureKind::NoSpace,
+                          .folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath()),
+                          .needed = keepFreeBytes,
+                          .available = static_cast<qint64>(disk.f_bavail) *
+                                       static_cast<qint64>(disk.f_frsize)});
     }
     // A full disk may show only when the buffers go to the file.
     if (!out.flush())

@@ -1,10 +1,12 @@
 // The program's general error handler, with its own application object.
 
-#include "db/FbError.h"
 #include "common/UserMessages.h"
+#include "db/FbError.h"
 #include "ui/shell/GuardedApplication.h"
+#include "update/FieldRules.h"
 
 #include <QEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -37,7 +39,45 @@ private:
     std::vector<std::intptr_t> codes_;
 };
 
+class ThrowingOther : public QObject {
+public:
+    explicit ThrowingOther(std::function<void()> raise) : raise_(std::move(raise)) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        raise_();
+        return true;
+    }
+
+private:
+    std::function<void()> raise_;
+};
+
 } // namespace
+
+// Any other failure in the customer's words, never in the engine's English.
+TEST(GeneralErrorHandler, ShowsOtherFailuresInTheCustomersWords) {
+    const struct {
+        std::function<void()> raise;
+        QString shown;
+    } cases[] = {
+        {[] { update::CheckedField(QStringLiteral("1.5"), update::FieldKind::Integer, 2); },
+         QString::fromUtf8("Поле 3: «1.5» — не целое число. Сообщите об этом поставщику; "
+                           "данные программы остались прежними.")},
+        {[] { throw std::runtime_error("cannot start printing"); },
+         QString::fromUtf8("Непредвиденный сбой программы. Повторите действие; если не "
+                           "поможет, сообщите поставщику.")},
+    };
+    for (const auto& c : cases) {
+        vendra::RecordedMessages messages;
+        vendra::ScopedUserMessages scope(messages);
+        ThrowingOther target(c.raise);
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].second, c.shown);
+    }
+}
 
 TEST(GeneralErrorHandler, ShowsTheTextOfAnUncaughtExceptionAndGoesOn) {
     vendra::RecordedMessages messages;

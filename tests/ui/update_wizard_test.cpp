@@ -1,17 +1,20 @@
 // The update wizard driven as a user drives it, against sites on 127.0.0.1 that serve real
 // packages made by vendra-supplier; the imports run on a real catalogue database.
 
+#include "../update/PackageFiles.h"
+#include "FailureChecks.h"
 #include "SupplierTool.h"
+#include "app/BuildSettings.h"
 #include "app/DataModule.h"
-#include "datamodule_fixture.h"
 #include "common/UserMessages.h"
+#include "datamodule_fixture.h"
 #include "db/Win1251.h"
 #include "support/TestSite.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/dialogs/PackageCommands.h"
 #include "ui/catalogue/ProductListCatalogue.h"
-#include "ui/shell/StatusPanel.h"
+#include "ui/dialogs/PackageCommands.h"
 #include "ui/dialogs/UpdateWizard.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/StatusPanel.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
@@ -334,8 +337,10 @@ TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
     TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0, 1});
     EXPECT_EQ(messageTexts().back(),
-              Restart + u("\n\nПодключены: Каталог\n\nНе подключены:\nНаличие: на сайте "
-                          "поставщика сбой. ") + Later);
+              Restart +
+                  u("\n\nПодключены: Каталог\n\nНе подключены:\nНаличие: на сайте "
+                    "поставщика сбой. ") +
+                  Later);
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("product_cards")), 0);
 }
@@ -349,7 +354,8 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].second,
               u("Обновления не подключены.\n\nНе подключены:\nНаличие: на сайте поставщика "
-                "сбой. ") + Later);
+                "сбой. ") +
+                  Later);
     EXPECT_FALSE(restarted.has_value());
     EXPECT_TRUE(dm->database().isConnected());
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
@@ -568,9 +574,46 @@ TEST_F(Wizard, ADamagedPackageDoesNotStopTheNextOne) {
     EXPECT_TRUE(last.startsWith(Restart + u("\n\nПодключены: Наличие\n\nНе подключены:\n"
                                             "Каталог: пакет повреждён")))
         << last.toStdString();
+    EXPECT_EQ(test::CustomerTextFaults(last), QStringList()) << last.toStdString();
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+// Failures met on the way, told in the summary by the package's title, in Russian, with what
+// to do: no English, no temporary path, no code; nothing imported, nothing restarted.
+TEST_F(Wizard, FailuresAreToldInTheCustomersWords) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site"))));
+    test::packWithWriter({{"DATA/units", {"|1|шт"}},
+                          {"DATA/groups", {"|10|-1|Двигатель"}},
+                          {"DATA/products",
+                           {"|100|10|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм|",
+                            "|101|10|ABC-101|SC-2|Кольцо|Кольца|1|3.25|0.0000|1|76 мм|"}},
+                          {"DATA/parts", {"|100|101"}},
+                          {"DATA/info", {"15.03.2030", "4"}},
+                          {"DATA/setup", {"BLACKLIST|C-99|1|не вам"}}},
+                         QByteArray(build::CataloguePackagePassword),
+                         dir.filePath(QStringLiteral("site/badfield.zip")));
+    failing << QStringLiteral("nalquan");
+    serve(QStringLiteral("[Update]\r\n") +
+          entry(u("Каталог и цены"), url("own/badfield.zip"), "update.zip") +
+          QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    const qint64 productsBefore = count(QStringLiteral("products"));
+    TfUpdate wizard(*dm, nullptr, control);
+    install(wizard, {0, 1});
+    ASSERT_FALSE(messageTexts().isEmpty());
+    const QString last = messageTexts().back();
+    const QStringList expected = {
+        u("Каталог и цены: список позиций, строка 2, поле 10: «0.0000» — не целое число."),
+        u("Наличие: на сайте поставщика сбой."),
+    };
+    for (const QString& part : expected)
+        EXPECT_TRUE(last.contains(part)) << last.toStdString();
+    EXPECT_TRUE(last.startsWith(u("Обновления не подключены."))) << last.toStdString();
+    EXPECT_EQ(test::CustomerTextFaults(last), QStringList()) << last.toStdString();
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
 }
 

@@ -149,9 +149,9 @@ TEST_P(Hostile, WritesOnlyWhatTheRulesAllow) {
     // same file comes in (the cases named "...Resumed..."); a file fetched anew drops it.
     const QStringList progress = display.texts.filter(u("Получено"));
     if (c.ok && !c.resumedAt.empty() && !progress.isEmpty())
-        EXPECT_EQ(progress.back().endsWith(
-                      u(" (продолжено с %1 Кб)").arg(c.resumedAt.back() / 1024)),
-                  std::string(c.name).find("Resumed") != std::string::npos)
+        EXPECT_EQ(
+            progress.back().endsWith(u(" (продолжено с %1 Кб)").arg(c.resumedAt.back() / 1024)),
+            std::string(c.name).find("Resumed") != std::string::npos)
             << progress.back().toStdString();
 }
 
@@ -371,7 +371,8 @@ TEST_F(Limits, AnnouncedSizeMustFitOnTheTemporaryFileSystem) {
         download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.failure.kind, FailureKind::NoSpace);
-    EXPECT_TRUE(PlainText(outcome.failure).startsWith(u("Not enough free space for the download: ")))
+    EXPECT_TRUE(
+        PlainText(outcome.failure).startsWith(u("Not enough free space for the download: ")))
         << PlainText(outcome.failure).toStdString();
     EXPECT_EQ(site.requests().size(), 1u); // the HEAD only
     EXPECT_EQ(QFileInfo(file()).size(), 0);

@@ -1,14 +1,14 @@
 #include "ui/dialogs/UpdateWizard.h"
 
+#include "app/DataModule.h"
+#include "app/IniFile.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
 #include "ui/catalogue/ChangesFilter.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StatusPanel.h"
 #include "ui/support/FailureText.h"
 #include "ui/support/WindowImportProgress.h"
-#include "app/DataModule.h"
-#include "app/IniFile.h"
-#include "common/SourceText.h"
-#include "common/UserMessages.h"
 #include "update/PackageImport.h"
 #include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
@@ -206,9 +206,9 @@ void TfUpdate::arriveAtGetInf() {
     const update::InfOutcome outcome = session_->GetInf(update::SupplierSiteAddress());
     if (outcome.failure.failed()) {
         if (!outcome.cancelled && !closing_)
-            vendra::userMessages().show(vendra::MessageKind::Error,
-                                        FailureText(text("Перечень обновлений не получен"),
-                                                    outcome.failure));
+            vendra::userMessages().show(
+                vendra::MessageKind::Error,
+                FailureText(text("Перечень обновлений не получен"), outcome.failure));
         return;
     }
     manifestFailed_ = false;
@@ -254,11 +254,12 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
     }
     if (anythingChecked && outcome.imported.isEmpty()) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                text("Обновления не подключены.") + details);
+                                    text("Обновления не подключены.") + details);
         return;
     }
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            text("Обновления подключены. Программа будет перезапущена!") + details);
+                                text("Обновления подключены. Программа будет перезапущена!") +
+                                    details);
     // What the catalogue package changed, offered to be shown after the restart.
     if (const QString summary = ChangesSummary(changes);
         !summary.isEmpty() &&

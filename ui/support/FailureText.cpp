@@ -28,11 +28,11 @@ QString quoted(const QString& value) {
 // A member of a package as the customer knows its content.
 QString memberTitle(const QString& member) {
     static const std::pair<const char*, const char*> titles[] = {
-        {"DATA/products", "список позиций"},    {"DATA/groups", "список групп"},
-        {"DATA/units", "единицы измерения"},    {"DATA/parts", "комплектация"},
-        {"DATA/actions", "акции"},              {"DATA/info", "сведения о пакете"},
-        {"infon", "сведения о пакете"},         {"DATA/setup", "указания поставщика"},
-        {"setup", "указания поставщика"},       {"nalquan", "наличие на складах"},
+        {"DATA/products", "список позиций"}, {"DATA/groups", "список групп"},
+        {"DATA/units", "единицы измерения"}, {"DATA/parts", "комплектация"},
+        {"DATA/actions", "акции"},           {"DATA/info", "сведения о пакете"},
+        {"infon", "сведения о пакете"},      {"DATA/setup", "указания поставщика"},
+        {"setup", "указания поставщика"},    {"nalquan", "наличие на складах"},
         {"discount", "спецпредложения"},
     };
     for (const auto& [name, title] : titles)
@@ -106,7 +106,8 @@ QString statusReason(qint64 status) {
 
 // The meaning of the database server's error, without its closing full stop.
 QString serverReason(const Failure& f) {
-    QString meaning = db::ServerErrorText(db::FbError(f.serverCodes, f.detail, f.systemError), false);
+    QString meaning =
+        db::ServerErrorText(db::FbError(f.serverCodes, f.detail, f.systemError), false);
     if (meaning.endsWith(u'.'))
         meaning.chop(1);
     return meaning.isEmpty() ? meaning : meaning.front().toLower() + meaning.mid(1);
@@ -114,8 +115,9 @@ QString serverReason(const Failure& f) {
 
 // Where the room is missing.
 QString diskOf(const Failure& f) {
-    return f.activity == Activity::Import ? text("на диске базы данных (папка %1)").arg(quoted(f.folder))
-                                          : text("на диске временной папки");
+    return f.activity == Activity::Import
+               ? text("на диске базы данных (папка %1)").arg(quoted(f.folder))
+               : text("на диске временной папки");
 }
 
 enum class Advice { None, Supplier, Retry, Space, Folder, Internet, Later, Again };
@@ -129,51 +131,132 @@ struct Wording {
 // One line for each failure: its words and what the customer can do.
 const Wording wordings[] = {
     {K::None, Advice::None, [](const Failure&) { return QString(); }},
-    {K::PackageUnreadable, Advice::Retry, [](const Failure&) { return text("пакет повреждён или загружен не полностью"); }},
-    {K::MemberMissing, Advice::Supplier, [](const Failure& f) { return text("в пакете нет файла «%1»").arg(memberTitle(f.member)); }},
-    {K::MemberTwice, Advice::Supplier, [](const Failure& f) { return text("файл «%1» есть в пакете дважды").arg(memberTitle(f.member)); }},
-    {K::MemberDamaged, Advice::Retry, [](const Failure& f) { return text("файл «%1» в пакете повреждён или пакет не для этой программы").arg(memberTitle(f.member)); }},
-    {K::MemberTooLarge, Advice::Supplier, [](const Failure& f) { return text("файл «%1» больше допустимых %2").arg(memberTitle(f.member), megabytes(f.limit)); }},
-    {K::PackageTooLarge, Advice::Supplier, [](const Failure& f) { return text("пакет больше допустимых %1").arg(megabytes(f.limit)); }},
-    {K::InfoLines, Advice::Supplier, [](const Failure&) { return text("в сведениях о пакете нет его даты или версии"); }},
-    {K::InfoDate, Advice::Supplier, [](const Failure& f) { return text("дата пакета %1 — не дата").arg(quoted(f.value)); }},
-    {K::NotWholeNumber, Advice::Supplier, [](const Failure& f) { return text("%1 — не целое число").arg(quoted(f.value)); }},
-    {K::IntegerOutOfRange, Advice::Supplier, [](const Failure& f) { return text("число %1 слишком велико").arg(quoted(f.value)); }},
-    {K::NotDecimal, Advice::Supplier, [](const Failure& f) { return text("%1 — не число с точкой перед дробной частью").arg(quoted(f.value)); }},
-    {K::AmountOutOfRange, Advice::Supplier, [](const Failure& f) { return text("число %1 слишком велико").arg(quoted(f.value)); }},
-    {K::PriceTooLarge, Advice::Supplier, [](const Failure& f) { return text("цена %1 больше наибольшей допустимой").arg(quoted(f.value)); }},
-    {K::RecordUnreadable, Advice::Supplier, [](const Failure&) { return text("в строке не хватает полей или файл не читается"); }},
-    {K::RecordRefused, Advice::Supplier, [](const Failure& f) { return text("база данных не приняла запись: %1").arg(serverReason(f)); }},
+    {K::PackageUnreadable, Advice::Retry,
+     [](const Failure&) { return text("пакет повреждён или загружен не полностью"); }},
+    {K::MemberMissing, Advice::Supplier,
+     [](const Failure& f) { return text("в пакете нет файла «%1»").arg(memberTitle(f.member)); }},
+    {K::MemberTwice, Advice::Supplier,
+     [](const Failure& f) {
+         return text("файл «%1» есть в пакете дважды").arg(memberTitle(f.member));
+     }},
+    {K::MemberDamaged, Advice::Retry,
+     [](const Failure& f) {
+         return text("файл «%1» в пакете повреждён или пакет не для этой программы")
+             .arg(memberTitle(f.member));
+     }},
+    {K::MemberTooLarge, Advice::Supplier,
+     [](const Failure& f) {
+         return text("файл «%1» больше допустимых %2")
+             .arg(memberTitle(f.member), megabytes(f.limit));
+     }},
+    {K::PackageTooLarge, Advice::Supplier,
+     [](const Failure& f) { return text("пакет больше допустимых %1").arg(megabytes(f.limit)); }},
+    {K::InfoLines, Advice::Supplier,
+     [](const Failure&) { return text("в сведениях о пакете нет его даты или версии"); }},
+    {K::InfoDate, Advice::Supplier,
+     [](const Failure& f) { return text("дата пакета %1 — не дата").arg(quoted(f.value)); }},
+    {K::NotWholeNumber, Advice::Supplier,
+     [](const Failure& f) { return text("%1 — не целое число").arg(quoted(f.value)); }},
+    {K::IntegerOutOfRange, Advice::Supplier,
+     [](const Failure& f) { return text("число %1 слишком велико").arg(quoted(f.value)); }},
+    {K::NotDecimal, Advice::Supplier,
+     [](const Failure& f) {
+         return text("%1 — не число с точкой перед дробной частью").arg(quoted(f.value));
+     }},
+    {K::AmountOutOfRange, Advice::Supplier,
+     [](const Failure& f) { return text("число %1 слишком велико").arg(quoted(f.value)); }},
+    {K::PriceTooLarge, Advice::Supplier,
+     [](const Failure& f) {
+         return text("цена %1 больше наибольшей допустимой").arg(quoted(f.value));
+     }},
+    {K::RecordUnreadable, Advice::Supplier,
+     [](const Failure&) { return text("в строке не хватает полей или файл не читается"); }},
+    {K::RecordRefused, Advice::Supplier,
+     [](const Failure& f) {
+         return text("база данных не приняла запись: %1").arg(serverReason(f));
+     }},
     {K::Refused, Advice::None, [](const Failure&) { return text("отклонён"); }},
-    {K::NoSpace, Advice::Space, [](const Failure& f) { return text("%1 не хватает места: нужно ещё %2").arg(diskOf(f), megabytes(f.needed - f.available)); }},
-    {K::DiskFull, Advice::Space, [](const Failure& f) { return text("%1 не хватает места: нужно ещё %2").arg(diskOf(f), megabytes(f.needed)); }},
-    {K::FileNotCreated, Advice::Folder, [](const Failure& f) { return text("файл не создаётся во временной папке: %1").arg(systemReason(f.systemError)); }},
-    {K::FileNotWritten, Advice::Folder, [](const Failure& f) { return text("файл не записывается во временную папку: %1").arg(systemReason(f.systemError)); }},
-    {K::FileNotRead, Advice::Folder, [](const Failure&) { return text("загруженный файл не читается во временной папке"); }},
-    {K::FolderIsLink, Advice::Folder, [](const Failure&) { return text("временная папка — ссылка на другую папку"); }},
-    {K::FolderNotFolder, Advice::Folder, [](const Failure&) { return text("на месте временной папки лежит файл"); }},
-    {K::FolderOtherOwner, Advice::Folder, [](const Failure&) { return text("временная папка принадлежит другому пользователю"); }},
-    {K::FolderUnusable, Advice::Folder, [](const Failure& f) { return text("временная папка недоступна: %1").arg(systemReason(f.systemError)); }},
-    {K::RunFolderNotCreated, Advice::Folder, [](const Failure& f) { return text("во временной папке не создаётся рабочая папка: %1").arg(systemReason(f.systemError)); }},
-    {K::RunFolderNotLocked, Advice::Again, [](const Failure&) { return text("рабочая папка во временной папке занята"); }},
-    {K::SiteSetting, Advice::None, [](const Failure& f) { return text("адрес сайта поставщика в %1 указывает не на этот компьютер").arg(f.detail); }},
-    {K::NotWebAddress, Advice::Supplier, [](const Failure&) { return text("адрес пакета на сайте поставщика — не адрес в интернете"); }},
+    {K::NoSpace, Advice::Space,
+     [](const Failure& f) {
+         return text("%1 не хватает места: нужно ещё %2")
+             .arg(diskOf(f), megabytes(f.needed - f.available));
+     }},
+    {K::DiskFull, Advice::Space,
+     [](const Failure& f) {
+         return text("%1 не хватает места: нужно ещё %2").arg(diskOf(f), megabytes(f.needed));
+     }},
+    {K::FileNotCreated, Advice::Folder,
+     [](const Failure& f) {
+         return text("файл не создаётся во временной папке: %1").arg(systemReason(f.systemError));
+     }},
+    {K::FileNotWritten, Advice::Folder,
+     [](const Failure& f) {
+         return text("файл не записывается во временную папку: %1")
+             .arg(systemReason(f.systemError));
+     }},
+    {K::FileNotRead, Advice::Folder,
+     [](const Failure&) { return text("загруженный файл не читается во временной папке"); }},
+    {K::FolderIsLink, Advice::Folder,
+     [](const Failure&) { return text("временная папка — ссылка на другую папку"); }},
+    {K::FolderNotFolder, Advice::Folder,
+     [](const Failure&) { return text("на месте временной папки лежит файл"); }},
+    {K::FolderOtherOwner, Advice::Folder,
+     [](const Failure&) { return text("временная папка принадлежит другому пользователю"); }},
+    {K::FolderUnusable, Advice::Folder,
+     [](const Failure& f) {
+         return text("временная папка недоступна: %1").arg(systemReason(f.systemError));
+     }},
+    {K::RunFolderNotCreated, Advice::Folder,
+     [](const Failure& f) {
+         return text("во временной папке не создаётся рабочая папка: %1")
+             .arg(systemReason(f.systemError));
+     }},
+    {K::RunFolderNotLocked, Advice::Again,
+     [](const Failure&) { return text("рабочая папка во временной папке занята"); }},
+    {K::SiteSetting, Advice::None,
+     [](const Failure& f) {
+         return text("адрес сайта поставщика в %1 указывает не на этот компьютер").arg(f.detail);
+     }},
+    {K::NotWebAddress, Advice::Supplier,
+     [](const Failure&) {
+         return text("адрес пакета на сайте поставщика — не адрес в интернете");
+     }},
     {K::SiteUnreachable, Advice::Internet, [](const Failure& f) { return networkReason(f.count); }},
-    {K::SiteConnectTimeout, Advice::Internet, [](const Failure& f) { return text("сайт поставщика не ответил за %1 с").arg(f.limit / 1000); }},
-    {K::SiteSilent, Advice::Internet, [](const Failure&) { return text("сайт поставщика перестал передавать данные"); }},
+    {K::SiteConnectTimeout, Advice::Internet,
+     [](const Failure& f) {
+         return text("сайт поставщика не ответил за %1 с").arg(f.limit / 1000);
+     }},
+    {K::SiteSilent, Advice::Internet,
+     [](const Failure&) { return text("сайт поставщика перестал передавать данные"); }},
     {K::SiteStatus, Advice::Later, [](const Failure& f) { return statusReason(f.count); }},
-    {K::SiteNoResponse, Advice::Later, [](const Failure&) { return text("сайт поставщика ничего не ответил"); }},
-    {K::SiteRedirect, Advice::Supplier, [](const Failure&) { return text("сайт поставщика переслал загрузку на другой сайт"); }},
-    {K::SiteTooManyRedirects, Advice::Supplier, [](const Failure&) { return text("сайт поставщика пересылает загрузку по кругу"); }},
-    {K::SiteAnnouncesTooMuch, Advice::Supplier, [](const Failure& f) { return text("файл на сайте поставщика больше допустимых %1").arg(megabytes(f.limit)); }},
-    {K::SiteTooMuch, Advice::Supplier, [](const Failure& f) { return text("файл на сайте поставщика больше допустимых %1").arg(megabytes(f.limit)); }},
-    {K::SiteMoreThanAnnounced, Advice::Retry, [](const Failure&) { return text("сайт поставщика передал больше данных, чем обещал"); }},
-    {K::SiteCut, Advice::Internet, [](const Failure&) { return text("связь с сайтом поставщика оборвалась"); }},
-    {K::SiteChanged, Advice::Retry, [](const Failure&) { return text("файл на сайте поставщика сменился во время загрузки"); }},
+    {K::SiteNoResponse, Advice::Later,
+     [](const Failure&) { return text("сайт поставщика ничего не ответил"); }},
+    {K::SiteRedirect, Advice::Supplier,
+     [](const Failure&) { return text("сайт поставщика переслал загрузку на другой сайт"); }},
+    {K::SiteTooManyRedirects, Advice::Supplier,
+     [](const Failure&) { return text("сайт поставщика пересылает загрузку по кругу"); }},
+    {K::SiteAnnouncesTooMuch, Advice::Supplier,
+     [](const Failure& f) {
+         return text("файл на сайте поставщика больше допустимых %1").arg(megabytes(f.limit));
+     }},
+    {K::SiteTooMuch, Advice::Supplier,
+     [](const Failure& f) {
+         return text("файл на сайте поставщика больше допустимых %1").arg(megabytes(f.limit));
+     }},
+    {K::SiteMoreThanAnnounced, Advice::Retry,
+     [](const Failure&) { return text("сайт поставщика передал больше данных, чем обещал"); }},
+    {K::SiteCut, Advice::Internet,
+     [](const Failure&) { return text("связь с сайтом поставщика оборвалась"); }},
+    {K::SiteChanged, Advice::Retry,
+     [](const Failure&) { return text("файл на сайте поставщика сменился во время загрузки"); }},
     {K::RequestUnfinished, Advice::Again, [](const Failure&) { return text("загрузка прервана"); }},
-    {K::ChecksumMismatch, Advice::Retry, [](const Failure&) { return text("загруженный файл отличается от указанного на сайте поставщика"); }},
+    {K::ChecksumMismatch, Advice::Retry,
+     [](const Failure&) {
+         return text("загруженный файл отличается от указанного на сайте поставщика");
+     }},
     {K::ServerError, Advice::Again, [](const Failure& f) { return serverReason(f); }},
-    {K::Unexpected, Advice::Again, [](const Failure&) { return text("непредвиденный сбой программы"); }},
+    {K::Unexpected, Advice::Again,
+     [](const Failure&) { return text("непредвиденный сбой программы"); }},
 };
 
 const Wording& wordingOf(K kind) {
