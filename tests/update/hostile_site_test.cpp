@@ -18,8 +18,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 
 namespace vendra::update {
 namespace {
@@ -431,6 +434,36 @@ TEST_F(Limits, ARequestEndedByTheApplicationsExitIsNeverGood) {
     EXPECT_EQ(cut.failure.kind, FailureKind::RequestUnfinished);
     EXPECT_GT(QFileInfo(file()).size(), 0);
     restoreEventLoops();
+}
+
+// A write that fails on the way is the outcome's failure, with the system's reason as a value,
+// like every other failure of a download (the wizard sums it up with the others); it is never
+// an exception that skips the summary.
+TEST_F(Limits, AWriteThatFailsIsTheOutcomesFailure) {
+    RawSite site(
+        [](const RawRequest& request, RawConnection& out) { sendWhole(request, out, Body); });
+    // The largest file this process may write: the body is cut after 64 kB, as on a full disk.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    DownloadOutcome outcome;
+    EXPECT_NO_THROW(
+        outcome = download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure.kind, FailureKind::FileNotWritten);
+    EXPECT_EQ(outcome.failure.systemError, EFBIG);
+    EXPECT_EQ(outcome.failure.activity, Activity::Download);
+    ASSERT_FALSE(display.failures.empty());
+    EXPECT_EQ(display.failures.back().kind, FailureKind::FileNotWritten);
+    // A full disk names the room the rest of the file needs.
+    const Failure full =
+        WriteFailure(FailureKind::FileNotWritten, file(), ENOSPC, QStringLiteral("full"));
+    EXPECT_EQ(full.kind, FailureKind::DiskFull);
 }
 
 TEST_F(Limits, TheFileMustNotExistBefore) {

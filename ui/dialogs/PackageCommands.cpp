@@ -1,15 +1,16 @@
 #include "ui/dialogs/PackageCommands.h"
 
+#include "app/DataModule.h"
+#include "ui/dialogs/WaitWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RussianDialogs.h"
 #include "ui/shell/StatusPanel.h"
-#include "ui/dialogs/WaitWindow.h"
 #include "ui/support/WindowImportProgress.h"
-#include "app/DataModule.h"
 #include "update/DiscountInstall.h"
 #include "update/TempFolder.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace vendra::ui {
@@ -38,7 +39,13 @@ void InstallDiscountFromMenu(TMain& window) {
         WindowImportProgress progress(window.StatusBar1Panels[0], fWait().progress);
         update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
                                       update::PackageTempFolder()};
-        result = update::InstallDiscountPackage(context, path);
+        try {
+            result = update::InstallDiscountPackage(context, path);
+        } catch (update::FailureError& e) {
+            // The window's error handler tells it, naming the file the customer chose.
+            e.failure().package = QFileInfo(path).fileName();
+            throw;
+        }
     }
     if (result.discountSwitchOn) {
         window.miShowDiscount->setChecked(true);

@@ -1,9 +1,10 @@
 #include "ui/request/RequestSending.h"
 
-#include "ui/request/RequestCart.h"
 #include "app/IniFile.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/request/RequestCart.h"
+#include "ui/support/FailureText.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
 
@@ -17,7 +18,7 @@ update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
         sender.setProxy(update::ReadProxySettings(ini));
         outcome = update::submitRequest(cart.book(), requestId, dm.CustomerCode(), sender);
     } catch (const update::UpdateError& e) {
-        outcome.error = e.text();
+        outcome.error = FailureReason(e.failure());
         if (cart.book().header(requestId).editable())
             cart.book().markToSend(requestId);
     }
@@ -28,9 +29,9 @@ update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
             text("%1 отправлена поставщику.\nНомер квитанции: %2").arg(title, outcome.receipt));
     else
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                text("%1 не отправлена: %2\nОна сохранена и будет предложена к "
-                                     "отправке при следующем обновлении.")
-                                    .arg(title, outcome.error));
+                                    text("%1 не отправлена: %2\nОна сохранена и будет предложена к "
+                                         "отправке при следующем обновлении.")
+                                        .arg(title, outcome.error));
     cart.refresh();
     return outcome;
 }

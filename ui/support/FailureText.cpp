@@ -128,7 +128,7 @@ struct Wording {
     std::function<QString(const Failure& f)> why;
 };
 
-// One line for each failure: its words and what the customer can do.
+// One entry for each failure: its words and what the customer can do.
 const Wording wordings[] = {
     {K::None, Advice::None, [](const Failure&) { return QString(); }},
     {K::PackageUnreadable, Advice::Retry,
