@@ -6,6 +6,7 @@
 #include "update/FieldRules.h"
 
 #include <QEvent>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -26,19 +27,6 @@ public:
     }
 };
 
-class ThrowingServerError : public QObject {
-public:
-    explicit ThrowingServerError(std::vector<std::intptr_t> codes) : codes_(std::move(codes)) {}
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        throw db::FbError(codes_, "Error writing data to the connection.");
-    }
-
-private:
-    std::vector<std::intptr_t> codes_;
-};
-
 class ThrowingOther : public QObject {
 public:
     explicit ThrowingOther(std::function<void()> raise) : raise_(std::move(raise)) {}
@@ -52,6 +40,19 @@ public:
 private:
     std::function<void()> raise_;
 };
+
+// What the handler showed for the one event whose handling raised.
+QStringList shownFor(const std::function<void()>& raise) {
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope(messages);
+    ThrowingOther target(raise);
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+    QStringList shown;
+    for (const auto& [kind, text] : messages.shown)
+        shown << text;
+    return shown;
+}
 
 } // namespace
 
@@ -68,15 +69,8 @@ TEST(GeneralErrorHandler, ShowsOtherFailuresInTheCustomersWords) {
          QString::fromUtf8("Непредвиденный сбой программы. Повторите действие; если не "
                            "поможет, сообщите поставщику.")},
     };
-    for (const auto& c : cases) {
-        vendra::RecordedMessages messages;
-        vendra::ScopedUserMessages scope(messages);
-        ThrowingOther target(c.raise);
-        QEvent event(QEvent::User);
-        EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].second, c.shown);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(shownFor(c.raise), QStringList{c.shown});
 }
 
 TEST(GeneralErrorHandler, ShowsTheTextOfAnUncaughtExceptionAndGoesOn) {
@@ -108,15 +102,10 @@ TEST(GeneralErrorHandler, ShowsAServersErrorByItsMeaning) {
          QString::fromUtf8("У пользователя базы данных нет прав на это действие.")},
         {{335544569}, QString::fromUtf8("Ошибка сервера базы данных.")},
     };
-    for (const auto& c : cases) {
-        vendra::RecordedMessages messages;
-        vendra::ScopedUserMessages scope(messages);
-        ThrowingServerError target(c.codes);
-        QEvent event(QEvent::User);
-        EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].second, c.shown);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            shownFor([&] { throw db::FbError(c.codes, "Error writing data to the connection."); }),
+            QStringList{c.shown});
 }
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 // the site saw and the text shown.
 
 #include "RecordingDisplay.h"
+#include "support/FileSizeLimit.h"
 #include "support/RawSite.h"
 #include "support/TestSite.h"
 #include "update/Manifest.h"
@@ -19,10 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/resource.h>
 
 namespace vendra::update {
 namespace {
@@ -442,25 +441,21 @@ TEST_F(Limits, ARequestEndedByTheApplicationsExitIsNeverGood) {
 TEST_F(Limits, AWriteThatFailsIsTheOutcomesFailure) {
     RawSite site(
         [](const RawRequest& request, RawConnection& out) { sendWhole(request, out, Body); });
-    // The largest file this process may write: the body is cut after 64 kB, as on a full disk.
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 64 * 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     DownloadOutcome outcome;
-    EXPECT_NO_THROW(
-        outcome = download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files));
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        // The body is cut after 64 kB, as on a full disk.
+        const test::FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_NO_THROW(
+            outcome = download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files));
+    }
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.failure.kind, FailureKind::FileNotWritten);
     EXPECT_EQ(outcome.failure.systemError, EFBIG);
     EXPECT_EQ(outcome.failure.activity, Activity::Download);
     ASSERT_FALSE(display.failures.empty());
     EXPECT_EQ(display.failures.back().kind, FailureKind::FileNotWritten);
-    // A full disk names the room the rest of the file needs.
+    // A full disk is a failure of its own.
     const Failure full =
         WriteFailure(FailureKind::FileNotWritten, file(), ENOSPC, QStringLiteral("full"));
     EXPECT_EQ(full.kind, FailureKind::DiskFull);
