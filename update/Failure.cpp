@@ -178,6 +178,12 @@ QString reasonText(const Failure& f) {
         return QStringLiteral("The file changed on the server");
     case K::RequestUnfinished:
         return QStringLiteral("The request ended before it finished");
+    case K::RequestKeyInvalid:
+        return QStringLiteral("The request's key is not valid");
+    case K::RequestAlreadySent:
+        return QStringLiteral("The request has been sent already");
+    case K::NoReceipt:
+        return QStringLiteral("The site gave no receipt number");
     case K::ChecksumMismatch:
         return QStringLiteral("The file's SHA-256 checksum differs from the one the site names");
     }

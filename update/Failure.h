@@ -65,6 +65,11 @@ enum class FailureKind {
     RequestUnfinished,     // the request ended before it finished (the program was closing)
     ChecksumMismatch,      // the file's SHA-256 is not the one the site names
 
+    // A request sent to the supplier.
+    RequestKeyInvalid,  // the request's key is not one the site takes
+    RequestAlreadySent, // the request was sent before
+    NoReceipt,          // the site stored nothing it could give a receipt number for
+
     // Anything else.
     ServerError, // the database server failed (serverCodes, detail)
     Unexpected,  // detail

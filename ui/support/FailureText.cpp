@@ -254,6 +254,12 @@ const Wording wordings[] = {
      [](const Failure&) {
          return text("загруженный файл отличается от указанного на сайте поставщика");
      }},
+    {K::RequestKeyInvalid, Advice::Supplier,
+     [](const Failure&) { return text("ключ заявки неверен"); }},
+    {K::RequestAlreadySent, Advice::None,
+     [](const Failure&) { return text("заявка уже отправлена"); }},
+    {K::NoReceipt, Advice::Later,
+     [](const Failure&) { return text("сайт поставщика не выдал номер квитанции"); }},
     {K::ServerError, Advice::Again, [](const Failure& f) { return serverReason(f); }},
     {K::Unexpected, Advice::Again,
      [](const Failure&) { return text("непредвиденный сбой программы"); }},
