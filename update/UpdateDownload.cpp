@@ -61,7 +61,7 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
         return;
     }
     ReceivedBytes += chunkLength;
-    display_.setInfoText(text("Получено %1 Kb").arg(ReceivedBytes / 1024));
+    display_.setInfoText(text("Получено %1 Кб").arg(ReceivedBytes / 1024));
     if (ExpectedSizeKb > 0) {
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
         display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));

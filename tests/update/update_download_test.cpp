@@ -111,7 +111,7 @@ TEST_F(Download, AnnouncedSizeMovesTheBarAndEndsWithTheBytesReceived) {
     EXPECT_EQ(display.maximum, 4882);
     EXPECT_EQ(display.position, 4882);
     ASSERT_GE(display.texts.size(), 2);
-    EXPECT_EQ(display.texts[display.texts.size() - 2], u("Получено 4882 Kb из 4882 Кб"));
+    EXPECT_EQ(display.texts[display.texts.size() - 2], u("Получено 4882 Кб из 4882 Кб"));
     EXPECT_EQ(display.texts.back(), u("Принято 5000000 байт"));
     EXPECT_EQ(QFileInfo(file()).size(), 5000000);
     // HEAD first, for the size; then GET with the fixed request settings.
@@ -135,7 +135,7 @@ TEST_F(Download, WithoutContentLengthOnlyTheReceivedKilobytesShow) {
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& text : progress)
         EXPECT_FALSE(text.contains(u("из"))) << text.toStdString();
-    EXPECT_EQ(progress.back(), u("Получено 292 Kb"));
+    EXPECT_EQ(progress.back(), u("Получено 292 Кб"));
     EXPECT_EQ(display.texts.back(), u("Принято 300000 байт"));
 }
 
