@@ -102,6 +102,15 @@ QString reasonText(const Failure& f) {
         return f.detail;
     case K::Refused:
         return QStringLiteral("The package was refused");
+    case K::PackageStale:
+        return QStringLiteral("The package dated %1 is older than the data installed, dated %2")
+            .arg(f.value, f.detail);
+    case K::PackageOtherVersion:
+        return QStringLiteral("The package has format version %1, not %2").arg(f.value, f.detail);
+    case K::SetupMissing:
+        return QStringLiteral("The package has no setup file");
+    case K::CatalogueBusy:
+        return QStringLiteral("Another seat's import holds the catalogue");
     case K::NoSpace:
         if (f.activity == Activity::Unpack && !f.member.isEmpty())
             return unpackText(f, QStringLiteral("less than %1 would be left free on the disk of "

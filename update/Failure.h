@@ -23,16 +23,20 @@ enum class FailureKind {
     PackageTooLarge,   // the package unpacks to more than `limit`
 
     // A file of the package.
-    InfoLines,         // the information file has `count` lines instead of two
-    InfoDate,          // the information file's date (`value`) is no date
-    NotWholeNumber,    // field `field` (`value`)
-    IntegerOutOfRange, //
-    NotDecimal,        //
-    AmountOutOfRange,  //
-    PriceTooLarge,     // beyond MaxPackagePrice
-    RecordUnreadable,  // the reader found no such field or line (detail)
-    RecordRefused,     // the database refused the record (serverCodes, detail)
-    Refused,           // stale, of another format, or refused by the supplier's instructions
+    InfoLines,           // the information file has `count` lines instead of two
+    InfoDate,            // the information file's date (`value`) is no date
+    NotWholeNumber,      // field `field` (`value`)
+    IntegerOutOfRange,   //
+    NotDecimal,          //
+    AmountOutOfRange,    //
+    PriceTooLarge,       // beyond MaxPackagePrice
+    RecordUnreadable,    // the reader found no such field or line (detail)
+    RecordRefused,       // the database refused the record (serverCodes, detail)
+    Refused,             // stale, of another format, or refused by the supplier's instructions
+    PackageStale,        // the package (of `member`'s info) is older than the data installed
+    PackageOtherVersion, // the package's format version (`value`) is not the expected one
+    SetupMissing,        // the package has no setup file: refused as stale
+    CatalogueBusy,       // another seat's import held the catalogue beyond the wait
 
     // This computer.
     NoSpace,             // less than `needed` bytes free in `folder` (`available` are)

@@ -7,7 +7,6 @@
 #include "SetupCheck.h"
 #include "TempFolder.h"
 #include "app/BuildSettings.h"
-#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 
@@ -16,9 +15,6 @@
 
 namespace vendra::update {
 namespace {
-
-const char* const StaleCatalogue = "Подключаемое обновление устаревшее. Подключение отменено!";
-const char* const StaleStock = "Подключаемое наличие устаревшее. Подключение отменено!";
 
 std::vector<UnpackedMember> members(const QString& folder,
                                     std::initializer_list<std::pair<const char*, bool>> list) {
@@ -57,6 +53,9 @@ bool PackageImporter::CheckSetup(const QString& setupPath) {
     const SetupVerdict verdict = RunSetupFile(context_, setupPath);
     if (verdict == SetupVerdict::RefuseAndEnd)
         EndRequested = true;
+    if (verdict != SetupVerdict::Proceed)
+        refusal_.kind =
+            verdict == SetupVerdict::Missing ? FailureKind::SetupMissing : FailureKind::Refused;
     return verdict == SetupVerdict::Proceed;
 }
 
@@ -77,13 +76,25 @@ void PackageImporter::ImportStock() {
 }
 
 bool PackageImporter::isCurrent(const QString& infoFile, const QString& version,
-                                const QDate& stored, const char* staleWarning,
-                                QDate& packageDate) const {
+                                const QDate& stored, QDate& packageDate) {
     const PackageInfo info =
         ReadPackageInfo(context_.tempFolder + infoFile, context_.fileFailure(infoFile));
     // No stored date (a database that never had a package) takes any package.
-    if (info.version != version || (stored.isValid() && info.date < stored)) {
-        vendra::userMessages().show(vendra::MessageKind::Warning, QString::fromUtf8(staleWarning));
+    const auto dated = [](const QDate& date) {
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    if (info.version != version) {
+        refusal_ = {.kind = FailureKind::PackageOtherVersion,
+                    .member = infoFile,
+                    .value = info.version,
+                    .detail = version};
+        return false;
+    }
+    if (stored.isValid() && info.date < stored) {
+        refusal_ = {.kind = FailureKind::PackageStale,
+                    .member = infoFile,
+                    .value = dated(info.date),
+                    .detail = dated(stored)};
         return false;
     }
     packageDate = info.date;
@@ -107,11 +118,12 @@ void PackageImporter::writeMainInfoDate(const QString& field, const QDate& date)
 }
 
 template <typename Import> PackageResult PackageImporter::underImportLock(Import&& import) {
+    refusal_ = {};
     std::unique_ptr<db::ImportLock> lock;
     try {
         lock = LockCatalogue(context_);
-    } catch (const db::ImportLockBusy& busy) {
-        vendra::userMessages().show(vendra::MessageKind::Warning, busy.text());
+    } catch (const db::ImportLockBusy&) {
+        refusal_.kind = FailureKind::CatalogueBusy;
         return PackageResult::Refused;
     }
     const auto counted = qScopeGuard([&database = context_.data.database] {
@@ -147,7 +159,7 @@ PackageResult PackageImporter::importCatalogue(const QString& archivePath) {
                                        catalogueMembers(context_.tempFolder));
         QDate date;
         if (isCurrent(QStringLiteral("DATA/info"), QStringLiteral("4"), context_.data.priceDate,
-                      StaleCatalogue, date) &&
+                      date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("DATA/setup"))) {
             RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
             context_.packageDate = date;
@@ -174,7 +186,7 @@ PackageResult PackageImporter::importStock(const QString& archivePath) {
             members(context_.tempFolder, {{"nalquan", true}, {"infon", true}, {"setup", false}}));
         QDate date;
         if (isCurrent(QStringLiteral("infon"), QStringLiteral("3"), context_.data.stockDate,
-                      StaleStock, date) &&
+                      date) &&
             CheckSetup(context_.tempFolder + QStringLiteral("setup"))) {
             RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
             ImportStock();

@@ -15,8 +15,8 @@ enum class PackageResult {
 };
 
 // The import of catalogue and stock packages into the data module's database. Refusals are
-// reported with their messages (through the message seam) and as the result; failures are
-// exceptions, after which the files imported before the failing one stay committed.
+// the result, with their reason as a value (refusal()); failures are exceptions, after which
+// the files imported before the failing one stay committed.
 class PackageImporter {
 public:
     // tempFolder: where packages are unpacked, ending with "/" (PackageTempFolder()).
@@ -44,13 +44,17 @@ public:
     // How long an import waits for another seat's import to end before it refuses.
     void setLockWaitSeconds(int seconds) { context_.lockWaitSeconds = seconds; }
 
+    // Why the last package was refused (kind None when it was not); the supplier's own words
+    // of a setup file are shown as they come, and refuse it as Refused.
+    const Failure& refusal() const { return refusal_; }
+
     // What the last catalogue package imported by this object changed in the catalogue.
     const CatalogueChanges& changes() const { return changes_; }
 
 private:
     // The package's date is not older than the one stored, and its version is the expected.
     bool isCurrent(const QString& infoFile, const QString& version, const QDate& stored,
-                   const char* staleWarning, QDate& packageDate) const;
+                   QDate& packageDate);
     PackageResult importCatalogue(const QString& archivePath);
     PackageResult importStock(const QString& archivePath);
     void writeMainInfoDate(const QString& field, const QDate& date);
@@ -62,6 +66,7 @@ private:
     ImportContext context_;
     StockView* stockView_;
     CatalogueChanges changes_;
+    Failure refusal_;
 };
 
 } // namespace vendra::update

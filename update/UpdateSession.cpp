@@ -81,7 +81,8 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
             if (InstallDownloadedPackage(importer, name))
                 result.imported << entry.title;
             else
-                notImported({.kind = FailureKind::Refused});
+                notImported(importer.refusal().failed() ? importer.refusal()
+                                                        : Failure{.kind = FailureKind::Refused});
         } catch (const std::exception& e) {
             // This package stays as far as its import came; the next one is still tried.
             notImported(FailureOf(e));

@@ -106,6 +106,16 @@ const Case cases[] = {
      },
      "список групп, строка 4: база данных не приняла запись: такая запись в базе данных уже "
      "есть"},
+    {"a package older than the data installed",
+     [](const QString&) {
+         return titled({.kind = K::PackageStale,
+                        .member = QStringLiteral("DATA/info"),
+                        .value = QStringLiteral("14.03.2026"),
+                        .detail = QStringLiteral("15.03.2026")});
+     },
+     "Каталог и цены: пакет от 14.03.2026 старше уже подключённого (от 15.03.2026)."},
+    {"another seat importing", [](const QString&) { return titled({.kind = K::CatalogueBusy}); },
+     "Каталог и цены: другое рабочее место загружает обновление. Повторите обновление позже"},
     {"an archive that is no zip",
      [](const QString& folder) {
          QFile file(folder + QStringLiteral("/u-0"));

@@ -10,16 +10,14 @@
 #include <QFile>
 
 using namespace vendra;
-using vendra::MessageKind;
 using test::PackageContent;
 using update::ImportError;
 using update::PackageResult;
+using vendra::MessageKind;
 
 namespace {
 
 const QByteArray Password = build::CataloguePackagePassword;
-const QString Stale =
-    QString::fromUtf8("Подключаемое обновление устаревшее. Подключение отменено!");
 
 PackageContent catalogue(const QString& date = "15.03.2026", const QString& version = "4") {
     return {
@@ -159,6 +157,12 @@ TEST_F(CatalogueImport, DateAndVersionDecideWhetherThePackageIsCurrent) {
         {"2026-03-15", "16.03.2026", "3", false}, {"2026-03-15", "2026-03-16", "4", true},
         {"2026-03-15", "6.4.2026", "4", true},
     };
+    // A refusal says why: an older package or one of another format version.
+    const auto refusalOf = [](const char* date) {
+        return update::ParsePackageDate(date) < QDate(2026, 3, 15)
+                   ? update::FailureKind::PackageStale
+                   : update::FailureKind::PackageOtherVersion;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2 '%3'").arg(c.stored, c.date, c.version).toStdString());
         resetCatalogue();
@@ -174,7 +178,8 @@ TEST_F(CatalogueImport, DateAndVersionDecideWhetherThePackageIsCurrent) {
             EXPECT_EQ(scalar("select date_price from main_info").toDate(),
                       update::ParsePackageDate(c.date));
         } else {
-            EXPECT_EQ(messageTexts(), QStringList{Stale});
+            EXPECT_TRUE(messageTexts().isEmpty());
+            EXPECT_EQ(importer_.refusal().kind, refusalOf(c.date));
             EXPECT_EQ(count("products"), 1);
             EXPECT_EQ(scalar("select date_price from main_info").toDate(), before);
         }
@@ -254,7 +259,8 @@ TEST_F(CatalogueImport, APackageWithoutSetupFileIsRefusedAsStale) {
     content.erase("DATA/setup");
     content.erase("DATA/actions"); // not read, so not needed
     EXPECT_EQ(import(content), PackageResult::Refused);
-    EXPECT_EQ(messageTexts(), QStringList{Stale});
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(importer_.refusal().kind, update::FailureKind::SetupMissing);
     expectUnchangedCatalogue();
 }
 

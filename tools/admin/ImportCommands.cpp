@@ -67,7 +67,7 @@ public:
         finishStep();
         const char* label = kind == vendra::MessageKind::Error     ? "Error"
                             : kind == vendra::MessageKind::Warning ? "Warning"
-                                                               : "Information";
+                                                                   : "Information";
         err() << label << ": " << update::VisibleControls(text) << "\n";
         err().flush();
     }
@@ -165,7 +165,12 @@ template <class Operation> int runImport(const QStringList& rawArgs, Operation o
     return operation(*dm, display, unpackFolder.path(), args->file);
 }
 
-int exitCode(const update::PackageImporter& importer, update::PackageResult result) {
+// Tells why a package was refused (a setup file's refusal has shown the supplier's words).
+int exitCode(TerminalDisplay& display, const update::PackageImporter& importer,
+             update::PackageResult result) {
+    const update::Failure& refusal = importer.refusal();
+    if (refusal.failed() && refusal.kind != update::FailureKind::Refused)
+        display.show(vendra::MessageKind::Warning, update::PlainText(refusal));
     return result == update::PackageResult::Imported && !importer.EndRequested ? Success : Refused;
 }
 
@@ -173,7 +178,7 @@ int importCatalogue(const QStringList& args) {
     return runImport(
         args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
             update::PackageImporter importer(update::catalogueDataOf(dm), display, temp);
-            return exitCode(importer, importer.ImportCataloguePackage(file));
+            return exitCode(display, importer, importer.ImportCataloguePackage(file));
         });
 }
 
@@ -181,7 +186,7 @@ int importStock(const QStringList& args) {
     return runImport(
         args, [](app::TDM& dm, TerminalDisplay& display, const QString& temp, const QString& file) {
             update::PackageImporter importer(update::catalogueDataOf(dm), display, temp, &display);
-            return exitCode(importer, importer.ImportStockPackage(file));
+            return exitCode(display, importer, importer.ImportStockPackage(file));
         });
 }
 

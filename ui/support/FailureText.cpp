@@ -176,6 +176,18 @@ const Wording wordings[] = {
          return text("база данных не приняла запись: %1").arg(serverReason(f));
      }},
     {K::Refused, Advice::None, [](const Failure&) { return text("отклонён"); }},
+    {K::PackageStale, Advice::None,
+     [](const Failure& f) {
+         return text("пакет от %1 старше уже подключённого (от %2)").arg(f.value, f.detail);
+     }},
+    {K::PackageOtherVersion, Advice::Supplier,
+     [](const Failure&) {
+         return text("пакет другого формата, эта версия программы его не читает");
+     }},
+    {K::SetupMissing, Advice::Supplier,
+     [](const Failure&) { return text("в пакете нет указаний поставщика"); }},
+    {K::CatalogueBusy, Advice::Later,
+     [](const Failure&) { return text("другое рабочее место загружает обновление"); }},
     {K::NoSpace, Advice::Space,
      [](const Failure& f) {
          return text("%1 не хватает места: нужно ещё %2")
