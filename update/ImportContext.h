@@ -75,18 +75,27 @@ db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql);
 }
 
 // Remembers the status text; put back when it was not empty, otherwise the completion text
-// of the step, once the step has finished.
+// of the step, once the step has finished. A step that failed puts the remembered text back
+// as it was: the status never keeps the record a failed step was at.
 class StatusRestore {
 public:
     explicit StatusRestore(ImportProgress& progress)
         : progress_(progress), remembered_(progress.statusText()) {}
+    ~StatusRestore() {
+        if (!finished_)
+            progress_.showStatus(remembered_);
+    }
+    StatusRestore(const StatusRestore&) = delete;
+    StatusRestore& operator=(const StatusRestore&) = delete;
     void finish(const QString& completion) {
+        finished_ = true;
         progress_.showStatus(remembered_.isEmpty() ? completion : remembered_);
     }
 
 private:
     ImportProgress& progress_;
     QString remembered_;
+    bool finished_ = false;
 };
 
 } // namespace vendra::update

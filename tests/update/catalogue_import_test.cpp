@@ -333,12 +333,15 @@ TEST_F(CatalogueImport, AFailingFileIsRolledBackWhileTheFilesBeforeItStay) {
         resetCatalogue();
         PackageContent content = catalogue();
         content[c.file] = c.lines;
+        progress_.showStatus(QStringLiteral("before"));
         try {
             import(content);
             ADD_FAILURE() << "no error";
         } catch (const ImportError& e) {
             EXPECT_TRUE(e.text().contains(c.error)) << e.text().toStdString();
         }
+        // The status is the one of before, not the record the failing step was at.
+        EXPECT_EQ(progress_.status, QStringLiteral("before"));
         EXPECT_EQ(count("units"), 2); // committed before the failing file
         EXPECT_EQ(count("groups"), 2);
         EXPECT_EQ(count("products"), c.products);
