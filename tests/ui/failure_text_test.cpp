@@ -240,6 +240,31 @@ TEST(FailureText, EveryKindHasWordsOfItsOwn) {
     }
 }
 
+// What a window caught around its own work: the engine's failures and the server's errors in
+// the customer's words, the window's own Russian texts as they stand.
+TEST(FailureText, CaughtExceptionsAreToldInTheCustomersWords) {
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[] {
+             throw db::FbError({db::fbcode::UniqueKeyViolation},
+                               QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"));
+         },
+         u("Такая запись в базе данных уже есть.")},
+        {[] { update::CheckedField(QStringLiteral("x"), update::FieldKind::Integer, 0); },
+         u("Поле 1: «x» — не целое число. Сообщите об этом поставщику; данные программы "
+           "остались прежними.")},
+        {[] { throw std::runtime_error("Значение не является числом"); },
+         u("Значение не является числом")},
+    };
+    for (const auto& [raise, shown] : cases) {
+        try {
+            raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(CaughtText(e), shown);
+        }
+    }
+}
+
 // The checks themselves catch what they are for.
 TEST(FailureText, TheChecksFindEnglishPathsAndBareNumbers) {
     const std::pair<const char*, const char*> faulty[] = {

@@ -1,10 +1,11 @@
 #include "ui/dialogs/ReferenceDialog.h"
 
-#include "ui/shell/Colours.h"
-#include "ui/grid/FieldLink.h"
-#include "ui/shell/WindowSettings.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/grid/FieldLink.h"
+#include "ui/shell/Colours.h"
+#include "ui/shell/WindowSettings.h"
+#include "ui/support/FailureText.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -193,7 +194,7 @@ bool TSpravochka::post(db::Dataset& dataset) {
         dataset.post();
         return true;
     } catch (const std::exception& e) {
-        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        userMessages().show(MessageKind::Error, CaughtText(e));
         return false;
     }
 }

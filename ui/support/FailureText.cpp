@@ -345,4 +345,12 @@ QString FailureText(const Failure& failure) {
     return FailureText(failure.package, failure);
 }
 
+QString CaughtText(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const update::FailureError*>(&e))
+        return FailureText(error->failure());
+    if (const auto* error = dynamic_cast<const db::FbError*>(&e))
+        return error->codes().empty() ? error->text() : db::ServerErrorText(*error, false);
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace vendra::ui

@@ -3,6 +3,7 @@
 #include "update/Failure.h"
 
 #include <QString>
+#include <exception>
 
 namespace vendra::ui {
 
@@ -24,5 +25,10 @@ QString FailureText(const update::Failure& failure);
 // The same after a lead of the window's own: "Перечень обновлений не получен: " and the
 // reason and the advice.
 QString FailureText(const QString& lead, const update::Failure& failure);
+
+// The words for an exception a window caught around its own work: a failure of the engine as
+// above, a database server's error by its meaning (db::ServerErrorText), and the window's own
+// exceptions (their texts are Russian) as they stand.
+QString CaughtText(const std::exception& e);
 
 } // namespace vendra::ui
