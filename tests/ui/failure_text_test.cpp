@@ -4,6 +4,8 @@
 
 #include "FailureChecks.h"
 #include "db/FbError.h"
+#include "db/RequestBook.h"
+#include "ui/grid/FieldLink.h"
 #include "ui/support/FailureText.h"
 #include "update/FieldRules.h"
 #include "update/FreeSpace.h"
@@ -252,8 +254,12 @@ TEST(FailureText, CaughtExceptionsAreToldInTheCustomersWords) {
         {[] { update::CheckedField(QStringLiteral("x"), update::FieldKind::Integer, 0); },
          u("Поле 1: «x» — не целое число. Сообщите об этом поставщику; данные программы "
            "остались прежними.")},
-        {[] { throw std::runtime_error("Значение не является числом"); },
+        {[] { throw FieldTextError("Значение не является числом"); },
          u("Значение не является числом")},
+        {[] { throw db::RequestError(u("Заявка не найдена.")); }, u("Заявка не найдена.")},
+        {[] { throw std::runtime_error("cannot start printing"); },
+         u("Непредвиденный сбой программы. Повторите действие; если не поможет, сообщите "
+           "поставщику.")},
     };
     for (const auto& [raise, shown] : cases) {
         try {

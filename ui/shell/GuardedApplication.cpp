@@ -23,10 +23,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
                                                       : db::ServerErrorText(e, technical));
     } catch (const std::exception& e) {
         // Any other failure in the customer's words; its own text under /TM.
-        const update::Failure failure = update::FailureOf(e);
-        QString shown = FailureText(failure);
+        QString shown = CaughtText(e);
         if (app::HasCmdLineSwitch(arguments().mid(1), QStringLiteral("TM")))
-            shown += text("\n\rТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ:\n\r") + update::PlainText(failure);
+            shown +=
+                text("\n\rТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ:\n\r") + update::PlainText(update::FailureOf(e));
         vendra::userMessages().show(vendra::MessageKind::Error, shown);
     } catch (...) {
         vendra::userMessages().show(

@@ -2,7 +2,9 @@
 
 #include "common/SourceText.h"
 #include "db/FbError.h"
+#include "db/RequestBook.h"
 #include "db/ServerErrorText.h"
+#include "ui/grid/FieldLink.h"
 
 #include <QNetworkReply>
 #include <cerrno>
@@ -350,7 +352,10 @@ QString CaughtText(const std::exception& e) {
         return FailureText(error->failure());
     if (const auto* error = dynamic_cast<const db::FbError*>(&e))
         return error->codes().empty() ? error->text() : db::ServerErrorText(*error, false);
-    return QString::fromUtf8(e.what());
+    // Texts the program words in Russian itself.
+    if (dynamic_cast<const db::RequestError*>(&e) || dynamic_cast<const FieldTextError*>(&e))
+        return QString::fromUtf8(e.what());
+    return FailureText(update::FailureOf(e));
 }
 
 } // namespace vendra::ui

@@ -27,8 +27,9 @@ QString FailureText(const update::Failure& failure);
 QString FailureText(const QString& lead, const update::Failure& failure);
 
 // The words for an exception a window caught around its own work: a failure of the engine as
-// above, a database server's error by its meaning (db::ServerErrorText), and the window's own
-// exceptions (their texts are Russian) as they stand.
+// above, a database server's error by its meaning (db::ServerErrorText), the texts the program
+// words in Russian itself (a request's, a typed field's) as they stand, and anything else as
+// an unexpected failure.
 QString CaughtText(const std::exception& e);
 
 } // namespace vendra::ui
