@@ -221,7 +221,7 @@ Failure FailureOf(const std::exception& e) {
         failure.kind = FailureKind::RecordUnreadable;
         failure.detail = error->text();
     } else if (const auto* error = dynamic_cast<const db::ImportLockBusy*>(&e)) {
-        failure.kind = FailureKind::ServerError;
+        failure.kind = FailureKind::CatalogueBusy;
         failure.detail = error->text();
     } else {
         failure.kind = FailureKind::Unexpected;

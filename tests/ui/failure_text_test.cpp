@@ -4,6 +4,7 @@
 
 #include "FailureChecks.h"
 #include "db/FbError.h"
+#include "db/ImportLock.h"
 #include "db/RequestBook.h"
 #include "ui/grid/FieldLink.h"
 #include "ui/support/FailureText.h"
@@ -257,6 +258,9 @@ TEST(FailureText, CaughtExceptionsAreToldInTheCustomersWords) {
         {[] { throw FieldTextError("Значение не является числом"); },
          u("Значение не является числом")},
         {[] { throw db::RequestError(u("Заявка не найдена.")); }, u("Заявка не найдена.")},
+        {[] { throw db::ImportLockBusy(); },
+         u("Другое рабочее место загружает обновление. Повторите обновление позже; если не "
+           "поможет, сообщите поставщику.")},
         {[] { throw std::runtime_error("cannot start printing"); },
          u("Непредвиденный сбой программы. Повторите действие; если не поможет, сообщите "
            "поставщику.")},
