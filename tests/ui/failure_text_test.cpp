@@ -253,8 +253,7 @@ TEST(FailureText, CaughtExceptionsAreToldInTheCustomersWords) {
          },
          u("Такая запись в базе данных уже есть.")},
         {[] { update::CheckedField(QStringLiteral("x"), update::FieldKind::Integer, 0); },
-         u("Поле 1: «x» — не целое число. Сообщите об этом поставщику; данные программы "
-           "остались прежними.")},
+         u("Поле 1: «x» — не целое число. Сообщите об этом поставщику.")},
         {[] { throw FieldTextError("Значение не является числом"); },
          u("Значение не является числом")},
         {[] { throw db::RequestError(u("Заявка не найдена.")); }, u("Заявка не найдена.")},

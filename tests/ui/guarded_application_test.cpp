@@ -63,8 +63,7 @@ TEST(GeneralErrorHandler, ShowsOtherFailuresInTheCustomersWords) {
         QString shown;
     } cases[] = {
         {[] { update::CheckedField(QStringLiteral("1.5"), update::FieldKind::Integer, 2); },
-         QString::fromUtf8("Поле 3: «1.5» — не целое число. Сообщите об этом поставщику; "
-                           "данные программы остались прежними.")},
+         QString::fromUtf8("Поле 3: «1.5» — не целое число. Сообщите об этом поставщику.")},
         {[] { throw std::runtime_error("cannot start printing"); },
          QString::fromUtf8("Непредвиденный сбой программы. Повторите действие; если не "
                            "поможет, сообщите поставщику.")},

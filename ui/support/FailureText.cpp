@@ -291,7 +291,7 @@ QString adviceText(Advice advice) {
     case Advice::None:
         return {};
     case Advice::Supplier:
-        return text("Сообщите об этом поставщику; данные программы остались прежними.");
+        return text("Сообщите об этом поставщику.");
     case Advice::Retry:
         return text("Повторите обновление; если не поможет, сообщите поставщику.");
     case Advice::Space:
