@@ -26,16 +26,16 @@ enum class FailureKind {
     InfoLines,           // the information file has `count` lines instead of two
     InfoDate,            // the information file's date (`value`) is no date
     NotWholeNumber,      // field `field` (`value`)
-    IntegerOutOfRange,   //
-    NotDecimal,          //
-    AmountOutOfRange,    //
-    PriceTooLarge,       // beyond MaxPackagePrice
+    IntegerOutOfRange,   // field `field` (`value`): beyond a 32-bit integer
+    NotDecimal,          // field `field` (`value`): no number with a decimal point
+    AmountOutOfRange,    // field `field` (`value`): beyond a NUMERIC(18,4) value
+    PriceTooLarge,       // field `field` (`value`): beyond MaxPackagePrice
     RecordUnreadable,    // the reader found no such field or line (detail)
     RecordRefused,       // the database refused the record (serverCodes, detail)
-    Refused,             // stale, of another format, or refused by the supplier's instructions
+    Refused,             // refused by the supplier's instructions (a setup file)
     PackageStale,        // the package (of `member`'s info) is older than the data installed
     PackageOtherVersion, // the package's format version (`value`) is not the expected one
-    SetupMissing,        // the package has no setup file: refused as stale
+    SetupMissing,        // the package has no setup file: refused
     CatalogueBusy,       // another seat's import held the catalogue beyond the wait
 
     // This computer.
@@ -72,7 +72,7 @@ enum class FailureKind {
     // A request sent to the supplier.
     RequestKeyInvalid,  // the request's key is not one the site takes
     RequestAlreadySent, // the request was sent before
-    NoReceipt,          // the site stored nothing it could give a receipt number for
+    NoReceipt,          // the site gave no receipt number for the request
 
     // Anything else.
     ServerError, // the database server failed (serverCodes, detail)
