@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
         const auto outcome =
             download.DownloadFile(address, ours, update::DownloadPage::Files, checksum);
         if (!outcome.ok || QFileInfo(ours).size() != PackageBytes)
-            throw std::runtime_error("the download failed: " + outcome.failure.toStdString());
+            throw std::runtime_error("the download failed: " +
+                                     update::PlainText(outcome.failure).toStdString());
     };
     long growth = 0;
     auto program = [&] {
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!outcome.ok || outcome.resumedAt.size() != 1)
             throw std::runtime_error("the resumed download failed: " +
-                                     outcome.failure.toStdString());
+                                     update::PlainText(outcome.failure).toStdString());
         fractions.push_back(static_cast<double>(cutting.resent()) / PackageBytes);
     }
     std::printf("resumed download: %.1f ms, fetched again after the break: %.1f %% of the "

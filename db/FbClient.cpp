@@ -28,8 +28,9 @@ FbError toFbError(const Firebird::FbException& e) {
     FbClient::instance().util()->formatStatus(text, sizeof text - 1,
                                               const_cast<Firebird::IStatus*>(status));
     // The connection's character set: the server's messages and the texts of user exceptions
-    // arrive in Windows-1251, whatever the system's locale.
-    return FbError(std::move(codes), fromWin1251(text, qstrlen(text)), systemError);
+    // arrive in Windows-1251, whatever the system's locale; the operating system's own text of a
+    // failed file operation comes in its locale's encoding (UTF-8), on a line of its own.
+    return FbError(std::move(codes), fromUtf8OrWin1251(text, qstrlen(text)), systemError);
 }
 
 } // namespace detail

@@ -1,6 +1,8 @@
 #include "Win1251.h"
 
+#include <QStringDecoder>
 #include <array>
+#include <cstring>
 
 namespace vendra::db {
 namespace {
@@ -39,6 +41,25 @@ QString fromWin1251(const char* bytes, qsizetype length) {
     for (qsizetype i = 0; i < length; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         dst[i] = b < 0x80 ? QChar(b) : QChar(HighHalf[b - 0x80]);
+    }
+    return out;
+}
+
+QString fromUtf8OrWin1251(const char* bytes, qsizetype length) {
+    QString out;
+    qsizetype start = 0;
+    while (start <= length) {
+        const char* end =
+            static_cast<const char*>(std::memchr(bytes + start, '\n', length - start));
+        const qsizetype stop = end ? end - bytes : length;
+        const QByteArrayView line(bytes + start, stop - start);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8.decode(line);
+        out += utf8.hasError() ? fromWin1251(line.data(), line.size()) : decoded;
+        if (!end)
+            break;
+        out += u'\n';
+        start = stop + 1;
     }
     return out;
 }

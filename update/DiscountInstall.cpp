@@ -93,7 +93,7 @@ void ImportDiscount(ImportContext& context) {
         });
         status.finish(QString::fromUtf8("Импорт предложений завершен"));
     } catch (const std::exception& e) {
-        throw FileImportError(context.fileText(DiscountFile), record + 1, e);
+        throw FileImportError(context.fileFailure(DiscountFile), record + 1, e);
     }
 }
 

@@ -33,28 +33,26 @@ ExtractedPackage::ExtractedPackage(const QString& archivePath, const QByteArray&
             archive.require(member.name);
 
     const QString package = QDir::toNativeSeparators(archivePath);
-    const QString memberLimit =
-        QStringLiteral("it unpacks to more than %1, the limit for one file of a package")
-            .arg(SizeText(limits.memberBytes));
-    const QString packageLimit =
-        QStringLiteral("the package unpacks to more than %1, the limit for one package")
-            .arg(SizeText(limits.packageBytes));
+    const Failure memberLimit{.kind = FailureKind::MemberTooLarge, .limit = limits.memberBytes};
+    const Failure packageLimit{.kind = FailureKind::PackageTooLarge, .limit = limits.packageBytes};
     qint64 claimed = 0;
     for (const UnpackedMember& member : members_) {
         if (!archive.contains(member.name))
             continue;
         const qint64 size = archive.claimedSize(member.name);
-        if (size > limits.memberBytes || size > limits.packageBytes - claimed)
-            throw ImportError(
-                QStringLiteral("The package \"%1\" cannot be unpacked (member %2): %3")
-                    .arg(package, member.name,
-                         size > limits.memberBytes ? memberLimit : packageLimit));
+        if (size > limits.memberBytes || size > limits.packageBytes - claimed) {
+            Failure failure = size > limits.memberBytes ? memberLimit : packageLimit;
+            failure.activity = Activity::Unpack;
+            failure.packageFile = package;
+            failure.member = member.name;
+            throw ImportError(std::move(failure));
+        }
         claimed += size;
     }
     if (!members_.empty())
         RequireFreeSpace(QFileInfo(members_.front().target).absolutePath(),
                          claimed + limits.keepFreeBytes,
-                         QStringLiteral("unpacking the package \"%1\"").arg(package));
+                         {.activity = Activity::Unpack, .packageFile = package});
 
     try {
         for (const UnpackedMember& member : members_) {

@@ -12,10 +12,13 @@ bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-QString fieldError(int field, const QString& value, const QString& what) {
+ImportError fieldError(int field, const QString& value, FailureKind kind) {
     constexpr qsizetype Shown = 40;
-    const QString shown = value.size() > Shown ? value.left(Shown - 1) + QChar(0x2026) : value;
-    return QStringLiteral("field %1 \"%2\" %3").arg(QString::number(field), shown, what);
+    Failure failure;
+    failure.kind = kind;
+    failure.field = field;
+    failure.value = value.size() > Shown ? value.left(Shown - 1) + QChar(0x2026) : value;
+    return ImportError(std::move(failure));
 }
 
 // An optional sign and digits, with at most one decimal point among or after them: the
@@ -69,29 +72,20 @@ QString CheckedField(const QString& value, FieldKind kind, int field) {
     if (kind == FieldKind::Integer) {
         if (const auto parsed = ParseStrictInteger(value))
             return QString::number(*parsed);
-        throw ImportError(fieldError(
-            field, value,
-            isNumberForm(value, false)
-                ? QStringLiteral("is out of range: whole numbers run from -2147483648 to "
-                                 "2147483647")
-                : QStringLiteral("is not a whole number")));
+        throw fieldError(field, value,
+                         isNumberForm(value, false) ? FailureKind::IntegerOutOfRange
+                                                    : FailureKind::NotWholeNumber);
     }
     const auto parsed = ParseStrictAmount(value);
     if (!parsed && !isNumberForm(value, true))
-        throw ImportError(fieldError(
-            field, value, QStringLiteral("is not a number with a point before its decimals")));
-    const QString largestPrice =
-        QStringLiteral("is beyond the largest price, %1").arg(MaxPackagePrice.toString());
+        throw fieldError(field, value, FailureKind::NotDecimal);
     if (!parsed)
-        throw ImportError(fieldError(
-            field, value,
-            kind == FieldKind::Price
-                ? largestPrice
-                : QStringLiteral("is out of range: numbers run from -922337203685477.5807 to "
-                                 "922337203685477.5807")));
+        throw fieldError(field, value,
+                         kind == FieldKind::Price ? FailureKind::PriceTooLarge
+                                                  : FailureKind::AmountOutOfRange);
     const auto magnitude = parsed->units < 0 ? db::Fixed4::fromUnits(-parsed->units) : *parsed;
     if (kind == FieldKind::Price && magnitude >= MaxPackagePrice)
-        throw ImportError(fieldError(field, value, largestPrice));
+        throw fieldError(field, value, FailureKind::PriceTooLarge);
     return parsed->toString();
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QString>
 
 namespace vendra::update {
 
-// "512 MiB" for whole MiB, otherwise the bytes ("70000 bytes").
-QString SizeText(qint64 bytes);
-
-// An ImportError when the file system that holds folder has less than `bytes` free for this
-// user; `purpose` completes "Not enough free space for ...". A folder whose file system
-// cannot be asked passes.
-void RequireFreeSpace(const QString& folder, qint64 bytes, const QString& purpose);
+// An ImportError of kind NoSpace when the file system that holds folder has less than
+// `bytes` free for this user; `what` says what needs the room (its activity, the package).
+// A folder whose file system cannot be asked passes.
+void RequireFreeSpace(const QString& folder, qint64 bytes, const Failure& what);
 
 // The folder of a database given as the program connects to it, when the file lies on this
 // machine (see db::DatabaseName::localFile); empty for a database on another host.

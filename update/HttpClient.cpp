@@ -97,10 +97,8 @@ ProxySettings ReadProxySettings(app::IniFile& ini) {
     return proxy;
 }
 
-QString AnnouncedOverLimit(qint64 announced, qint64 limit) {
-    return QStringLiteral("The server announces %1 bytes, more than the limit of %2 bytes")
-        .arg(announced)
-        .arg(limit);
+Failure AnnouncedOverLimit(qint64 announced, qint64 limit) {
+    return {.kind = FailureKind::SiteAnnouncesTooMuch, .available = announced, .limit = limit};
 }
 
 bool IsSameSiteRedirect(const QUrl& from, const QUrl& to) {
@@ -149,16 +147,16 @@ RequestResult HttpClient::follow(RequestKind kind, const QUrl& url, const BodyRe
     for (int redirects = 0;; ++redirects) {
         RequestResult result = run(kind, current, receiver, range, limit);
         const QUrl& target = result.response.location;
-        if (result.code < 300 || result.code > 399 || !target.isValid())
+        const bool redirect = result.failure.kind == FailureKind::SiteStatus &&
+                              result.failure.count >= 300 && result.failure.count <= 399;
+        if (!redirect || !target.isValid())
             return result;
-        result.code = 0;
         if (!IsSameSiteRedirect(current, target)) {
-            result.reason = QStringLiteral("Redirect to another site refused: %1")
-                                .arg(target.toDisplayString());
+            result.failure = {.kind = FailureKind::SiteRedirect, .value = target.toDisplayString()};
             return result;
         }
         if (redirects == MaxRedirects) {
-            result.reason = QStringLiteral("More than %1 redirects").arg(MaxRedirects);
+            result.failure = {.kind = FailureKind::SiteTooManyRedirects, .limit = MaxRedirects};
             return result;
         }
         current = target;
@@ -195,13 +193,13 @@ struct HttpClient::Exchange {
     bool handOn = false; // a 2xx body, taken by the receiver
     ResponseInfo response;
     qint64 received = 0;
-    QString failure; // the client's own reason to end the request
+    Failure failure = {}; // the client's own reason to end the request
     bool cut = false;
 
-    void fail(const QString& text, bool bodyCut = false) {
-        if (!failure.isEmpty())
+    void fail(const Failure& why, bool bodyCut = false) {
+        if (failure.failed())
             return;
-        failure = text;
+        failure = why;
         cut = bodyCut;
         reply.abort();
     }
@@ -214,10 +212,10 @@ struct HttpClient::Exchange {
             return;
         if (response.length > limit)
             return fail(AnnouncedOverLimit(response.length, limit));
-        QString refused;
-        RunGuarded([&] { refused = receiver->begin ? receiver->begin(response) : QString(); },
-                   [&](const QString& error) { refused = error; });
-        if (!refused.isEmpty())
+        Failure refused;
+        RunGuarded([&] { refused = receiver->begin ? receiver->begin(response) : Failure(); },
+                   [&](const Failure& error) { refused = error; });
+        if (refused.failed())
             return fail(refused);
         handOn = true;
     }
@@ -225,11 +223,11 @@ struct HttpClient::Exchange {
     // False when the chunk must not be handed on; the request is ended then.
     bool accept(qint64 length) {
         if (response.length >= 0 && received + length > response.length) {
-            fail(QStringLiteral("More data than the announced %1 bytes").arg(response.length));
+            fail({.kind = FailureKind::SiteMoreThanAnnounced, .limit = response.length});
             return false;
         }
         if (received + length > limit) {
-            fail(QStringLiteral("The file is larger than %1 bytes").arg(limit));
+            fail({.kind = FailureKind::SiteTooMuch, .limit = limit});
             return false;
         }
         return true;
@@ -258,12 +256,10 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodyRecei
     QTimer silenceTimer;
     silenceTimer.setSingleShot(true);
     connect(&connectTimer, &QTimer::timeout, this, [&] {
-        exchange.fail(QStringLiteral("No connection to the server within %1 s (connect timeout)")
-                          .arg(connectTimeout_.count() / 1000.0));
+        exchange.fail({.kind = FailureKind::SiteConnectTimeout, .limit = connectTimeout_.count()});
     });
     connect(&silenceTimer, &QTimer::timeout, this, [&] {
-        exchange.fail(QStringLiteral("No data from the server for %1 s (inactivity timeout)")
-                          .arg(inactivityTimeout_.count() / 1000.0),
+        exchange.fail({.kind = FailureKind::SiteSilent, .limit = inactivityTimeout_.count()},
                       exchange.received > 0);
     });
     // Any sign of the server: connected, and silent from now on only for so long.
@@ -280,18 +276,18 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodyRecei
     QByteArray buffer(ReadBufferBytes, Qt::Uninitialized);
     connect(reply, &QIODevice::readyRead, this, [&, reply] {
         heard();
-        if (!exchange.begun && exchange.failure.isEmpty())
+        if (!exchange.begun && !exchange.failure.failed())
             exchange.beginBody();
         qint64 length = 0;
         // A handler of docData may have aborted the request.
         while (reply->isOpen() && (length = reply->read(buffer.data(), buffer.size())) > 0) {
-            if (!exchange.handOn || !exchange.failure.isEmpty())
+            if (!exchange.handOn || exchange.failure.failed())
                 continue;
             if (!exchange.accept(length))
                 return;
             RunGuarded([&] { receiver->chunk(QByteArrayView(buffer.constData(), length)); },
-                       [&](const QString& error) { exchange.fail(error); });
-            if (!exchange.failure.isEmpty())
+                       [&](const Failure& error) { exchange.fail(error); });
+            if (exchange.failure.failed())
                 return;
             exchange.received += length;
             emit docData(length, exchange.received);
@@ -305,7 +301,7 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodyRecei
     }
     // The loop also ends when the application exits: such a request did not finish.
     if (!reply->isFinished())
-        exchange.fail(QStringLiteral("The request ended before it finished"));
+        exchange.fail({.kind = FailureKind::RequestUnfinished});
     connectTimer.stop();
     silenceTimer.stop();
 
@@ -314,29 +310,27 @@ RequestResult HttpClient::run(RequestKind kind, const QUrl& url, const BodyRecei
     result.received = exchange.received;
     const ResponseInfo& response = result.response;
     const QNetworkReply::NetworkError error = reply->error();
-    if (!exchange.failure.isEmpty()) {
-        result.reason = exchange.failure;
+    if (exchange.failure.failed()) {
+        result.failure = exchange.failure;
         result.cut = exchange.cut;
     } else if (response.status != 0 && !isSuccess(response.status)) {
-        result.code = response.status;
-        result.reason = response.reason;
+        result.failure = {
+            .kind = FailureKind::SiteStatus, .count = response.status, .detail = response.reason};
     } else if (error != QNetworkReply::NoError) {
         result.cancelled = error == QNetworkReply::OperationCanceledError;
         result.cut = !result.cancelled && exchange.handOn;
-        result.code = error;
-        result.reason = reply->errorString();
+        result.failure = {
+            .kind = FailureKind::SiteUnreachable, .count = error, .detail = reply->errorString()};
     } else if (response.status == 0) {
-        result.reason = QStringLiteral("No response from the server");
+        result.failure = {.kind = FailureKind::SiteNoResponse};
     } else if (kind == RequestKind::Get && response.length >= 0 &&
                exchange.received != response.length) {
         result.cut = true;
-        result.reason = QStringLiteral("The connection ended after %1 of %2 bytes")
-                            .arg(exchange.received)
-                            .arg(response.length);
+        result.failure = {.kind = FailureKind::SiteCut,
+                          .needed = response.length,
+                          .available = exchange.received};
     } else {
         result.ok = true;
-        result.code = response.status;
-        result.reason = response.reason;
     }
     reply->disconnect(this);
     reply_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QNetworkAccessManager>
@@ -53,16 +55,15 @@ struct RequestResult {
     bool ok = false;        // finished with a 2xx status and its whole body
     bool cancelled = false; // abort() ended it
     bool cut = false;       // the body broke off: the connection ended or fell silent
-    int code = 0;           // the response's status, or the client's own error code
-    QString reason;         // the reason phrase, or what went wrong
+    Failure failure;        // what went wrong; kind None when ok
     ResponseInfo response;
     qint64 received = 0; // body bytes handed on
 };
 
 // Where a GET body goes. begin sees the response before its first byte (only a 2xx body is
-// handed on) and returns an empty text to take it, or the failure that ends the request.
+// handed on) and returns no failure to take it, or the failure that ends the request.
 struct BodyReceiver {
-    std::function<QString(const ResponseInfo& response)> begin;
+    std::function<Failure(const ResponseInfo& response)> begin;
     std::function<void(QByteArrayView chunk)> chunk;
 };
 
@@ -125,7 +126,7 @@ private:
 };
 
 // The failure of a response that announces more than the limit allows.
-QString AnnouncedOverLimit(qint64 announced, qint64 limit);
+Failure AnnouncedOverLimit(qint64 announced, qint64 limit);
 
 // A redirect the client follows: to the same scheme, host and port as from, or from http to
 // https on the same host.

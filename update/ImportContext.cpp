@@ -8,10 +8,14 @@
 
 namespace vendra::update {
 
-QString ImportContext::fileText(const QString& member) const {
+Failure ImportContext::fileFailure(const QString& member) const {
+    Failure failure;
+    failure.member = member;
     if (packageName.isEmpty())
-        return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(tempFolder + member));
-    return QStringLiteral("the package \"%1\", member \"%2\"").arg(packageName, member);
+        failure.file = QDir::toNativeSeparators(tempFolder + member);
+    else
+        failure.packageFile = packageName;
+    return failure;
 }
 
 db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "ImportProgress.h"
 #include "db/DbValue.h"
 #include "db/ImportLock.h"
@@ -43,9 +44,9 @@ struct ImportContext {
     // The file name of the package being imported, for messages; empty outside a package.
     QString packageName = {};
 
-    // How a message names a file below the temporary folder: by the package and its member
-    // while a package is imported, never by the private folder it was unpacked to.
-    QString fileText(const QString& member) const;
+    // A failure's naming of a file below the temporary folder: the package and its member
+    // while a package is imported, otherwise the file's path.
+    Failure fileFailure(const QString& member) const;
     // How long an import waits while another seat's import holds the catalogue.
     int lockWaitSeconds = db::DefaultImportLockWaitSeconds;
 };
@@ -71,18 +72,27 @@ db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql);
 }
 
 // Remembers the status text; put back when it was not empty, otherwise the completion text
-// of the step, once the step has finished.
+// of the step, once the step has finished. A step that failed puts the remembered text back
+// as it was: the status never keeps the record a failed step was at.
 class StatusRestore {
 public:
     explicit StatusRestore(ImportProgress& progress)
         : progress_(progress), remembered_(progress.statusText()) {}
+    ~StatusRestore() {
+        if (!finished_)
+            progress_.showStatus(remembered_);
+    }
+    StatusRestore(const StatusRestore&) = delete;
+    StatusRestore& operator=(const StatusRestore&) = delete;
     void finish(const QString& completion) {
+        finished_ = true;
         progress_.showStatus(remembered_.isEmpty() ? completion : remembered_);
     }
 
 private:
     ImportProgress& progress_;
     QString remembered_;
+    bool finished_ = false;
 };
 
 } // namespace vendra::update

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "TextError.h"
-
-#include <QString>
-#include <exception>
+#include "Failure.h"
 
 namespace vendra::update {
 
 // A package could not be read or imported: an unreadable archive, a wrong password, a
 // missing member, an information file that makes no sense, or a record that a file step
-// could not import. The text says which package, file and record.
-class ImportError : public TextError {
+// could not import. The failure says which package, file, record and field.
+class ImportError : public FailureError {
 public:
-    using TextError::TextError;
+    using FailureError::FailureError;
 };
-
-// The text of a failure, as the errors of the access layer and the reader carry it.
-QString ErrorText(const std::exception& e);
 
 } // namespace vendra::update

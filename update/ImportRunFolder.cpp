@@ -57,11 +57,13 @@ int ImportRunFolder::RemoveLeftovers(const QString& parent) {
 ImportRunFolder::ImportRunFolder(const QString& parent) {
     RemoveLeftovers(parent);
     QByteArray name = QFile::encodeName(parent + QStringLiteral("import-XXXXXX"));
-    if (!::mkdtemp(name.data()))
-        throw ImportError(
-            QStringLiteral("A folder for the import cannot be created below \"%1\": %2")
-                .arg(QDir::toNativeSeparators(parent),
-                     QString::fromLocal8Bit(std::strerror(errno))));
+    if (!::mkdtemp(name.data())) {
+        const int systemError = errno;
+        throw ImportError({.kind = FailureKind::RunFolderNotCreated,
+                           .folder = QDir::toNativeSeparators(parent),
+                           .systemError = systemError,
+                           .detail = QString::fromLocal8Bit(std::strerror(systemError))});
+    }
     path_ = QFile::decodeName(name) + u'/';
     // The lock file gets its name only once it is locked, so that a sweep of another run
     // never finds it unlocked.
@@ -72,8 +74,8 @@ ImportRunFolder::ImportRunFolder(const QString& parent) {
     }
     if (lock_ < 0) {
         QDir(path_).removeRecursively();
-        throw ImportError(QStringLiteral("The import folder \"%1\" cannot be locked.")
-                              .arg(QDir::toNativeSeparators(path_)));
+        throw ImportError(
+            {.kind = FailureKind::RunFolderNotLocked, .folder = QDir::toNativeSeparators(path_)});
     }
 }
 

@@ -121,7 +121,7 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
         });
         status.finish(layout.completion);
     } catch (const std::exception& e) {
-        throw FileImportError(context.fileText(layout.file), record + 1, e);
+        throw FileImportError(context.fileFailure(layout.file), record + 1, e);
     }
 }
 

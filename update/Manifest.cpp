@@ -97,8 +97,10 @@ bool IsOfferedPackage(const ManifestEntry& entry) {
 QStringList ReadManifestEntries(const QString& iniPath) {
     QFile file(iniPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("The file \"%1\" cannot be read: %2")
-                              .arg(QDir::toNativeSeparators(iniPath), file.errorString()));
+        throw UpdateError({.kind = FailureKind::FileNotRead,
+                           .activity = Activity::Manifest,
+                           .file = QDir::toNativeSeparators(iniPath),
+                           .detail = file.errorString()});
     EntryCollector collector;
     QByteArray line;
     bool first = true;
@@ -126,8 +128,10 @@ QStringList ReadManifestEntries(const QString& iniPath) {
         }
     }
     if (got < 0)
-        throw UpdateError(QStringLiteral("The file \"%1\" cannot be read: %2")
-                              .arg(QDir::toNativeSeparators(iniPath), file.errorString()));
+        throw UpdateError({.kind = FailureKind::FileNotRead,
+                           .activity = Activity::Manifest,
+                           .file = QDir::toNativeSeparators(iniPath),
+                           .detail = file.errorString()});
     if (!line.isEmpty())
         collector.line(line);
     return collector.entries();

@@ -7,7 +7,6 @@
 #include "PackageKind.h"
 #include "SetupCheck.h"
 #include "TempFolder.h"
-#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
 #include "db/Statement.h"
@@ -37,16 +36,30 @@ QDate storedDate(db::WriteWork& work, const PackageKind& kind) {
     return date;
 }
 
-// The package's date is not older than the one stored, and its version is the expected.
+// The package's date is not older than the one stored, and its version is the expected;
+// otherwise `refusal` says which.
 bool isCurrent(const ImportContext& context, db::WriteWork& work, const PackageKind& kind,
-               QDate& packageDate) {
+               QDate& packageDate, Failure& refusal) {
     const QString member = kind.memberPath(kind.infoMember);
-    const PackageInfo info = ReadPackageInfo(context.tempFolder + member, context.fileText(member));
+    const PackageInfo info =
+        ReadPackageInfo(context.tempFolder + member, context.fileFailure(member));
     const QDate stored = storedDate(work, kind);
+    const auto dated = [](const QDate& date) {
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    if (info.version != kind.formatVersion) {
+        refusal = {.kind = FailureKind::PackageOtherVersion,
+                   .member = member,
+                   .value = info.version,
+                   .detail = kind.formatVersion};
+        return false;
+    }
     // No stored date (a database that never had a package) takes any package.
-    if (info.version != kind.formatVersion || (stored.isValid() && info.date < stored)) {
-        vendra::userMessages().show(vendra::MessageKind::Warning,
-                                    QString::fromUtf8(kind.staleWarning));
+    if (stored.isValid() && info.date < stored) {
+        refusal = {.kind = FailureKind::PackageStale,
+                   .member = member,
+                   .value = dated(info.date),
+                   .detail = dated(stored)};
         return false;
     }
     packageDate = info.date;
@@ -58,14 +71,17 @@ PackageResult importLocked(ImportContext& context, db::WriteWork& work, const Pa
                            const QString& archivePath, WholePackage& outcome) {
     const ExtractedPackage package(archivePath, kind.password, kind.unpacked(context.tempFolder));
     QDate date;
-    if (!kind.infoMember.isEmpty() && !isCurrent(context, work, kind, date))
+    if (!kind.infoMember.isEmpty() && !isCurrent(context, work, kind, date, outcome.refusal))
         return PackageResult::Refused;
     if (!kind.setupMember.isEmpty()) {
         const SetupVerdict verdict =
             RunSetupFile(context, context.tempFolder + kind.memberPath(kind.setupMember));
         outcome.endRequested = verdict == SetupVerdict::RefuseAndEnd;
-        if (verdict != SetupVerdict::Proceed)
+        if (verdict != SetupVerdict::Proceed) {
+            outcome.refusal.kind = verdict == SetupVerdict::Missing ? FailureKind::SetupMissing
+                                                                    : FailureKind::Refused;
             return PackageResult::Refused;
+        }
     }
     RequireDatabaseSpace(context.data.database.params().database, package.unpackedBytes());
     context.packageDate = date;
@@ -122,6 +138,9 @@ bool PackageImporter::CheckSetup(const QString& setupPath) {
     const SetupVerdict verdict = RunSetupFile(context_, setupPath);
     if (verdict == SetupVerdict::RefuseAndEnd)
         EndRequested = true;
+    if (verdict != SetupVerdict::Proceed)
+        refusal_.kind =
+            verdict == SetupVerdict::Missing ? FailureKind::SetupMissing : FailureKind::Refused;
     return verdict == SetupVerdict::Proceed;
 }
 
@@ -146,14 +165,16 @@ PackageResult PackageImporter::ImportPackage(const PackageKind& kind, const QStr
     const bool stock = &kind == &StockPackage();
     if (catalogue)
         changes_ = {};
+    refusal_ = {};
     WholePackage outcome;
     try {
         outcome = ImportWholePackage(context_, kind, archivePath);
-    } catch (const db::ImportLockBusy& busy) {
-        vendra::userMessages().show(vendra::MessageKind::Warning, busy.text());
+    } catch (const db::ImportLockBusy&) {
+        refusal_ = {.kind = FailureKind::CatalogueBusy};
         return PackageResult::Refused;
     }
     EndRequested = EndRequested || outcome.endRequested;
+    refusal_ = outcome.refusal;
     const bool imported = outcome.result == PackageResult::Imported;
     if (catalogue && imported)
         changes_ = CountCatalogueChanges(context_.data.database, outcome.date);

@@ -21,6 +21,7 @@ struct WholePackage {
     PackageResult result = PackageResult::Refused;
     QDate date;                // the package's date, when it was imported and has one
     bool endRequested = false; // its setup file ended the program (action "9")
+    Failure refusal;           // why it was refused (kind None when it was not)
 };
 
 // Imports a package of the given kind whole, in one write transaction of the data module
@@ -29,14 +30,14 @@ struct WholePackage {
 // supplier's setup file, then the kind's steps, and dates the package. Any failure rolls the
 // whole package back, so the catalogue stays as it was; a refusal commits what the setup
 // file asked (the prices cleared) and nothing else. Other seats see the old catalogue until
-// the commit. Refusals are told through the message seam. Throws db::ImportLockBusy when
+// the commit. A refusal's reason is the outcome's value. Throws db::ImportLockBusy when
 // another seat's import held the catalogue beyond the wait, having written nothing.
 WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
                                 const QString& archivePath);
 
 // The import of catalogue and stock packages into the data module's database. Refusals are
-// reported with their messages (through the message seam) and as the result; failures are
-// exceptions, after which the catalogue is as it was before the package.
+// the result, with their reason as a value (refusal()); failures are exceptions, after which
+// the catalogue is as it was before the package.
 class PackageImporter {
 public:
     // tempFolder: where packages are unpacked, ending with "/" (PackageTempFolder()).
@@ -44,7 +45,7 @@ public:
                     StockView* stockView = nullptr);
 
     // A package of any kind; another seat's import that holds the catalogue beyond the wait
-    // is told to the user and refuses the package.
+    // refuses the package (refusal() says so).
     PackageResult ImportPackage(const PackageKind& kind, const QString& archivePath);
     PackageResult ImportCataloguePackage(const QString& archivePath);
     PackageResult ImportStockPackage(const QString& archivePath);
@@ -68,6 +69,10 @@ public:
     // How long an import waits for another seat's import to end before it refuses.
     void setLockWaitSeconds(int seconds) { context_.lockWaitSeconds = seconds; }
 
+    // Why the last package was refused (kind None when it was not); the supplier's own words
+    // of a setup file are shown as they come, and refuse it as Refused.
+    const Failure& refusal() const { return refusal_; }
+
     // What the last catalogue package imported by this object changed in the catalogue.
     const CatalogueChanges& changes() const { return changes_; }
 
@@ -77,6 +82,7 @@ private:
     ImportContext context_;
     StockView* stockView_;
     CatalogueChanges changes_;
+    Failure refusal_;
 };
 
 } // namespace vendra::update

@@ -23,10 +23,10 @@ QDate ParsePackageDate(const QString& text) {
     return {};
 }
 
-PackageInfo ReadPackageInfo(const QString& path, const QString& fileText) {
-    const QString name = fileText.isEmpty()
-                             ? QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path))
-                             : fileText;
+PackageInfo ReadPackageInfo(const QString& path, const Failure& file) {
+    Failure failure = file;
+    if (failure.packageFile.isEmpty() && failure.file.isEmpty())
+        failure.file = QDir::toNativeSeparators(path);
     // Only the first two lines are read: a file of millions of line breaks must not become
     // millions of strings.
     const QByteArray bytes = app::ReadFileBytes(path);
@@ -37,17 +37,17 @@ PackageInfo ReadPackageInfo(const QString& path, const QString& fileText) {
         for (int i = 0; i < std::min(2, reader.LineCount()); ++i)
             lines << db::fromWin1251(reader.Line(i).data(), reader.Line(i).size());
     }
-    if (lines.size() < 2)
-        throw ImportError(
-            QStringLiteral("The package information file %1 has %2 lines; it needs two "
-                           "(the date and the format version).")
-                .arg(name)
-                .arg(lines.size()));
+    if (lines.size() < 2) {
+        failure.kind = FailureKind::InfoLines;
+        failure.count = lines.size();
+        throw ImportError(std::move(failure));
+    }
     PackageInfo info{ParsePackageDate(lines[0]), TrimField(lines[1])};
-    if (!info.date.isValid())
-        throw ImportError(QStringLiteral("The date \"%1\" in the package information file %2 "
-                                         "is not a date of the form dd.mm.yyyy.")
-                              .arg(TrimField(lines[0]), name));
+    if (!info.date.isValid()) {
+        failure.kind = FailureKind::InfoDate;
+        failure.value = TrimField(lines[0]);
+        throw ImportError(std::move(failure));
+    }
     return info;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QDate>
 #include <QString>
 
@@ -14,8 +16,8 @@ struct PackageInfo {
 
 // Reads the file as plain lines. A missing file, fewer than two lines or a line 0 that is not
 // a date is an ImportError.
-// `fileText` names the file in messages (ImportContext::fileText); empty: the quoted path.
-PackageInfo ReadPackageInfo(const QString& path, const QString& fileText = {});
+// `file` names the file in failures (ImportContext::fileFailure); empty: its path.
+PackageInfo ReadPackageInfo(const QString& path, const Failure& file = {});
 
 // A package date: dd.mm.yyyy as the supplier writes it, also without leading zeros
 // (d.m.yyyy), or yyyy-mm-dd. Blanks around it are ignored. An invalid date gives a null date.

@@ -50,7 +50,6 @@ const PackageKind& CataloguePackage() {
         .infoMember = QStringLiteral("info"),
         .formatVersion = QStringLiteral("4"),
         .dateField = QStringLiteral("DATE_PRICE"),
-        .staleWarning = "Подключаемое обновление устаревшее. Подключение отменено!",
         .setupMember = QStringLiteral("setup"),
         .steps = {LayoutStep(UnitsLayout), LayoutStep(GroupsLayout), LayoutStep(ProductsLayout),
                   LayoutStep(PartsLayout)},
@@ -72,7 +71,6 @@ const PackageKind& StockPackage() {
         .infoMember = QStringLiteral("infon"),
         .formatVersion = QStringLiteral("3"),
         .dateField = QStringLiteral("DATE_CARD"),
-        .staleWarning = "Подключаемое наличие устаревшее. Подключение отменено!",
         .setupMember = QStringLiteral("setup"),
         .steps = {LayoutStep(StockLayout)},
     };

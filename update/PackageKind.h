@@ -41,11 +41,11 @@ struct PackageKind {
     // The information file (line 0 the package's date, line 1 its format version), the
     // version it must carry and the field of main_info that holds the date of the package
     // imported last; a package older than that field, or of another version, is refused
-    // with staleWarning. An empty infoMember: the package has no date.
+    // (FailureKind::PackageStale, PackageOtherVersion). An empty infoMember: the package has
+    // no date.
     QString infoMember = {};
     QString formatVersion = {};
     QString dateField = {};
-    const char* staleWarning = nullptr;
     // The supplier's instructions to customers (SetupCheck.h); empty: none.
     QString setupMember = {};
     std::vector<PackageStep> steps = {};

@@ -44,11 +44,16 @@ QString PackageField(const TTextFileParser& reader, int index) {
     return TrimField(reader.ValueByIndex(index));
 }
 
-ImportError FileImportError(const QString& fileText, int line, const std::exception& reason) {
-    return ImportError(
-        line > 0 ? QStringLiteral("Import of %1 failed at line %2: %3")
-                       .arg(fileText, QString::number(line), ErrorText(reason))
-                 : QStringLiteral("Import of %1 failed: %2").arg(fileText, ErrorText(reason)));
+ImportError FileImportError(const Failure& file, int line, const std::exception& reason) {
+    Failure failure = FailureOf(reason);
+    if (failure.kind == FailureKind::ServerError)
+        failure.kind = FailureKind::RecordRefused;
+    failure.packageFile = file.packageFile;
+    failure.member = file.member;
+    failure.file = file.file;
+    failure.line = line;
+    failure.importing = true;
+    return ImportError(std::move(failure));
 }
 
 } // namespace vendra::update

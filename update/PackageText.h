@@ -26,8 +26,8 @@ void LoadPackageFile(TTextFileParser& reader, const QString& path);
 // reads as empty.
 QString PackageField(const TTextFileParser& reader, int index);
 
-// A file of a package that was not imported: how it is named (ImportContext::fileText), the
-// line (1-based; 0 when the failure is not tied to a line) and the reason.
-ImportError FileImportError(const QString& fileText, int line, const std::exception& reason);
+// A file of a package that was not imported: how it is named (ImportContext::fileFailure),
+// the line (1-based; 0 when the failure is not tied to a line) and the reason.
+ImportError FileImportError(const Failure& file, int line, const std::exception& reason);
 
 } // namespace vendra::update

@@ -3,6 +3,7 @@
 #include "UpdateError.h"
 
 #include <QDir>
+#include <cerrno>
 
 namespace vendra::update {
 namespace {
@@ -14,16 +15,21 @@ QString nativePath(const QFile& file) {
 } // namespace
 
 PartialFile::PartialFile(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw UpdateError(QStringLiteral("The file \"%1\" cannot be created: %2")
-                              .arg(nativePath(file_), file_.errorString()));
+    // Unbuffered, so that a write that fails says why at once (errno).
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const int systemError = errno;
+        throw UpdateError(WriteFailure(FailureKind::FileNotCreated, nativePath(file_), systemError,
+                                       file_.errorString()));
+    }
 }
 
 bool PartialFile::append(QByteArrayView chunk) {
-    if (!error_.isEmpty())
+    if (failure_.failed())
         return false;
     if (file_.write(chunk.data(), chunk.size()) != chunk.size()) {
-        error_ = file_.errorString();
+        const int systemError = errno;
+        failure_ = WriteFailure(FailureKind::FileNotWritten, nativePath(file_), systemError,
+                                file_.errorString());
         return false;
     }
     hash_.addData(chunk);
@@ -32,16 +38,13 @@ bool PartialFile::append(QByteArrayView chunk) {
 }
 
 void PartialFile::restart() {
-    if (!file_.resize(0) || !file_.seek(0))
-        error_ = file_.errorString();
+    if (!file_.resize(0) || !file_.seek(0)) {
+        const int systemError = errno;
+        failure_ = WriteFailure(FailureKind::FileNotWritten, nativePath(file_), systemError,
+                                file_.errorString());
+    }
     hash_.reset();
     size_ = 0;
-}
-
-void PartialFile::throwIfFailed() const {
-    if (!error_.isEmpty())
-        throw UpdateError(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(nativePath(file_), error_));
 }
 
 } // namespace vendra::update

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "Sha256.h"
 
 #include <QByteArrayView>
@@ -15,23 +16,21 @@ public:
     // An UpdateError when the file exists or cannot be created.
     explicit PartialFile(const QString& path);
 
-    // False when the chunk could not be written; error() tells why.
+    // False when the chunk could not be written; failure() tells why.
     bool append(QByteArrayView chunk);
     // Empties the file for a download that starts again from its first byte.
     void restart();
     void close() { file_.close(); }
 
     qint64 size() const { return size_; }
-    const QString& error() const { return error_; }
+    const Failure& failure() const { return failure_; }
     QString hexDigest() { return hash_.hexResult(); }
-    // An UpdateError naming the file, when a write failed.
-    void throwIfFailed() const;
 
 private:
     QFile file_;
     Sha256 hash_;
     qint64 size_ = 0;
-    QString error_;
+    Failure failure_;
 };
 
 } // namespace vendra::update

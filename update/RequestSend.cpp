@@ -30,7 +30,7 @@ void RequestSender::setProxy(const ProxySettings& proxy) {
 SendOutcome RequestSender::send(const QString& key, const QByteArray& file) {
     SendOutcome outcome;
     if (!isRequestKey(key)) {
-        outcome.error = QStringLiteral("Неверный ключ заявки.");
+        outcome.failure.kind = FailureKind::RequestKeyInvalid;
         return outcome;
     }
     QNetworkRequest request(QUrl(site_ + QString::fromLatin1(RequestsPath) + key));
@@ -53,13 +53,14 @@ SendOutcome RequestSender::send(const QString& key, const QByteArray& file) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray answer = reply->read(MaxAnswerBytes);
     if (reply->error() != QNetworkReply::NoError && status == 0) {
-        outcome.error =
-            QStringLiteral("Нет связи с сайтом поставщика: %1").arg(reply->errorString());
+        outcome.failure = {.kind = FailureKind::SiteUnreachable,
+                           .count = reply->error(),
+                           .detail = reply->errorString()};
     } else if (status != 200) {
-        outcome.error =
-            QStringLiteral("Сайт поставщика ответил: %1 %2")
-                .arg(status)
-                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        outcome.failure = {
+            .kind = FailureKind::SiteStatus,
+            .count = status,
+            .detail = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
     } else {
         const QString receipt = QString::fromLatin1(answer.split('\n').value(0)).trimmed();
         static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z-]{1,30}$"));
@@ -67,7 +68,7 @@ SendOutcome RequestSender::send(const QString& key, const QByteArray& file) {
             outcome.delivered = true;
             outcome.receipt = receipt;
         } else {
-            outcome.error = QStringLiteral("Сайт поставщика не выдал номер квитанции.");
+            outcome.failure.kind = FailureKind::NoReceipt;
         }
     }
     reply->deleteLater();
@@ -78,7 +79,7 @@ SendOutcome submitRequest(db::RequestBook& book, int requestId, const QString& c
                           RequestSender& sender) {
     const db::RequestHeader header = book.header(requestId);
     if (!header.editable())
-        return {false, {}, QStringLiteral("Заявка уже отправлена.")};
+        return {false, {}, {.kind = FailureKind::RequestAlreadySent}};
     const SendOutcome outcome =
         sender.send(requestKey(customerCode, header),
                     requestFileText(customerCode, header, book.lines(requestId)));

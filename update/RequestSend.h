@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include "HttpClient.h"
 #include "db/RequestBook.h"
 
@@ -13,7 +15,7 @@ namespace vendra::update {
 struct SendOutcome {
     bool delivered = false; // the site stored the request and gave a receipt
     QString receipt;
-    QString error; // why not, for the user
+    Failure failure = {}; // why not
 };
 
 // The path below the supplier's site that takes requests; the key follows it.

@@ -2,8 +2,8 @@
 
 #include "PackageText.h"
 #include "TextFileParser.h"
-#include "db/CatalogueDb.h"
 #include "common/UserMessages.h"
+#include "db/CatalogueDb.h"
 
 #include <QFile>
 
@@ -13,7 +13,6 @@ namespace {
 using vendra::MessageKind;
 using vendra::userMessages;
 
-const char* const StalePackage = "Подключаемое обновление устаревшее. Подключение отменено!";
 const char* const ContactManager =
     "ПРЕДУПРЕЖДЕНИЕ! Просьба обратиться к одному из менеджеров поставщика!";
 const char* const ImportForbidden = "ВНИМАНИЕ! Импорт обновлений Вам запрещен!\n\r";
@@ -34,10 +33,8 @@ SetupVerdict RunSetupFile(ImportContext& context, const QString& path) {
     const QString customerCode = TrimField(
         QueryValue(context.data.database, QStringLiteral("select first 1 code from customer"))
             .toString());
-    if (!QFile::exists(path)) {
-        warn(StalePackage);
-        return SetupVerdict::Refuse;
-    }
+    if (!QFile::exists(path))
+        return SetupVerdict::Missing;
 
     TTextFileParser reader;
     context.progress.setProgressPosition(0);

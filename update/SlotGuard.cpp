@@ -5,13 +5,13 @@
 namespace vendra::update {
 
 void RunGuarded(const std::function<void()>& work,
-                const std::function<void(const QString& error)>& failed) {
+                const std::function<void(const Failure& error)>& failed) {
     try {
         work();
     } catch (const std::exception& e) {
-        failed(QString::fromUtf8(e.what()));
+        failed(FailureOf(e));
     } catch (...) {
-        failed(QStringLiteral("Unknown error."));
+        failed({.kind = FailureKind::Unexpected, .detail = QStringLiteral("Unknown error.")});
     }
 }
 

@@ -28,9 +28,9 @@ QString SupplierSiteAddress() {
         return QString::fromUtf8(build::SupplierSiteAddress);
     const QUrl url(override, QUrl::StrictMode);
     if (!isLoopbackSite(url))
-        throw UpdateError(QStringLiteral("%1 may only name a site on this computer, such as "
-                                         "http://127.0.0.1:8080, not \"%2\"")
-                              .arg(QString::fromLatin1(SiteOverrideVariable), override));
+        throw UpdateError({.kind = FailureKind::SiteSetting,
+                           .value = override,
+                           .detail = QString::fromLatin1(SiteOverrideVariable)});
     QString address = override;
     while (address.endsWith(u'/'))
         address.chop(1);

@@ -12,13 +12,17 @@
 namespace vendra::update {
 namespace {
 
-ImportError folderError(const QString& path, const QString& reason) {
-    return ImportError(QStringLiteral("The temporary folder \"%1\" cannot be used: %2")
-                           .arg(QDir::toNativeSeparators(path), reason));
-}
-
-QString systemReason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+ImportError folderError(const QString& path, FailureKind kind, qint64 owner = 0) {
+    const int systemError = errno;
+    Failure failure;
+    failure.kind = kind;
+    failure.folder = QDir::toNativeSeparators(path);
+    failure.count = owner;
+    if (kind == FailureKind::FolderUnusable) {
+        failure.systemError = systemError;
+        failure.detail = QString::fromLocal8Bit(std::strerror(failure.systemError));
+    }
+    return ImportError(std::move(failure));
 }
 
 } // namespace
@@ -28,22 +32,21 @@ void MakePrivateFolder(const QString& path) {
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0) {
         if (errno != ENOENT)
-            throw folderError(path, systemReason());
+            throw folderError(path, FailureKind::FolderUnusable);
         // Another process may create it between the two calls; the check below decides.
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            throw folderError(path, systemReason());
+            throw folderError(path, FailureKind::FolderUnusable);
         if (::lstat(native.constData(), &info) != 0)
-            throw folderError(path, systemReason());
+            throw folderError(path, FailureKind::FolderUnusable);
     }
     if (S_ISLNK(info.st_mode))
-        throw folderError(path, QStringLiteral("it is a symbolic link"));
+        throw folderError(path, FailureKind::FolderIsLink);
     if (!S_ISDIR(info.st_mode))
-        throw folderError(path, QStringLiteral("it is not a folder"));
+        throw folderError(path, FailureKind::FolderNotFolder);
     if (info.st_uid != ::geteuid())
-        throw folderError(path,
-                          QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
+        throw folderError(path, FailureKind::FolderOtherOwner, info.st_uid);
     if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        throw folderError(path, systemReason());
+        throw folderError(path, FailureKind::FolderUnusable);
 }
 
 QString PackageTempFolder() {

@@ -3,17 +3,17 @@
 #include "FreeSpace.h"
 #include "Manifest.h"
 #include "PartialFile.h"
-#include "TextError.h"
 #include "UpdateError.h"
 #include "common/SourceText.h"
-#include "common/UserMessages.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace vendra::update {
 namespace {
 
-// Room left on the file system beside the announced size.
+// Room left on the file system beside the announced size of a package.
 constexpr qint64 FreeSpaceMargin = qint64{16} << 20;
 // GET requests of one download, the first one and those after a break.
 constexpr int MaxAttempts = 6;
@@ -61,7 +61,7 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
         return;
     }
     ReceivedBytes += chunkLength;
-    display_.setInfoText(text("Получено %1 Kb").arg(ReceivedBytes / 1024));
+    display_.setInfoText(text("Получено %1 Кб").arg(ReceivedBytes / 1024));
     if (ExpectedSizeKb > 0) {
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
         display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
@@ -73,27 +73,34 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
 
 void UpdateDownload::showFailure(const RequestResult& result, DownloadOutcome& outcome) {
     outcome.cancelled = result.cancelled;
-    showFailure(QStringLiteral("%1 %2").arg(result.code).arg(result.reason), outcome);
+    showFailure(result.failure, outcome);
 }
 
-void UpdateDownload::showFailure(const QString& failure, DownloadOutcome& outcome) {
-    outcome.failure = failure;
-    display_.setInfoText(text("Ошибка : ") + failure);
+void UpdateDownload::showFailure(Failure failure, DownloadOutcome& outcome) {
+    if (failure.activity == Activity::None)
+        failure.activity =
+            page_ == DownloadPage::Manifest ? Activity::Manifest : Activity::Download;
+    outcome.failure = std::move(failure);
+    display_.showFailure(outcome.failure);
 }
 
 DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& localPath,
                                              DownloadPage page, const QString& sha256) {
-    PartialFile file(localPath);
     page_ = page;
+    DownloadOutcome outcome;
+    std::optional<PartialFile> created;
+    try {
+        created.emplace(localPath);
+    } catch (const UpdateError& e) {
+        showFailure(e.failure(), outcome);
+        return outcome;
+    }
+    PartialFile& file = *created;
     display_.setInfoText(text("Загрузка"));
     ReceivedBytes = 0;
     resumedNote_.clear();
-    DownloadOutcome outcome;
     const QUrl address(url);
     const RequestResult head = client_.head(address);
-    if (head.response.status == 404)
-        vendra::userMessages().showWithNoButton(vendra::MessageKind::Error,
-                                            QStringLiteral("HTTP error: 404\r\nRequest aborted."));
     if (!head.ok) {
         showFailure(head, outcome);
         return outcome;
@@ -108,25 +115,27 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
         showFailure(AnnouncedOverLimit(head.response.length, limit), outcome);
         return outcome;
     }
+    // The list needs its own size; a package its size and a margin.
+    const qint64 margin = page == DownloadPage::Manifest ? 0 : FreeSpaceMargin;
     try {
         if (head.response.length > 0)
-            RequireFreeSpace(QFileInfo(localPath).absolutePath(),
-                             head.response.length + FreeSpaceMargin,
-                             QStringLiteral("the download"));
-    } catch (const TextError& e) {
-        showFailure(e.text(), outcome);
+            RequireFreeSpace(QFileInfo(localPath).absolutePath(), head.response.length + margin,
+                             {.activity = page == DownloadPage::Manifest ? Activity::Manifest
+                                                                         : Activity::Download});
+    } catch (const FailureError& e) {
+        showFailure(e.failure(), outcome);
         return outcome;
     }
 
     ResponseInfo first; // the response whose body starts the file
     RangeRequest range;
     bool changed = false;
-    auto begin = [&](const ResponseInfo& response) -> QString {
+    auto begin = [&](const ResponseInfo& response) -> Failure {
         if (range.from > 0 && response.status == 206) {
             if (continuesFile(response, first, range.from))
                 return {};
             changed = true;
-            return QStringLiteral("The file changed on the server");
+            return {.kind = FailureKind::SiteChanged};
         }
         if (range.from > 0) { // the whole file instead of its rest
             file.restart();
@@ -143,7 +152,17 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     const BodyReceiver receiver{begin, chunk};
     for (int attempt = 1;; ++attempt) {
         const RequestResult get = client_.get(address, receiver, range, limit);
-        file.throwIfFailed();
+        if (file.failure().failed()) {
+            Failure failure = file.failure();
+            failure.folder = QDir::toNativeSeparators(QFileInfo(localPath).absolutePath());
+            // What the rest of the file needs, beside what it has.
+            const qint64 total = first.totalLength > 0 ? first.totalLength : head.response.length;
+            if (failure.kind == FailureKind::DiskFull)
+                failure.needed = std::max<qint64>(total - file.size(), 0) + margin;
+            file.close();
+            showFailure(std::move(failure), outcome);
+            return outcome;
+        }
         if (get.ok)
             break;
         const bool again = attempt < MaxAttempts && !get.cancelled;
@@ -163,13 +182,13 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
         }
         range = {file.size(), validatorOf(first)};
         outcome.resumedAt << file.size();
-        resumedNote_ = QStringLiteral("resumed at %1 KiB").arg(file.size() / 1024);
+        resumedNote_ = text("продолжено с %1 Кб").arg(file.size() / 1024);
         display_.setInfoText(resumedNote_);
     }
     file.close();
     display_.setInfoText(text("Принято %1 байт").arg(file.size()));
     if (!sha256.isEmpty() && file.hexDigest() != sha256.toLower()) {
-        showFailure(text("контрольная сумма SHA-256 не совпадает с указанной на сайте"), outcome);
+        showFailure({.kind = FailureKind::ChecksumMismatch}, outcome);
         return outcome;
     }
     outcome.ok = true;

@@ -17,6 +17,8 @@ public:
     virtual void setInfoText(const QString& text) = 0;
     virtual void setDownloadMaximum(int maximum) = 0;
     virtual void setDownloadPosition(int position) = 0;
+    // The download failed; a display that tells no failures ignores it.
+    virtual void showFailure(const Failure& failure) { (void)failure; }
 };
 
 // Which page of the wizard a download serves: the manifest shows its byte count, a package
@@ -26,7 +28,7 @@ enum class DownloadPage { Manifest, Files };
 struct DownloadOutcome {
     bool ok = false;
     bool cancelled = false;
-    QString failure; // what went wrong, for the final message
+    Failure failure; // what went wrong, for the final message
     // Where the download went on after its connection broke off, in bytes, one for each time.
     QList<qint64> resumedAt;
 };
@@ -45,8 +47,9 @@ public:
 
     // Fetches url into localPath, which must not exist yet (it is created here, and only
     // here). sha256, when not empty, is the hex digest that the file must have. Before the
-    // body, the announced size and a margin must fit on localPath's file system. A local file
-    // that cannot be created or written is an UpdateError.
+    // body, the announced size (and for a package a margin) must fit on localPath's file
+    // system. A local file that cannot be created or written is a failure of the outcome
+    // (DiskFull, naming the room still needed, when the disk is full).
     DownloadOutcome DownloadFile(const QString& url, const QString& localPath, DownloadPage page,
                                  const QString& sha256 = {});
 
@@ -63,7 +66,7 @@ private:
     void HttpCliHeaderData(const QString& line);
     void HttpCliDocData(qint64 chunkLength, qint64 received);
     void showFailure(const RequestResult& result, DownloadOutcome& outcome);
-    void showFailure(const QString& failure, DownloadOutcome& outcome);
+    void showFailure(Failure failure, DownloadOutcome& outcome);
 
     DownloadDisplay& display_;
     HttpClient client_;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "TextError.h"
+#include "Failure.h"
 
 namespace vendra::update {
 
 // The update download cannot go on: a setting that makes no sense, or a local file that
 // cannot be written.
-class UpdateError : public TextError {
+class UpdateError : public FailureError {
 public:
-    using TextError::TextError;
+    using FailureError::FailureError;
 };
 
 } // namespace vendra::update

@@ -66,23 +66,28 @@ FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
             outcome = download_.DownloadFile(entry.url, tempFolder_ + name, DownloadPage::Files,
                                              entry.sha256);
         else
-            outcome.failure = text("адрес пакета не является адресом http или https");
+            outcome.failure.kind = FailureKind::NotWebAddress;
         if (outcome.cancelled) {
             result.cancelled = true;
             break;
         }
+        auto notImported = [&](Failure failure) {
+            failure.package = entry.title;
+            result.notImported.push_back(std::move(failure));
+        };
         if (!outcome.ok) {
-            result.notImported << entry.title + text(" (") + outcome.failure + u')';
+            notImported(outcome.failure);
             continue;
         }
         try {
             if (InstallDownloadedPackage(importer, entry.fileName, name))
                 result.imported << entry.title;
             else
-                result.notImported << entry.title + text(" (отклонён)");
+                notImported(importer.refusal().failed() ? importer.refusal()
+                                                        : Failure{.kind = FailureKind::Refused});
         } catch (const std::exception& e) {
             // This package left the catalogue as it was; the next one is still tried.
-            result.notImported << entry.title + text(" (") + QString::fromUtf8(e.what()) + u')';
+            notImported(FailureOf(e));
         }
         if (importer.EndRequested) {
             result.endRequested = true;

@@ -14,14 +14,16 @@ class PackageImporter;
 // What became of the manifest: the lines of the update list, or why there are none.
 struct InfOutcome {
     QStringList lines;
-    QString failure; // empty when the manifest was read
+    Failure failure; // none when the manifest was read
     bool cancelled = false;
 };
 
 // What became of the ticked packages.
 struct FilesOutcome {
-    QStringList imported;    // their titles
-    QStringList notImported; // title and why: a failed download or a refusal
+    QStringList imported; // their titles
+    // Why each of the others was not: a failed download, a failed import or a refusal
+    // (FailureKind::Refused); the failure's package is the package's title.
+    std::vector<Failure> notImported;
     bool endRequested = false;
     bool cancelled = false;
 };

@@ -1,11 +1,11 @@
 #include "ZipArchive.h"
 
-#include "FreeSpace.h"
 #include "ImportError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -39,9 +39,14 @@ struct ZipFileCloser {
 ZipArchive::ZipArchive(const QString& path, const QByteArray& password) : path_(path) {
     int code = 0;
     zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!zip_)
-        throw ImportError(QStringLiteral("The package \"%1\" cannot be opened: %2")
-                              .arg(QDir::toNativeSeparators(path), zipErrorText(code)));
+    if (!zip_) {
+        Failure failure;
+        failure.kind = FailureKind::PackageUnreadable;
+        failure.activity = Activity::Unpack;
+        failure.packageFile = QDir::toNativeSeparators(path);
+        failure.detail = zipErrorText(code);
+        throw ImportError(std::move(failure));
+    }
     zip_set_default_password(zip_, password.constData());
     const zip_int64_t count = zip_get_num_entries(zip_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -66,15 +71,17 @@ bool ZipArchive::contains(const QString& member) const {
 unsigned long long ZipArchive::indexOf(const QString& member) const {
     const auto at = members_.find(normalName(member));
     if (at == members_.end())
-        fail(member, QStringLiteral("the package has no such member"));
+        fail(member, {.kind = FailureKind::MemberMissing});
     if (!at->second)
-        fail(member, QStringLiteral("the package holds this member more than once"));
+        fail(member, {.kind = FailureKind::MemberTwice});
     return *at->second;
 }
 
-void ZipArchive::fail(const QString& member, const QString& reason) const {
-    throw ImportError(QStringLiteral("The package \"%1\" cannot be unpacked (member %2): %3")
-                          .arg(QDir::toNativeSeparators(path_), member, reason));
+void ZipArchive::fail(const QString& member, Failure reason) const {
+    reason.activity = Activity::Unpack;
+    reason.packageFile = QDir::toNativeSeparators(path_);
+    reason.member = member;
+    throw ImportError(std::move(reason));
 }
 
 qint64 ZipArchive::claimedSize(const QString& member) const {
@@ -86,48 +93,58 @@ qint64 ZipArchive::claimedSize(const QString& member) const {
 }
 
 qint64 ZipArchive::extract(const QString& member, const QString& target, qint64 maxBytes,
-                           const QString& tooLarge, qint64 keepFreeBytes) const {
+                           const Failure& tooLarge, qint64 keepFreeBytes) const {
     const zip_uint64_t index = indexOf(member);
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip_, index, 0));
     if (!in)
-        fail(member, QString::fromLocal8Bit(zip_error_strerror(zip_get_error(zip_))));
+        fail(member, {.kind = FailureKind::MemberDamaged,
+                      .detail = QString::fromLocal8Bit(zip_error_strerror(zip_get_error(zip_)))});
 
     // Removing first replaces a link of that name instead of writing through it.
     QFile::remove(target);
     QFile out(target);
-    auto cannotWrite = [&](const QString& reason) {
-        fail(member, QStringLiteral("cannot write it to the temporary folder: %1").arg(reason));
+    // errno as the failed call left it, read before anything else can change it.
+    auto cannotWrite = [&](int systemError, const QString& reason) {
+        Failure failure = WriteFailure(FailureKind::FileNotWritten,
+                                       QDir::toNativeSeparators(target), systemError, reason);
+        failure.folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+        fail(member, std::move(failure));
     };
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        cannotWrite(out.errorString());
+        cannotWrite(errno, out.errorString());
     char buffer[64 * 1024];
     qint64 written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
         if (n < 0)
-            fail(member, QString::fromLocal8Bit(zip_file_strerror(in.get())));
+            fail(member, {.kind = FailureKind::MemberDamaged,
+                          .detail = QString::fromLocal8Bit(zip_file_strerror(in.get()))});
         if (n == 0)
             break;
         if (n > maxBytes - written)
             fail(member, tooLarge);
         if (out.write(buffer, n) != n)
-            cannotWrite(out.errorString());
+            cannotWrite(errno, out.errorString());
         written += n;
         struct statvfs disk {};
         if (keepFreeBytes > 0 && out.flush() && ::fstatvfs(out.handle(), &disk) == 0 &&
             static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) < keepFreeBytes)
-            fail(member, QStringLiteral("less than %1 would be left free on the disk of the "
-                                        "temporary folder")
-                             .arg(SizeText(keepFreeBytes)));
+            fail(member, {.kind = FailureKind::NoSpace,
+                          .folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath()),
+                          .needed = keepFreeBytes,
+                          .available = static_cast<qint64>(disk.f_bavail) *
+                                       static_cast<qint64>(disk.f_frsize)});
     }
     // A full disk may show only when the buffers go to the file.
     if (!out.flush())
-        cannotWrite(out.errorString());
-    if (::fsync(out.handle()) != 0)
-        cannotWrite(QString::fromLocal8Bit(std::strerror(errno)));
+        cannotWrite(errno, out.errorString());
+    if (::fsync(out.handle()) != 0) {
+        const int systemError = errno;
+        cannotWrite(systemError, QString::fromLocal8Bit(std::strerror(systemError)));
+    }
     out.close();
     if (out.error() != QFileDevice::NoError)
-        cannotWrite(out.errorString());
+        cannotWrite(errno, out.errorString());
 
     zip_stat_t stat;
     zip_stat_init(&stat);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <map>
@@ -29,15 +31,16 @@ public:
     // member's modification time; returns the bytes written. The target is the caller's path:
     // nothing of the member's stored name (folders, "..") takes part in where it is written.
     // More than maxBytes of content, less than keepFreeBytes left free on the target's disk,
-    // or a file that is not written completely (a full disk), is an ImportError that names
-    // tooLarge or the reason; the target may then hold a part of the member. Messages name
+    // or a file that is not written completely (a full disk), is an ImportError: tooLarge or
+    // the reason; the target may then hold a part of the member. Messages name
     // the package and the member, not the target.
     qint64 extract(const QString& member, const QString& target, qint64 maxBytes,
-                   const QString& tooLarge, qint64 keepFreeBytes = 0) const;
+                   const Failure& tooLarge, qint64 keepFreeBytes = 0) const;
 
 private:
     unsigned long long indexOf(const QString& member) const;
-    [[noreturn]] void fail(const QString& member, const QString& reason) const;
+    // An ImportError: reason, of this package and member.
+    [[noreturn]] void fail(const QString& member, Failure reason) const;
 
     QString path_;
     ::zip* zip_ = nullptr;

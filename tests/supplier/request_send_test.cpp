@@ -81,7 +81,7 @@ TEST_F(RequestSendTest, SupplierToolReceivesTheRequestOnceAndGivesAReceipt) {
     update::RequestSender sender(QStringLiteral("http://127.0.0.1:%1").arg(port));
     const QByteArray sent = file();
     const update::SendOutcome outcome = update::submitRequest(book, draft, Customer, sender);
-    EXPECT_TRUE(outcome.delivered) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.delivered) << update::PlainText(outcome.failure).toStdString();
     EXPECT_EQ(outcome.receipt, "1");
     const db::RequestHeader h = book.header(draft);
     EXPECT_EQ(h.state, db::RequestState::Sent);
@@ -193,7 +193,7 @@ TEST_F(RequestSendTest, FailedSendingKeepsTheDraft) {
         const db::Fixed4 before = book.header(draft).total;
         const update::SendOutcome outcome = update::submitRequest(book, draft, Customer, sender);
         EXPECT_FALSE(outcome.delivered);
-        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_TRUE(outcome.failure.failed());
         const db::RequestHeader h = book.header(draft);
         EXPECT_EQ(h.state, db::RequestState::ToSend);
         EXPECT_TRUE(h.receipt.isEmpty());

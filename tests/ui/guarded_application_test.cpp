@@ -1,10 +1,13 @@
 // The program's general error handler, with its own application object.
 
-#include "db/FbError.h"
 #include "common/UserMessages.h"
+#include "db/FbError.h"
 #include "ui/shell/GuardedApplication.h"
+#include "update/FieldRules.h"
 
 #include <QEvent>
+#include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -24,20 +27,50 @@ public:
     }
 };
 
-class ThrowingServerError : public QObject {
+class ThrowingOther : public QObject {
 public:
-    explicit ThrowingServerError(std::vector<std::intptr_t> codes) : codes_(std::move(codes)) {}
+    explicit ThrowingOther(std::function<void()> raise) : raise_(std::move(raise)) {}
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User)
             return QObject::event(e);
-        throw db::FbError(codes_, "Error writing data to the connection.");
+        raise_();
+        return true;
     }
 
 private:
-    std::vector<std::intptr_t> codes_;
+    std::function<void()> raise_;
 };
 
+// What the handler showed for the one event whose handling raised.
+QStringList shownFor(const std::function<void()>& raise) {
+    vendra::RecordedMessages messages;
+    vendra::ScopedUserMessages scope(messages);
+    ThrowingOther target(raise);
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+    QStringList shown;
+    for (const auto& [kind, text] : messages.shown)
+        shown << text;
+    return shown;
+}
+
 } // namespace
+
+// Any other failure in the customer's words, never in the engine's English.
+TEST(GeneralErrorHandler, ShowsOtherFailuresInTheCustomersWords) {
+    const struct {
+        std::function<void()> raise;
+        QString shown;
+    } cases[] = {
+        {[] { update::CheckedField(QStringLiteral("1.5"), update::FieldKind::Integer, 2); },
+         QString::fromUtf8("Поле 3: «1.5» — не целое число. Сообщите об этом поставщику.")},
+        {[] { throw std::runtime_error("cannot start printing"); },
+         QString::fromUtf8("Непредвиденный сбой программы. Повторите действие; если не "
+                           "поможет, сообщите поставщику.")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownFor(c.raise), QStringList{c.shown});
+}
 
 TEST(GeneralErrorHandler, ShowsTheTextOfAnUncaughtExceptionAndGoesOn) {
     vendra::RecordedMessages messages;
@@ -68,15 +101,10 @@ TEST(GeneralErrorHandler, ShowsAServersErrorByItsMeaning) {
          QString::fromUtf8("У пользователя базы данных нет прав на это действие.")},
         {{335544569}, QString::fromUtf8("Ошибка сервера базы данных.")},
     };
-    for (const auto& c : cases) {
-        vendra::RecordedMessages messages;
-        vendra::ScopedUserMessages scope(messages);
-        ThrowingServerError target(c.codes);
-        QEvent event(QEvent::User);
-        EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].second, c.shown);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            shownFor([&] { throw db::FbError(c.codes, "Error writing data to the connection."); }),
+            QStringList{c.shown});
 }
 
 int main(int argc, char** argv) {

@@ -1,7 +1,10 @@
 // The update wizard driven as a user drives it, against sites on 127.0.0.1 that serve real
 // packages made by vendra-supplier; the imports run on a real catalogue database.
 
+#include "../update/PackageFiles.h"
+#include "FailureChecks.h"
 #include "SupplierTool.h"
+#include "app/BuildSettings.h"
 #include "app/DataModule.h"
 #include "common/UserMessages.h"
 #include "datamodule_fixture.h"
@@ -43,6 +46,7 @@ QString u(const char* utf8) {
 }
 
 const QString Restart = u("Обновления подключены. Программа будет перезапущена!");
+const QString Later = u("Повторите обновление позже; если не поможет, сообщите поставщику.");
 
 using test::supplierOutput;
 
@@ -334,8 +338,10 @@ TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
     TfUpdate wizard(*dm, nullptr, control);
     install(wizard, {0, 1});
     EXPECT_EQ(messageTexts().back(),
-              Restart + u("\n\nПодключены: Каталог\n\nНе подключены: Наличие (500 Internal "
-                          "Server Error)"));
+              Restart +
+                  u("\n\nПодключены: Каталог\n\nНе подключены:\nНаличие: на сайте "
+                    "поставщика сбой. ") +
+                  Later);
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("product_cards")), 0);
 }
@@ -348,7 +354,9 @@ TEST_F(Wizard, WhenEveryTickedPackageFailedThereIsNoRestart) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].second,
-              u("Обновления не подключены.\n\nНе подключены: Наличие (500 Internal Server Error)"));
+              u("Обновления не подключены.\n\nНе подключены:\nНаличие: на сайте поставщика "
+                "сбой. ") +
+                  Later);
     EXPECT_FALSE(restarted.has_value());
     EXPECT_TRUE(dm->database().isConnected());
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
@@ -477,7 +485,7 @@ TEST_P(ManifestFailures, AreShownAndRestartNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Wizard, ManifestFailures,
                          testing::Values(ManifestFailureCase{"ServerError", 1,
-                                                             "500 Internal Server Error"},
+                                                             "на сайте поставщика сбой."},
                                          ManifestFailureCase{"CutShort", 2, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -564,12 +572,49 @@ TEST_F(Wizard, ADamagedPackageDoesNotStopTheNextOne) {
     install(wizard, {0, 1});
     ASSERT_FALSE(messageTexts().isEmpty());
     const QString last = messageTexts().back();
-    EXPECT_TRUE(last.startsWith(Restart + u("\n\nПодключены: Наличие\n\nНе подключены: Каталог "
-                                            "(The package ")))
+    EXPECT_TRUE(last.startsWith(Restart + u("\n\nПодключены: Наличие\n\nНе подключены:\n"
+                                            "Каталог: пакет повреждён")))
         << last.toStdString();
+    EXPECT_EQ(test::CustomerTextFaults(last), QStringList()) << last.toStdString();
     EXPECT_TRUE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+// Failures met on the way, told in the summary by the package's title, in Russian, with what
+// to do: no English, no temporary path, no code; nothing imported, nothing restarted.
+TEST_F(Wizard, FailuresAreToldInTheCustomersWords) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site"))));
+    test::packWithWriter({{"DATA/units", {"|1|шт"}},
+                          {"DATA/groups", {"|10|-1|Двигатель"}},
+                          {"DATA/products",
+                           {"|100|10|ABC-100|SC-1|Поршень|Поршень двигателя|1|12.5|0|4|76 мм|",
+                            "|101|10|ABC-101|SC-2|Кольцо|Кольца|1|3.25|0.0000|1|76 мм|"}},
+                          {"DATA/parts", {"|100|101"}},
+                          {"DATA/info", {"15.03.2030", "4"}},
+                          {"DATA/setup", {"BLACKLIST|C-99|1|не вам"}}},
+                         QByteArray(build::CataloguePackagePassword),
+                         dir.filePath(QStringLiteral("site/badfield.zip")));
+    failing << QStringLiteral("nalquan");
+    serve(QStringLiteral("[Update]\r\n") +
+          entry(u("Каталог и цены"), url("own/badfield.zip"), "update.zip") +
+          QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    const qint64 productsBefore = count(QStringLiteral("products"));
+    TfUpdate wizard(*dm, nullptr, control);
+    install(wizard, {0, 1});
+    ASSERT_FALSE(messageTexts().isEmpty());
+    const QString last = messageTexts().back();
+    const QStringList expected = {
+        u("Каталог и цены: список позиций, строка 2, поле 10: «0.0000» — не целое число."),
+        u("Наличие: на сайте поставщика сбой."),
+    };
+    for (const QString& part : expected)
+        EXPECT_TRUE(last.contains(part)) << last.toStdString();
+    EXPECT_TRUE(last.startsWith(u("Обновления не подключены."))) << last.toStdString();
+    EXPECT_EQ(test::CustomerTextFaults(last), QStringList()) << last.toStdString();
+    EXPECT_FALSE(restarted.has_value());
+    EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
 }
 
@@ -582,7 +627,12 @@ TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {
     EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
     EXPECT_TRUE(messages.shown[0].second.contains(QStringLiteral("VENDRA_SUPPLIER_SITE")))
         << messages.shown[0].second.toStdString();
-    EXPECT_EQ(wizard.InfoLabel->text(), u("Ошибка : ") + messages.shown[0].second);
+    // The label tells the reason on one line; its tooltip and the box tell it whole.
+    EXPECT_TRUE(wizard.InfoLabel->text().startsWith(u("Ошибка: адрес сайта поставщика")))
+        << wizard.InfoLabel->text().toStdString();
+    EXPECT_TRUE(wizard.InfoLabel->toolTip().endsWith(u("указывает не на этот компьютер")))
+        << wizard.InfoLabel->toolTip().toStdString();
+    EXPECT_TRUE(messages.shown[0].second.contains(u("указывает не на этот компьютер")));
     EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
     EXPECT_FALSE(wizard.busy());
     EXPECT_TRUE(wizard.btPrevios->isEnabled());

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <vector>
 
 namespace vendra::test {
 
@@ -20,6 +21,12 @@ public:
         position = value;
         positions << value;
     }
+    // A failure shows as "failure: " and its plain text.
+    void showFailure(const update::Failure& failure) override {
+        failures.push_back(failure);
+        setInfoText(QStringLiteral("failure: ") + update::PlainText(failure));
+    }
+    std::vector<update::Failure> failures;
     QString info;
     QStringList texts;
     int maximum = -1;

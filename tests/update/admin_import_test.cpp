@@ -113,7 +113,7 @@ TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
         {{"import-catalogue", escapes}, 0, {"Information: a\\x1B[2J\\x1B]0;x\\x07gone"}},
         {{"import-catalogue", "--db", database_, stale},
          2,
-         {"Warning: Подключаемое обновление устаревшее. Подключение отменено!"}},
+         {"Warning: The package dated ", " is older than the data installed"}},
         {{"import-catalogue", blocked, "--db", database_},
          2,
          {"Warning: ВНИМАНИЕ! Импорт обновлений Вам запрещен! Цены из базы удалены!\n\rКонец"}},

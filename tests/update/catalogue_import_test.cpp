@@ -19,8 +19,6 @@ using vendra::MessageKind;
 namespace {
 
 const QByteArray Password = build::CataloguePackagePassword;
-const QString Stale =
-    QString::fromUtf8("Подключаемое обновление устаревшее. Подключение отменено!");
 
 PackageContent catalogue(const QString& date = "15.03.2026", const QString& version = "4") {
     return {
@@ -160,6 +158,12 @@ TEST_F(CatalogueImport, DateAndVersionDecideWhetherThePackageIsCurrent) {
         {"2026-03-15", "16.03.2026", "3", false}, {"2026-03-15", "2026-03-16", "4", true},
         {"2026-03-15", "6.4.2026", "4", true},
     };
+    // A refusal says why: an older package or one of another format version.
+    const auto refusalOf = [](const char* date) {
+        return update::ParsePackageDate(date) < QDate(2026, 3, 15)
+                   ? update::FailureKind::PackageStale
+                   : update::FailureKind::PackageOtherVersion;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2 '%3'").arg(c.stored, c.date, c.version).toStdString());
         resetCatalogue();
@@ -175,7 +179,8 @@ TEST_F(CatalogueImport, DateAndVersionDecideWhetherThePackageIsCurrent) {
             EXPECT_EQ(scalar("select date_price from main_info").toDate(),
                       update::ParsePackageDate(c.date));
         } else {
-            EXPECT_EQ(messageTexts(), QStringList{Stale});
+            EXPECT_TRUE(messageTexts().isEmpty());
+            EXPECT_EQ(importer_.refusal().kind, refusalOf(c.date));
             EXPECT_EQ(count("products"), 1);
             EXPECT_EQ(scalar("select date_price from main_info").toDate(), before);
         }
@@ -255,7 +260,8 @@ TEST_F(CatalogueImport, APackageWithoutSetupFileIsRefusedAsStale) {
     content.erase("DATA/setup");
     content.erase("DATA/actions"); // not read, so not needed
     EXPECT_EQ(import(content), PackageResult::Refused);
-    EXPECT_EQ(messageTexts(), QStringList{Stale});
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(importer_.refusal().kind, update::FailureKind::SetupMissing);
     expectUnchangedCatalogue();
 }
 
@@ -337,6 +343,7 @@ TEST_F(CatalogueImport, APackageFailingInAnyMemberLeavesTheCatalogueAsItWas) {
         const test::Snapshot before = test::CatalogueSnapshot(dm_->database());
         PackageContent content = catalogue();
         content[c.file] = c.lines;
+        progress_.showStatus(QStringLiteral("before"));
         try {
             import(content);
             ADD_FAILURE() << "no error";
@@ -346,6 +353,8 @@ TEST_F(CatalogueImport, APackageFailingInAnyMemberLeavesTheCatalogueAsItWas) {
         const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
         EXPECT_TRUE(before == after)
             << test::DifferingTables(before, after).join(", ").toStdString();
+        // The status is the one of before, not the record the failing step was at.
+        EXPECT_EQ(progress_.status, QStringLiteral("before"));
         EXPECT_EQ(count("units"), 1);
         EXPECT_EQ(count("groups"), 1);
         EXPECT_EQ(count("products"), 1);

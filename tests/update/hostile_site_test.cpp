@@ -4,6 +4,7 @@
 // the site saw and the text shown.
 
 #include "RecordingDisplay.h"
+#include "support/FileSizeLimit.h"
 #include "support/RawSite.h"
 #include "support/TestSite.h"
 #include "update/Manifest.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -131,7 +133,7 @@ TEST_P(Hostile, WritesOnlyWhatTheRulesAllow) {
     const QString file = dir.filePath(QStringLiteral("u-0"));
     const DownloadOutcome outcome = download.DownloadFile(
         site.url("/update.zip"), file, DownloadPage::Files, c.ok ? sha256(c.written) : QString());
-    EXPECT_EQ(outcome.ok, c.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.ok, c.ok) << PlainText(outcome.failure).toStdString();
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_TRUE(display.info.startsWith(u(c.info))) << display.info.toStdString();
     EXPECT_EQ(fileBytes(file).size(), c.written.size());
@@ -143,15 +145,15 @@ TEST_P(Hostile, WritesOnlyWhatTheRulesAllow) {
     EXPECT_EQ(ranges, c.ranges);
     EXPECT_EQ(outcome.resumedAt, QList<qint64>(c.resumedAt.begin(), c.resumedAt.end()));
     for (qint64 at : c.resumedAt)
-        EXPECT_TRUE(display.texts.contains(QStringLiteral("resumed at %1 KiB").arg(at / 1024)))
+        EXPECT_TRUE(display.texts.contains(u("продолжено с %1 Кб").arg(at / 1024)))
             << display.texts.join(u'|').toStdString();
     // The progress after a break says where the download went on, as long as the rest of the
     // same file comes in (the cases named "...Resumed..."); a file fetched anew drops it.
     const QStringList progress = display.texts.filter(u("Получено"));
     if (c.ok && !c.resumedAt.empty() && !progress.isEmpty())
-        EXPECT_EQ(progress.back().endsWith(
-                      QStringLiteral(" (resumed at %1 KiB)").arg(c.resumedAt.back() / 1024)),
-                  std::string(c.name).find("Resumed") != std::string::npos)
+        EXPECT_EQ(
+            progress.back().endsWith(u(" (продолжено с %1 Кб)").arg(c.resumedAt.back() / 1024)),
+            std::string(c.name).find("Resumed") != std::string::npos)
             << progress.back().toStdString();
 }
 
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                         out.stayQuiet();
                     },
                     false,
-                    "Ошибка : The server announces 5368709120 bytes, more than the limit of "
+                    "failure: The server announces 5368709120 bytes, more than the limit of "
                     "4294967296 bytes",
                     "",
                     {},
@@ -179,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ;
                     },
                     false,
-                    "Ошибка : 0 The server announces 5368709120 bytes, more than the limit of "
+                    "failure: The server announces 5368709120 bytes, more than the limit of "
                     "4294967296 bytes",
                     "",
                     {""},
@@ -236,14 +238,14 @@ INSTANTIATE_TEST_SUITE_P(
                         sendWhole(request, out, Body, "", 40000);
                     },
                     false,
-                    "Ошибка : ",
+                    "failure: ",
                     Body.substr(0, 40000),
                     {""},
                     {}},
         HostileCase{"AcceptsAndNeverAnswers",
                     [](const RawRequest&, RawConnection& out) { out.stayQuiet(); },
                     false,
-                    "Ошибка : 0 No data from the server for 1 s (inactivity timeout)",
+                    "failure: No data from the server for 1 s (inactivity timeout)",
                     "",
                     {},
                     {}},
@@ -254,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                         out.stayQuiet();
                     },
                     false,
-                    "Ошибка : 0 No data from the server for 1 s (inactivity timeout)",
+                    "failure: No data from the server for 1 s (inactivity timeout)",
                     Body.substr(0, 40000),
                     {"", "bytes=40000-"},
                     {40000, 40000, 40000, 40000, 40000}},
@@ -309,12 +311,12 @@ TEST_P(Redirects, AreFollowedOnlyOnTheSameSite) {
         const QString file = dir.filePath(QStringLiteral("n-%1").arg(round));
         const DownloadOutcome outcome = download.DownloadFile(
             site.url("/moved"), file, DownloadPage::Files, c.followed ? sha256(Body) : QString());
-        EXPECT_EQ(outcome.ok, c.followed) << outcome.failure.toStdString();
+        EXPECT_EQ(outcome.ok, c.followed) << PlainText(outcome.failure).toStdString();
         if (c.followed) {
             EXPECT_TRUE(fileBytes(file) == Body);
             continue;
         }
-        EXPECT_EQ(display.info, u("Ошибка : 0 Redirect to another site refused: ") + location);
+        EXPECT_EQ(display.info, u("failure: Redirect to another site refused: ") + location);
         EXPECT_EQ(QFileInfo(file).size(), 0);
     }
     EXPECT_EQ(other.requests().size(), 0u);
@@ -370,8 +372,10 @@ TEST_F(Limits, AnnouncedSizeMustFitOnTheTemporaryFileSystem) {
     const DownloadOutcome outcome =
         download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.failure.startsWith(u("Not enough free space for the download: ")))
-        << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.failure.kind, FailureKind::NoSpace);
+    EXPECT_TRUE(
+        PlainText(outcome.failure).startsWith(u("Not enough free space for the download: ")))
+        << PlainText(outcome.failure).toStdString();
     EXPECT_EQ(site.requests().size(), 1u); // the HEAD only
     EXPECT_EQ(QFileInfo(file()).size(), 0);
 }
@@ -389,8 +393,8 @@ TEST_F(Limits, TheManifestHasALimitOfItsOwn) {
     const DownloadOutcome outcome = download.DownloadFile(site.url("/protect/files/download.inf"),
                                                           file(), DownloadPage::Manifest);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.failure,
-              QStringLiteral("0 The file is larger than %1 bytes").arg(ManifestLimitBytes));
+    EXPECT_EQ(PlainText(outcome.failure),
+              QStringLiteral("The file is larger than %1 bytes").arg(ManifestLimitBytes));
     EXPECT_LE(QFileInfo(file()).size(), ManifestLimitBytes);
 }
 
@@ -400,8 +404,8 @@ TEST_F(Limits, ConnectTimeoutNamesItself) {
     const DownloadOutcome outcome =
         download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.failure,
-              QStringLiteral("0 No connection to the server within 0.3 s (connect timeout)"));
+    EXPECT_EQ(PlainText(outcome.failure),
+              QStringLiteral("No connection to the server within 0.3 s (connect timeout)"));
 }
 
 TEST_F(Limits, ARequestEndedByTheApplicationsExitIsNeverGood) {
@@ -417,7 +421,7 @@ TEST_F(Limits, ARequestEndedByTheApplicationsExitIsNeverGood) {
     const DownloadOutcome silent =
         download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
     EXPECT_FALSE(silent.ok);
-    EXPECT_EQ(silent.failure, QStringLiteral("0 The request ended before it finished"));
+    EXPECT_EQ(silent.failure.kind, FailureKind::RequestUnfinished);
     restoreEventLoops();
 
     QFile::remove(file());
@@ -426,9 +430,35 @@ TEST_F(Limits, ARequestEndedByTheApplicationsExitIsNeverGood) {
     const DownloadOutcome cut =
         download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
     EXPECT_FALSE(cut.ok);
-    EXPECT_EQ(cut.failure, QStringLiteral("0 The request ended before it finished"));
+    EXPECT_EQ(cut.failure.kind, FailureKind::RequestUnfinished);
     EXPECT_GT(QFileInfo(file()).size(), 0);
     restoreEventLoops();
+}
+
+// A write that fails on the way is the outcome's failure, with the system's reason as a value,
+// like every other failure of a download (the wizard sums it up with the others); it is never
+// an exception that skips the summary.
+TEST_F(Limits, AWriteThatFailsIsTheOutcomesFailure) {
+    RawSite site(
+        [](const RawRequest& request, RawConnection& out) { sendWhole(request, out, Body); });
+    DownloadOutcome outcome;
+    {
+        // The body is cut after 64 kB, as on a full disk.
+        const test::FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_NO_THROW(
+            outcome = download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files));
+    }
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure.kind, FailureKind::FileNotWritten);
+    EXPECT_EQ(outcome.failure.systemError, EFBIG);
+    EXPECT_EQ(outcome.failure.activity, Activity::Download);
+    ASSERT_FALSE(display.failures.empty());
+    EXPECT_EQ(display.failures.back().kind, FailureKind::FileNotWritten);
+    // A full disk is a failure of its own.
+    const Failure full =
+        WriteFailure(FailureKind::FileNotWritten, file(), ENOSPC, QStringLiteral("full"));
+    EXPECT_EQ(full.kind, FailureKind::DiskFull);
 }
 
 TEST_F(Limits, TheFileMustNotExistBefore) {
@@ -445,8 +475,10 @@ TEST_F(Limits, TheFileMustNotExistBefore) {
         if (link) {
             ASSERT_TRUE(QFile::link(other, file()));
         }
-        EXPECT_THROW(download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files),
-                     UpdateError);
+        const DownloadOutcome outcome =
+            download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.failure.kind, FailureKind::FileNotCreated);
         EXPECT_EQ(fileBytes(link ? other : file()), "mine");
     }
     EXPECT_TRUE(site.requests().empty());
@@ -492,7 +524,7 @@ TEST_P(ManifestMemory, StaysBounded) {
 INSTANTIATE_TEST_SUITE_P(
     Download, ManifestMemory,
     testing::Values(ManifestMemoryCase{"TwentyMegabytesOfLineBreaks", 20000000, false, 0,
-                                       "0 The file is larger than 4194304 bytes"},
+                                       "The file is larger than 4194304 bytes"},
                     ManifestMemoryCase{
                         "TwentyMegabytesAnnounced", 20000000, true, 0,
                         "The server announces 20000057 bytes, more than the limit of 4194304 "

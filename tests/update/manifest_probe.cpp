@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
     const vendra::update::InfOutcome outcome = session.GetInf(QString::fromLocal8Bit(argv[1]));
     const long peak = statusKiB("VmHWM:");
     std::printf("%ld %d %s\n", peak - before, static_cast<int>(outcome.lines.size()),
-                outcome.failure.toUtf8().constData());
+                vendra::update::PlainText(outcome.failure).toUtf8().constData());
     return 0;
 }

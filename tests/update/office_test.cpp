@@ -248,18 +248,17 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
         update::PackageImporter importer = second->importer();
         importer.setLockWaitSeconds(1);
         EXPECT_EQ(importer.ImportCataloguePackage(catalogue), PackageResult::Refused);
+        EXPECT_EQ(importer.refusal().kind, update::FailureKind::CatalogueBusy);
         EXPECT_EQ(importer.ImportStockPackage(stock), PackageResult::Refused);
+        EXPECT_EQ(importer.refusal().kind, update::FailureKind::CatalogueBusy);
         update::ImportContext context{update::catalogueDataOf(*second->dm), second->progress,
                                       second->tempFolder};
         context.lockWaitSeconds = 1;
         EXPECT_THROW(update::InstallDiscountPackage(context, discount), db::ImportLockBusy);
 
         EXPECT_EQ(second->progress.shown.count(waiting), 3);
-        ASSERT_EQ(messages.shown.size(), 2u);
-        for (const auto& [kind, text] : messages.shown) {
-            EXPECT_EQ(kind, vendra::MessageKind::Warning);
-            EXPECT_EQ(text, db::ImportLockBusy().text());
-        }
+        // The refusals are the importer's values, for the window to tell; nothing is shown.
+        EXPECT_TRUE(messages.shown.empty());
         for (const char* sql : {"select count(*) from products", "select count(*) from units",
                                 "select count(*) from product_cards",
                                 "select count(*) from main_info where "

@@ -1,4 +1,5 @@
 #include "PackageFiles.h"
+#include "support/FileSizeLimit.h"
 #include "update/ExtractedPackage.h"
 #include "update/FreeSpace.h"
 #include "update/ImportError.h"
@@ -240,21 +241,18 @@ TEST_F(ExtractionLimits, APackageStopsAtTheLimitOfWhatIsWrittenWhateverItsHeader
 
 TEST_F(ExtractionLimits, AFileThatCannotBeWrittenCompletelyIsAnError) {
     const QString path = archive({{"a", zeros(10)}, {"b", zeros(2000)}});
-    // The largest file this process may write: b is cut after 64 kB, as on a full disk.
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 64 * 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        unpack(path, {});
-        ADD_FAILURE() << "unpacked";
-    } catch (const ImportError& e) {
-        EXPECT_TRUE(e.text().contains("(member b): cannot write")) << e.text().toStdString();
+    {
+        // b is cut after 64 kB, as on a full disk.
+        const test::FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.ok());
+        try {
+            unpack(path, {});
+            ADD_FAILURE() << "unpacked";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.text().contains("(member b): cannot write")) << e.text().toStdString();
+            EXPECT_EQ(e.failure().systemError, EFBIG);
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(QDir(out_).entryList(QDir::Files).isEmpty());
 }
 
@@ -278,9 +276,10 @@ TEST_F(ExtractionLimits, UnpackingStopsAtTheFreeSpaceMarginWhateverTheHeadersCla
 
 TEST(FreeSpace, TooLittleFreeSpaceIsAnErrorNamingTheFolderAndTheSizes) {
     QTemporaryDir dir;
-    update::RequireFreeSpace(dir.path(), 1024, "x");
+    update::RequireFreeSpace(dir.path(), 1024, {.activity = update::Activity::Download});
     try {
-        update::RequireFreeSpace(dir.path(), qint64{1} << 60, "unpacking the package \"p\"");
+        update::RequireFreeSpace(dir.path(), qint64{1} << 60,
+                                 {.activity = update::Activity::Unpack, .packageFile = "p"});
         ADD_FAILURE() << "enough space";
     } catch (const ImportError& e) {
         EXPECT_TRUE(e.text().startsWith(

@@ -70,27 +70,25 @@ TEST_F(StockImport, ReplacesTheStockAndDatesIt) {
 }
 
 TEST_F(StockImport, ARefusedPackageStillShowsTheStoredDate) {
-    const QString stale =
-        QString::fromUtf8("Подключаемое наличие устаревшее. Подключение отменено!");
     PackageContent noSetup = stock("21.03.2026");
     noSetup.erase("setup");
     struct Case {
         const char* name;
         PackageContent content;
-        QString message;
+        update::FailureKind refusal;
     };
     const Case cases[] = {
-        {"older than the stock", stock("19.03.2026"), stale},
-        {"catalogue version", stock("21.03.2026", "4"), stale},
-        {"no setup file", noSetup,
-         QString::fromUtf8("Подключаемое обновление устаревшее. Подключение отменено!")},
+        {"older than the stock", stock("19.03.2026"), update::FailureKind::PackageStale},
+        {"catalogue version", stock("21.03.2026", "4"), update::FailureKind::PackageOtherVersion},
+        {"no setup file", noSetup, update::FailureKind::SetupMissing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages().clear();
         view_.calls.clear();
         EXPECT_EQ(import(c.content), PackageResult::Refused);
-        EXPECT_EQ(messageTexts(), QStringList{c.message});
+        EXPECT_TRUE(messageTexts().isEmpty());
+        EXPECT_EQ(importer_.refusal().kind, c.refusal);
         EXPECT_EQ(count("product_cards"), 1);
         EXPECT_EQ(view_.calls, QStringList({"Наличие от: 20.03.2026", "refresh"}));
         EXPECT_TRUE(leftInTempFolder().isEmpty());

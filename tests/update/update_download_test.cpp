@@ -106,12 +106,12 @@ protected:
 
 TEST_F(Download, AnnouncedSizeMovesTheBarAndEndsWithTheBytesReceived) {
     const DownloadOutcome outcome = fetch(site.address() + "/fixed");
-    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    ASSERT_TRUE(outcome.ok) << PlainText(outcome.failure).toStdString();
     EXPECT_EQ(download.ExpectedSizeKb, 4882);
     EXPECT_EQ(display.maximum, 4882);
     EXPECT_EQ(display.position, 4882);
     ASSERT_GE(display.texts.size(), 2);
-    EXPECT_EQ(display.texts[display.texts.size() - 2], u("Получено 4882 Kb из 4882 Кб"));
+    EXPECT_EQ(display.texts[display.texts.size() - 2], u("Получено 4882 Кб из 4882 Кб"));
     EXPECT_EQ(display.texts.back(), u("Принято 5000000 байт"));
     EXPECT_EQ(QFileInfo(file()).size(), 5000000);
     // HEAD first, for the size; then GET with the fixed request settings.
@@ -127,7 +127,7 @@ TEST_F(Download, AnnouncedSizeMovesTheBarAndEndsWithTheBytesReceived) {
 
 TEST_F(Download, WithoutContentLengthOnlyTheReceivedKilobytesShow) {
     const DownloadOutcome outcome = fetch(site.address() + "/chunked");
-    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    ASSERT_TRUE(outcome.ok) << PlainText(outcome.failure).toStdString();
     EXPECT_EQ(download.ExpectedSizeKb, 0);
     for (int position : display.positions)
         EXPECT_EQ(position, 0);
@@ -135,7 +135,7 @@ TEST_F(Download, WithoutContentLengthOnlyTheReceivedKilobytesShow) {
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& text : progress)
         EXPECT_FALSE(text.contains(u("из"))) << text.toStdString();
-    EXPECT_EQ(progress.back(), u("Получено 292 Kb"));
+    EXPECT_EQ(progress.back(), u("Получено 292 Кб"));
     EXPECT_EQ(display.texts.back(), u("Принято 300000 байт"));
 }
 
@@ -147,14 +147,14 @@ TEST_F(Download, HeaderLinesAreKeptAndEachAddsADot) {
     EXPECT_TRUE(display.texts.contains(u("Загрузка.")));
 }
 
-TEST_F(Download, NotFoundOnHeadShowsTheBoxWithNoAndSendsNoGet) {
+// The failure is the outcome's, for the window to tell; the download shows no box of its own.
+TEST_F(Download, NotFoundOnHeadIsTheOutcomesFailureAndSendsNoGet) {
     const DownloadOutcome outcome = fetch(site.address() + "/missing");
     EXPECT_FALSE(outcome.ok);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Error);
-    EXPECT_EQ(messages.shown[0].second, QStringLiteral("HTTP error: 404\r\nRequest aborted."));
-    EXPECT_EQ(messages.withNoButton, std::vector<std::size_t>{0});
-    EXPECT_EQ(display.info, u("Ошибка : 404 Not Found"));
+    EXPECT_EQ(outcome.failure.kind, FailureKind::SiteStatus);
+    EXPECT_EQ(outcome.failure.count, 404);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(display.info, u("failure: The server answered 404 Not Found"));
     EXPECT_EQ(site.count("GET"), 0);
     EXPECT_EQ(QFileInfo(file()).size(), 0);
 }
@@ -179,7 +179,7 @@ TEST_P(Failures, AreReportedAndNeverGood) {
     const DownloadOutcome outcome = fetch(url, QString::fromLatin1(c.sha));
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.cancelled);
-    EXPECT_FALSE(outcome.failure.isEmpty());
+    EXPECT_TRUE(outcome.failure.failed());
     EXPECT_TRUE(display.info.startsWith(u(c.info))) << display.info.toStdString();
     if (c.limit > 0)
         EXPECT_LE(QFileInfo(file()).size(), c.limit);
@@ -190,14 +190,14 @@ const QString SmallSha = sha256(Small);
 INSTANTIATE_TEST_SUITE_P(
     Download, Failures,
     testing::Values(FailureCase{"ServerErrorOnGet", "/error-on-get", 0, "",
-                                "Ошибка : 500 Internal Server Error"},
-                    FailureCase{"ClosedPort", "", 0, "", "Ошибка : 1 "},
-                    FailureCase{"BodyCutShort", "/cut", 0, "", "Ошибка : "},
+                                "failure: The server answered 500 Internal Server Error"},
+                    FailureCase{"ClosedPort", "", 0, "", "failure: Connection refused"},
+                    FailureCase{"BodyCutShort", "/cut", 0, "", "failure: "},
                     FailureCase{"EndlessBodyStopsAtTheLimit", "/endless", 1 << 20, "",
-                                "Ошибка : 0 The file is larger than 1048576 bytes"},
+                                "failure: The file is larger than 1048576 bytes"},
                     FailureCase{"ChecksumMismatch", "/small", 0,
                                 "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
-                                "Ошибка : контрольная сумма"}),
+                                "failure: The file's SHA-256 checksum differs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Download, MatchingChecksumIsAGoodDownload) {
@@ -312,7 +312,7 @@ TEST_F(Download, ThroughAProxyWithBasicAuthentication) {
     download.client().setProxy({QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("anna"),
                                 QStringLiteral("s3cret")});
     const DownloadOutcome good = fetch(site.address() + "/small", SmallSha);
-    ASSERT_TRUE(good.ok) << good.failure.toStdString();
+    ASSERT_TRUE(good.ok) << PlainText(good.failure).toStdString();
     const auto passed = site.requests();
     ASSERT_EQ(passed.size(), 2u);
     for (const test::SeenRequest& request : passed)
@@ -323,7 +323,7 @@ TEST_F(Download, ThroughAProxyWithBasicAuthentication) {
     const DownloadOutcome refused = fetch(site.address() + "/small");
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(refused.cancelled);
-    EXPECT_TRUE(display.info.startsWith(u("Ошибка : "))) << display.info.toStdString();
+    EXPECT_TRUE(display.info.startsWith(u("failure: "))) << display.info.toStdString();
     EXPECT_EQ(site.requests().size(), passed.size()); // nothing reached the site
 }
 
@@ -390,7 +390,7 @@ TEST(Https, TrustedCertificateSucceedsAndUntrustedFails) {
     const DownloadOutcome untrusted =
         download.DownloadFile(site.address(true) + "/small", file, DownloadPage::Files);
     EXPECT_FALSE(untrusted.ok);
-    EXPECT_TRUE(display.info.startsWith(u("Ошибка : "))) << display.info.toStdString();
+    EXPECT_TRUE(display.info.startsWith(u("failure: "))) << display.info.toStdString();
     EXPECT_EQ(site.count("GET"), 0);
 
     // A new client, as a new run of the wizard: connections are kept per client.
@@ -399,7 +399,7 @@ TEST(Https, TrustedCertificateSucceedsAndUntrustedFails) {
     QFile::remove(file);
     const DownloadOutcome good =
         again.DownloadFile(site.address(true) + "/small", file, DownloadPage::Files, SmallSha);
-    EXPECT_TRUE(good.ok) << good.failure.toStdString();
+    EXPECT_TRUE(good.ok) << PlainText(good.failure).toStdString();
     EXPECT_EQ(QFileInfo(file).size(), 3000);
 }
 
@@ -429,7 +429,7 @@ TEST(Https, RedirectsMayOnlyGoFromHttpToHttpsOnTheSameHost) {
     const QString up = dir.filePath(QStringLiteral("u-0"));
     const DownloadOutcome upgraded =
         download.DownloadFile(plain.address() + "/up", up, DownloadPage::Files, SmallSha);
-    EXPECT_TRUE(upgraded.ok) << upgraded.failure.toStdString();
+    EXPECT_TRUE(upgraded.ok) << PlainText(upgraded.failure).toStdString();
     EXPECT_EQ(QFileInfo(up).size(), 3000);
 
     const QString down = dir.filePath(QStringLiteral("u-1"));
@@ -437,7 +437,7 @@ TEST(Https, RedirectsMayOnlyGoFromHttpToHttpsOnTheSameHost) {
         download.DownloadFile(secure.address(true) + "/down", down, DownloadPage::Files);
     EXPECT_FALSE(downgraded.ok);
     EXPECT_EQ(display.info,
-              u("Ошибка : 0 Redirect to another site refused: ") + plain.address() + "/small");
+              u("failure: Redirect to another site refused: ") + plain.address() + "/small");
     EXPECT_EQ(QFileInfo(down).size(), 0);
     for (const test::SeenRequest& request : plain.requests())
         EXPECT_EQ(request.path, "/up") << request.method;

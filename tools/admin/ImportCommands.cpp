@@ -166,7 +166,12 @@ template <class Operation> int runImport(const QStringList& rawArgs, Operation o
     return operation(*dm, display, unpackFolder.path(), args->file);
 }
 
-int exitCode(const update::PackageImporter& importer, update::PackageResult result) {
+// Tells why a package was refused (a setup file's refusal has shown the supplier's words).
+int exitCode(TerminalDisplay& display, const update::PackageImporter& importer,
+             update::PackageResult result) {
+    const update::Failure& refusal = importer.refusal();
+    if (refusal.failed() && refusal.kind != update::FailureKind::Refused)
+        display.show(vendra::MessageKind::Warning, update::PlainText(refusal));
     return result == update::PackageResult::Imported && !importer.EndRequested ? Success : Refused;
 }
 
@@ -181,7 +186,7 @@ int importKind(const update::PackageKind& kind, const QStringList& args) {
             return int{Success};
         }
         update::PackageImporter importer(update::catalogueDataOf(dm), display, temp, &display);
-        return exitCode(importer, importer.ImportPackage(kind, file));
+        return exitCode(display, importer, importer.ImportPackage(kind, file));
     });
 }
 

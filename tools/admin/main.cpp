@@ -3,6 +3,8 @@
 #include "AdminCommand.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
+#include "update/Failure.h"
+#include "update/PackageText.h"
 
 #include <QCoreApplication>
 
@@ -46,6 +48,11 @@ int main(int argc, char** argv) {
             return code;
         } catch (const vendra::db::FbError& e) {
             err() << "vendra-admin " << name << ": " << e.text() << "\n";
+        } catch (const vendra::update::FailureError& e) {
+            // The failure's plain words; what a package brought shows its control characters.
+            err() << "vendra-admin " << name << ": "
+                  << vendra::update::VisibleControls(vendra::update::PlainText(e.failure()))
+                  << "\n";
         } catch (const std::exception& e) {
             err() << "vendra-admin " << name << ": " << e.what() << "\n";
         }

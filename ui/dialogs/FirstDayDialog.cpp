@@ -5,6 +5,7 @@
 #include "app/TerminationSignals.h"
 #include "common/UserMessages.h"
 #include "ui/shell/Colours.h"
+#include "ui/support/FailureText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -145,7 +146,7 @@ void TfFirstDay::accept() {
         store(dm_.qryCustomer, "CODE", code);
         store(dm_.qryMainInfo, "RATE", *rate);
     } catch (const std::exception& e) {
-        vendra::userMessages().show(vendra::MessageKind::Error, QString::fromUtf8(e.what()));
+        vendra::userMessages().show(vendra::MessageKind::Error, CaughtText(e));
         return;
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 #include "update/TempFolder.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace vendra::ui {
@@ -36,7 +37,13 @@ void InstallDiscountFromMenu(DiscountPackageWindow& window) {
         WindowImportProgress progress(window.importStatusPanel(), fWait().progress);
         update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
                                       update::PackageTempFolder()};
-        result = update::InstallDiscountPackage(context, path);
+        try {
+            result = update::InstallDiscountPackage(context, path);
+        } catch (update::FailureError& e) {
+            // The window's error handler tells it, naming the file the customer chose.
+            e.failure().package = QFileInfo(path).fileName();
+            throw;
+        }
     }
     if (result.discountSwitchOn)
         window.discountApplies();

@@ -6,6 +6,7 @@
 #include "ui/grid/FieldLink.h"
 #include "ui/shell/Colours.h"
 #include "ui/shell/WindowSettings.h"
+#include "ui/support/FailureText.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -202,7 +203,7 @@ bool TSpravochka::post(db::Dataset& dataset) {
         dataset.post();
         return true;
     } catch (const std::exception& e) {
-        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        userMessages().show(MessageKind::Error, CaughtText(e));
         return false;
     }
 }

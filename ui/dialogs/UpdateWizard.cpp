@@ -6,6 +6,11 @@
 #include "app/IniFile.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/catalogue/ChangesFilter.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/StatusPanel.h"
+#include "ui/support/FailureText.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/PackageImport.h"
 #include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
@@ -150,17 +155,25 @@ void TfUpdate::updateButtons() {
 
 void TfUpdate::btNextClick() {
     update::RunGuarded([this] { moveTo(Notebook1->currentIndex() + 1); },
-                       [this](const QString& error) { showFailure(error); });
+                       [this](const update::Failure& failure) { pageFailed(failure); });
 }
 
 void TfUpdate::btPreviosClick() {
     update::RunGuarded([this] { moveTo(Notebook1->currentIndex() - 1); },
-                       [this](const QString& error) { showFailure(error); });
+                       [this](const update::Failure& failure) { pageFailed(failure); });
 }
 
-void TfUpdate::showFailure(const QString& error) {
-    InfoLabel->setText(text("Ошибка : ") + error);
-    vendra::userMessages().show(vendra::MessageKind::Error, error);
+void TfUpdate::showFailure(const update::Failure& failure) {
+    // The label holds one line: the reason, cut to its width; the whole in its tooltip.
+    const QString shown = text("Ошибка: ") + FailureReason(failure);
+    InfoLabel->setText(
+        InfoLabel->fontMetrics().elidedText(shown, Qt::ElideRight, InfoLabel->width()));
+    InfoLabel->setToolTip(shown);
+}
+
+void TfUpdate::pageFailed(const update::Failure& failure) {
+    showFailure(failure);
+    vendra::userMessages().show(vendra::MessageKind::Error, FailureText(failure));
 }
 
 void TfUpdate::moveTo(int page) {
@@ -193,10 +206,11 @@ void TfUpdate::arriveAtGetInf() {
     CheckListBox1->clear();
     manifestFailed_ = true;
     const update::InfOutcome outcome = session_->GetInf(update::SupplierSiteAddress());
-    if (!outcome.failure.isEmpty()) {
+    if (outcome.failure.failed()) {
         if (!outcome.cancelled && !closing_)
-            vendra::userMessages().show(vendra::MessageKind::Error,
-                                    text("Перечень обновлений не получен: ") + outcome.failure);
+            vendra::userMessages().show(
+                vendra::MessageKind::Error,
+                FailureText(text("Перечень обновлений не получен"), outcome.failure));
         return;
     }
     manifestFailed_ = false;
@@ -232,15 +246,19 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
     QString details;
     if (!outcome.imported.isEmpty())
         details += text("\n\nПодключены: ") + outcome.imported.join(QStringLiteral(", "));
-    if (!outcome.notImported.isEmpty())
-        details += text("\n\nНе подключены: ") + outcome.notImported.join(QStringLiteral(", "));
+    if (!outcome.notImported.empty()) {
+        details += text("\n\nНе подключены:");
+        for (const update::Failure& failure : outcome.notImported)
+            details += u'\n' + FailureText(failure);
+    }
     if (anythingChecked && outcome.imported.isEmpty()) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                text("Обновления не подключены.") + details);
+                                    text("Обновления не подключены.") + details);
         return;
     }
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            text("Обновления подключены. Программа будет перезапущена!") + details);
+                                text("Обновления подключены. Программа будет перезапущена!") +
+                                    details);
     // What the catalogue package changed, offered to be shown after the restart.
     if (const QString summary = ChangesSummary(changes);
         !summary.isEmpty() &&

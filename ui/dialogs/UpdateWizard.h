@@ -70,7 +70,8 @@ private:
     void arriveAtGetFiles();
     void finish(const update::FilesOutcome& outcome, bool anythingChecked,
                 const update::CatalogueChanges& changes);
-    void showFailure(const QString& error);
+    // A page's work failed: the label and a box tell why.
+    void pageFailed(const update::Failure& failure);
     void RestartProgram();
     void updateButtons();
     void moveTo(int page);
@@ -80,6 +81,7 @@ private:
     void setInfoText(const QString& text) override;
     void setDownloadMaximum(int maximum) override;
     void setDownloadPosition(int position) override;
+    void showFailure(const update::Failure& failure) override;
 
     app::TDM& dm_;
     ImportWindow* main_;

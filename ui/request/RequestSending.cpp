@@ -4,6 +4,7 @@
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
 #include "ui/request/RequestCart.h"
+#include "ui/support/FailureText.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
 
@@ -17,7 +18,7 @@ update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
         sender.setProxy(update::ReadProxySettings(ini));
         outcome = update::submitRequest(cart.book(), requestId, dm.CustomerCode(), sender);
     } catch (const update::UpdateError& e) {
-        outcome.error = e.text();
+        outcome.failure = e.failure();
         if (cart.book().header(requestId).editable())
             cart.book().markToSend(requestId);
     }
@@ -30,7 +31,7 @@ update::SendOutcome sendRequest(RequestCart& cart, int requestId) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
                                     text("%1 не отправлена: %2\nОна сохранена и будет предложена к "
                                          "отправке при следующем обновлении.")
-                                        .arg(title, outcome.error));
+                                        .arg(title, FailureReason(outcome.failure)));
     cart.refresh();
     return outcome;
 }

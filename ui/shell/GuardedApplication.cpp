@@ -1,9 +1,11 @@
 #include "ui/shell/GuardedApplication.h"
 
 #include "app/CmdLine.h"
+#include "common/SourceText.h"
+#include "common/UserMessages.h"
 #include "db/FbError.h"
 #include "db/ServerErrorText.h"
-#include "common/UserMessages.h"
+#include "ui/support/FailureText.h"
 
 #include <exception>
 
@@ -17,11 +19,19 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
         // technical information of /TM; the access layer's own errors carry their text.
         const bool technical = app::HasCmdLineSwitch(arguments().mid(1), QStringLiteral("TM"));
         vendra::userMessages().show(vendra::MessageKind::Error,
-                                e.codes().empty() ? e.text() : db::ServerErrorText(e, technical));
+                                    e.codes().empty() ? e.text()
+                                                      : db::ServerErrorText(e, technical));
     } catch (const std::exception& e) {
-        vendra::userMessages().show(vendra::MessageKind::Error, QString::fromUtf8(e.what()));
+        // Any other failure in the customer's words; its own text under /TM.
+        QString shown = CaughtText(e);
+        if (app::HasCmdLineSwitch(arguments().mid(1), QStringLiteral("TM")))
+            shown +=
+                text("\n\rТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ:\n\r") + update::PlainText(update::FailureOf(e));
+        vendra::userMessages().show(vendra::MessageKind::Error, shown);
     } catch (...) {
-        vendra::userMessages().show(vendra::MessageKind::Error, QStringLiteral("Unknown error."));
+        vendra::userMessages().show(
+            vendra::MessageKind::Error,
+            FailureText(update::Failure{.kind = update::FailureKind::Unexpected}));
     }
     return false;
 }
