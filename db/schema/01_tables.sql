@@ -186,3 +186,30 @@ CREATE SEQUENCE IMPORT_GENERATION;
 /* The seats' users: they read the catalogue, import packages and change what the windows
    change, and nothing else (05_seats.sql). */
 CREATE ROLE VENDRA_SEAT;
+
+/* The word index of the search. SEARCH_TERMS holds each normalised term once (upper case, Ё
+   read as Е, without the separators / \ ( ) . , : ; - _ and blanks; in codes the Cyrillic
+   letters that look like Latin ones read as those) with the Russian stem of a word, NULL
+   for a code or a stem too short to match on; PRODUCT_TERMS tells which products carry it.
+   A trigger on PRODUCTS queues every product whose words may have changed in SEARCH_QUEUE
+   and drops the terms of a deleted one; the program brings the index up to date from the
+   queue in the import's transaction (db/SearchIndex.h). */
+CREATE TABLE SEARCH_TERMS (
+    ID_TERM  INTEGER NOT NULL,
+    TERM     VARCHAR(40) NOT NULL,
+    STEM     VARCHAR(40),
+    CONSTRAINT PK_SEARCH_TERMS PRIMARY KEY (ID_TERM)
+);
+
+CREATE SEQUENCE GEN_SEARCH_TERMS;
+
+CREATE TABLE PRODUCT_TERMS (
+    ID_TERM     INTEGER NOT NULL,
+    ID_PRODUCT  INTEGER NOT NULL,
+    CONSTRAINT PK_PRODUCT_TERMS PRIMARY KEY (ID_TERM, ID_PRODUCT)
+);
+
+CREATE TABLE SEARCH_QUEUE (
+    ID_PRODUCT  INTEGER NOT NULL,
+    CONSTRAINT PK_SEARCH_QUEUE PRIMARY KEY (ID_PRODUCT)
+);
