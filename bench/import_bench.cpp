@@ -15,9 +15,13 @@
 // (/var/tmp/vendra-bench or $VENDRA_BENCH_CACHE); each replacing run works on a copy. Each side
 // reports the bytes its process wrote to the disk per record (write_bytes of /proc/self/io).
 //
+// The import keeps the search's word index up; the side "unindexed" imports the same package
+// into a catalogue whose products queue nothing for it, to show what the index costs in time
+// and in the database's size.
+//
 //     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
-//                                                 replace-plain (without history)
+//                                                 replace-plain (without history), unindexed
 
 #include "BenchSupport.h"
 #include "app/BuildSettings.h"
@@ -60,6 +64,8 @@ constexpr int Groups = 200;
 int Products = 100'000;
 // Page buffers set in the header of each side's database (0: the cache the program asks for).
 int CachePages = 0;
+// The side without the word index: the trigger that queues products for it is dropped.
+bool Unindexed = false;
 int Parts() {
     return 2 * Products;
 }
@@ -291,6 +297,8 @@ struct Catalogue {
           importer(update::catalogueDataOf(dm), progress, temp + u'/') {
         dm.DataBankCreate();
         update::MakePrivateFolder(temp);
+        if (Unindexed)
+            dm.database().execute(QStringLiteral("drop trigger products_search_queue"));
         if (history)
             return;
         dm.database().write([](db::WriteWork& work) {
@@ -488,9 +496,11 @@ int main(int argc, char** argv) {
         else if (args[i] == "--cache-pages")
             CachePages = args[i + 1].toInt();
     }
+    Unindexed = args.contains(QStringLiteral("--unindexed"));
     if (child)
         return childMain(args);
-    const QStringList known{"all", "import", "baseline", "unforced", "replace", "replace-plain"};
+    const QStringList known{"all",     "import",        "baseline", "unforced",
+                            "replace", "replace-plain", "unindexed"};
     for (const QString& side : sides)
         if (!known.contains(side)) {
             std::fprintf(stderr, "unknown side %s (sides: %s)\n", qPrintable(side),
@@ -505,7 +515,8 @@ int main(int argc, char** argv) {
     struct Size {
         int products;
         QString package, next;
-        std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces;
+        std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces,
+            unindexedImports;
     };
     std::vector<Size> sizes;
     const QDate today = QDate::currentDate();
@@ -556,6 +567,8 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             };
             run("import", size.imports, {"--import", size.package, "--forced-writes"});
+            run("unindexed", size.unindexedImports,
+                {"--import", size.package, "--forced-writes", "--unindexed"});
             run("baseline", size.baselines, {"--baseline"});
             run("unforced", size.unforcedImports, {"--import", size.package, "--no-forced-writes"});
             run("replace", size.replaces, {"--replace", size.package, size.next, "--history"});
@@ -571,12 +584,15 @@ int main(int argc, char** argv) {
         printLine("baseline: statement API, forced writes", size.baselines);
         printLine("import: PackageImporter, forced writes", size.imports);
         printLine("import: PackageImporter, no forced writes", size.unforcedImports);
+        printLine("import: without the word index", size.unindexedImports);
         printLine("replace: second package, with history", size.replaces);
         printLine("replace: second package, without history", size.plainReplaces);
         printRatio("time ratio baseline/import (forced writes):", size.baselines, size.imports,
                    ">= 0.85");
         printRatio("time ratio import forced/unforced writes:", size.imports, size.unforcedImports,
                    "<= 1.30");
+        printRatio("time ratio import with/without word index:", size.imports,
+                   size.unindexedImports, "<= 1.25");
         printRatio("time ratio replace with/without history:", size.replaces, size.plainReplaces,
                    "<= 1.10");
     }

@@ -102,14 +102,17 @@ struct ChunkMatch {
 
 class Lookup {
 public:
+    // The outer joins read the terms first, along their indexes, then each term's products
+    // along the key: an inner join may start from all the products' terms instead when the
+    // engine's figures of the indexes are still those of the empty tables.
     explicit Lookup(Transaction& read)
-        : terms_(read,
-                 QStringLiteral("select pt.id_product from search_terms t join product_terms pt on "
-                                "pt.id_term = t.id_term where t.term starting with ? or t.term "
-                                "starting with ? or t.stem = ?")),
-          exact_(read,
-                 QStringLiteral("select pt.id_product from search_terms t join product_terms pt on "
-                                "pt.id_term = t.id_term where t.term = ? or t.stem = ?")),
+        : terms_(read, QStringLiteral(
+                           "select pt.id_product from search_terms t left join product_terms pt on "
+                           "pt.id_term = t.id_term where t.term starting with ? or t.term "
+                           "starting with ? or t.stem = ?")),
+          exact_(read, QStringLiteral(
+                           "select pt.id_product from search_terms t left join product_terms pt on "
+                           "pt.id_term = t.id_term where t.term = ? or t.stem = ?")),
           near_(read,
                 QStringLiteral("select t.term from search_terms t where (t.term starting with ? or "
                                "reverse(t.term) starting with ?) and char_length(t.term) between ? "
@@ -188,7 +191,8 @@ private:
         std::vector<int> ids;
         statement.execute();
         while (statement.fetch())
-            ids.push_back(statement.value(0).toInt());
+            if (const DbValue id = statement.value(0); !id.isNull())
+                ids.push_back(id.toInt());
         statement.close();
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -1,0 +1,107 @@
+// The word index search on the benchmarks' catalogue: each kind of query the search box takes,
+// from the text to the ordered hits (what the list then shows its first rows of), against the
+// long-key scan it replaces (p.searchs like '%KEY%', counted as the status bar counted it).
+// Also the index's share of the database: its tables' pages against the products'.
+//
+//     search_bench [--products N] [--rounds R]
+
+#include "BenchCatalogue.h"
+#include "BenchSupport.h"
+#include "db/CatalogueDb.h"
+#include "db/FbClient.h"
+#include "db/SearchIndex.h"
+#include "db/Statement.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace vendra;
+
+namespace {
+
+struct Query {
+    const char* what;
+    const char* text;
+    const char* likeKey; // the long key's pattern for the same search
+};
+
+// Product 50000 of the bench catalogue is "CZ-50000", original code "OR50000", "Фильтр масляный
+// 50000"; every second product is an oil filter, the others spark plugs ("Свеча").
+const Query Queries[] = {
+    {"code", "cz-50000", "%CZ50000%"},
+    {"original code", "or50000", "%OR50000%"},
+    {"code in Cyrillic look-alikes", "СZ-50000", "%СZ50000%"},
+    {"two words, another order", "50001 свеча", "%СВЕЧА50001%"},
+    {"word form", "свечи 50001", "%СВЕЧИ50001%"},
+    {"other layout", "cdtxf 50001", "%CDTXF50001%"},
+    {"one letter wrong", "свича 50001", "%СВИЧА50001%"},
+    {"nothing found", "шатун", "%ШАТУН%"},
+    {"nothing, 5+ letters: a correction tried", "карбюратор", "%КАРБЮРАТОР%"},
+    {"a word of half the catalogue", "фильтр", "%ФИЛЬТР%"},
+    {"two words of half the catalogue", "масляный фильтр", "%ФИЛЬТРМАСЛЯНЫЙ%"},
+};
+
+std::int64_t pagesOf(db::Transaction& read, const QString& relations) {
+    db::Statement pages(read, QStringLiteral(
+                                  "select count(*) from rdb$pages p join rdb$relations r on "
+                                  "r.rdb$relation_id = p.rdb$relation_id where "
+                                  "r.rdb$relation_name in (%1)")
+                                  .arg(relations));
+    pages.execute();
+    return pages.fetch() ? pages.value(0).toInt64() : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    db::FbClientScope client;
+    int products = 100'000;
+    int rounds = 7;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--products")
+            products = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--rounds")
+            rounds = std::max(1, args[i + 1].toInt());
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("search.fdb");
+    bench::copyBenchCatalogue(path, products, 200);
+    db::CatalogueDb database;
+    db::ConnectParams params;
+    params.database = path;
+    database.attach(params);
+    db::Transaction& read = database.readTransaction();
+
+    const std::int64_t productPages = pagesOf(read, "'PRODUCTS'");
+    const std::int64_t indexPages = pagesOf(read, "'SEARCH_TERMS', 'PRODUCT_TERMS'");
+    std::printf("%d products; database %lld bytes; data pages (without indexes): products %lld, "
+                "word index %lld\n",
+                products, static_cast<long long>(QFileInfo(path).size()),
+                static_cast<long long>(productPages), static_cast<long long>(indexPages));
+    std::printf("%-42s %10s %8s %10s %10s  %s\n", "query", "index ms", "hits", "scan ms",
+                "scan hits", "searched for");
+    for (const Query& query : Queries) {
+        db::SearchHits hits;
+        std::int64_t scanned = 0;
+        const std::vector<double> seconds = bench::medianSeconds(
+            {[&] { hits = db::searchProducts(read, QString::fromUtf8(query.text)); },
+             [&] {
+                 db::Statement scan(read, QStringLiteral("select count(*) from products p where "
+                                                         "p.searchs like ?"));
+                 scan.setParam(0, QString::fromUtf8(query.likeKey));
+                 scan.execute();
+                 scanned = scan.fetch() ? scan.value(0).toInt64() : 0;
+             }},
+            rounds);
+        std::printf("%-42s %10.1f %8lld %10.1f %10lld  %s\n", query.what, seconds[0] * 1e3,
+                    static_cast<long long>(hits.count), seconds[1] * 1e3,
+                    static_cast<long long>(scanned), qPrintable(hits.searchedFor));
+    }
+    std::printf("target: every search's hits <= 100 ms on 100,000 products, <= 150 ms on "
+                "1,000,000\n");
+    return 0;
+}
