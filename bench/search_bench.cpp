@@ -1,7 +1,6 @@
 // The word index search on the benchmarks' catalogue: each kind of query the search box takes,
 // from the text to the ordered hits (what the list then shows its first rows of), against the
 // long-key scan it replaces (p.searchs like '%KEY%', counted as the status bar counted it).
-// Also the index's share of the database: its tables' pages against the products'.
 //
 //     search_bench [--products N] [--rounds R]
 
@@ -43,16 +42,6 @@ const Query Queries[] = {
     {"two words of half the catalogue", "масляный фильтр", "%ФИЛЬТРМАСЛЯНЫЙ%"},
 };
 
-std::int64_t pagesOf(db::Transaction& read, const QString& relations) {
-    db::Statement pages(read, QStringLiteral(
-                                  "select count(*) from rdb$pages p join rdb$relations r on "
-                                  "r.rdb$relation_id = p.rdb$relation_id where "
-                                  "r.rdb$relation_name in (%1)")
-                                  .arg(relations));
-    pages.execute();
-    return pages.fetch() ? pages.value(0).toInt64() : 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,12 +65,8 @@ int main(int argc, char** argv) {
     database.attach(params);
     db::Transaction& read = database.readTransaction();
 
-    const std::int64_t productPages = pagesOf(read, "'PRODUCTS'");
-    const std::int64_t indexPages = pagesOf(read, "'SEARCH_TERMS', 'PRODUCT_TERMS'");
-    std::printf("%d products; database %lld bytes; data pages (without indexes): products %lld, "
-                "word index %lld\n",
-                products, static_cast<long long>(QFileInfo(path).size()),
-                static_cast<long long>(productPages), static_cast<long long>(indexPages));
+    std::printf("%d products; database %lld bytes\n", products,
+                static_cast<long long>(QFileInfo(path).size()));
     std::printf("%-42s %10s %8s %10s %10s  %s\n", "query", "index ms", "hits", "scan ms",
                 "scan hits", "searched for");
     for (const Query& query : Queries) {

@@ -14,79 +14,163 @@ namespace {
 
 using search::Term;
 
-// Ids for new terms are taken from the sequence this many at a time.
-constexpr int TermIdBlock = 1000;
+// A term's products travel as text: each id as the difference to the one before (the first
+// as itself, zigzagged to keep it positive), five bits to a character from '0' on, the sixth
+// bit telling that more characters of the same number follow.
+constexpr int PartLength = 8000; // SEARCH_TERMS.PRODUCTS
 
-class TermIds {
-public:
-    explicit TermIds(Transaction& write)
-        : find_(write, QStringLiteral("select id_term from search_terms where term = ?")),
-          insert_(write, QStringLiteral(
-                             "insert into search_terms (id_term, term, stem) values (?, ?, ?)")),
-          reserve_(write, QStringLiteral("select gen_id(gen_search_terms, %1) from rdb$database")
-                              .arg(TermIdBlock)) {}
+void appendNumber(QString& text, std::uint64_t value) {
+    do {
+        const unsigned bits = unsigned(value & 31u);
+        value >>= 5;
+        text += QChar(char16_t(u'0' + (bits | (value ? 32u : 0u))));
+    } while (value);
+}
 
-    int idOf(const Term& term) {
-        if (const auto known = ids_.constFind(term.term); known != ids_.cend())
-            return *known;
-        find_.setParam(0, term.term);
-        find_.execute();
-        int id = 0;
-        if (find_.fetch()) {
-            id = find_.value(0).toInt();
-            find_.close();
+// The products as the parts of a term's rows.
+QStringList packedProducts(const std::vector<int>& ids) {
+    QStringList parts;
+    QString part;
+    std::int64_t previous = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        QString number;
+        if (i == 0 || part.isEmpty()) {
+            const std::int64_t id = ids[i];
+            appendNumber(number, id >= 0 ? std::uint64_t(id) << 1 : (std::uint64_t(-id) << 1) - 1);
         } else {
-            find_.close();
-            id = nextId();
-            insert_.setParams({id, term.term, term.stem.isEmpty() ? DbValue() : term.stem});
-            insert_.execute();
+            appendNumber(number, std::uint64_t(std::int64_t(ids[i]) - previous));
         }
-        ids_.insert(term.term, id);
-        return id;
-    }
-
-private:
-    int nextId() {
-        if (next_ == last_) {
-            reserve_.execute();
-            reserve_.fetch();
-            last_ = reserve_.value(0).toInt();
-            reserve_.close();
-            next_ = last_ - TermIdBlock;
+        if (part.size() + number.size() > PartLength) {
+            parts << part;
+            part.clear();
+            const std::int64_t id = ids[i];
+            number.clear();
+            appendNumber(number, id >= 0 ? std::uint64_t(id) << 1 : (std::uint64_t(-id) << 1) - 1);
         }
-        return ++next_;
+        part += number;
+        previous = ids[i];
     }
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
+}
 
-    Statement find_, insert_, reserve_;
-    QHash<QString, int> ids_;
-    int next_ = 0, last_ = 0;
+// Appends the products of one part to ids.
+void unpackProducts(const QString& part, std::vector<int>& ids) {
+    std::uint64_t value = 0;
+    int shift = 0;
+    bool first = true;
+    std::int64_t previous = 0;
+    for (QChar c : part) {
+        const unsigned bits = unsigned(c.unicode() - u'0');
+        value |= std::uint64_t(bits & 31u) << shift;
+        shift += 5;
+        if (bits & 32u)
+            continue;
+        if (first) {
+            previous = (value & 1u) ? -std::int64_t((value + 1) >> 1) : std::int64_t(value >> 1);
+            first = false;
+        } else {
+            previous += std::int64_t(value);
+        }
+        ids.push_back(int(previous));
+        value = 0;
+        shift = 0;
+    }
+}
+
+void sortUnique(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// What the queue changes in one term's products.
+struct TermChange {
+    QString stem;
+    std::vector<int> added, removed;
 };
+
+std::vector<Term> termsOf(const Statement& row, int first) {
+    return search::productTerms(row.value(first).toString(), row.value(first + 1).toString(),
+                                row.value(first + 2).toString(), row.value(first + 3).toString());
+}
 
 } // namespace
 
 std::int64_t updateSearchIndex(Transaction& write) {
-    Statement queued(write, QStringLiteral("select q.id_product, p.name, p.shortcode, p.fullname, "
-                                           "p.description from search_queue q join products p on "
-                                           "p.id_product = q.id_product"));
-    Statement drop(write, QStringLiteral("delete from product_terms where id_product = ?"));
-    Statement add(write,
-                  QStringLiteral("insert into product_terms (id_term, id_product) values (?, ?)"));
-    TermIds terms(write);
+    Statement queued(
+        write, QStringLiteral("select q.id_product, q.indexed, q.name, q.shortcode, q.fullname, "
+                              "q.description, p.id_product, p.name, p.shortcode, p.fullname, "
+                              "p.description from search_queue q left join products p on "
+                              "p.id_product = q.id_product"));
+    QHash<QString, TermChange> changes;
     std::int64_t indexed = 0;
     queued.execute();
     while (queued.fetch()) {
         const int product = queued.value(0).toInt();
-        drop.setParam(0, product);
-        drop.execute();
-        for (const Term& term :
-             search::productTerms(queued.value(1).toString(), queued.value(2).toString(),
-                                  queued.value(3).toString(), queued.value(4).toString())) {
-            add.setParams({terms.idOf(term), product});
-            add.execute();
-        }
+        std::vector<Term> before, after;
+        if (queued.value(1).toInt() == 1)
+            before = termsOf(queued, 2);
+        if (!queued.value(6).isNull())
+            after = termsOf(queued, 7);
+        for (const Term& term : before)
+            if (std::find(after.begin(), after.end(), term) == after.end())
+                changes[term.term].removed.push_back(product);
+        for (const Term& term : after)
+            if (std::find(before.begin(), before.end(), term) == before.end()) {
+                TermChange& change = changes[term.term];
+                change.stem = term.stem;
+                change.added.push_back(product);
+            }
         ++indexed;
     }
     queued.close();
+    if (indexed == 0)
+        return 0;
+
+    Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
+    any.execute();
+    const bool empty = !any.fetch();
+    any.close();
+    Statement read(write, QStringLiteral("select stem, products from search_terms where term = ? "
+                                         "order by part"));
+    Statement drop(write, QStringLiteral("delete from search_terms where term = ?"));
+    Statement insert(write, QStringLiteral("insert into search_terms (term, part, stem, products) "
+                                           "values (?, ?, ?, ?)"));
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+        std::vector<int> products;
+        QString stem = change->stem;
+        bool stored = false;
+        if (!empty) {
+            read.setParam(0, change.key());
+            read.execute();
+            while (read.fetch()) {
+                stored = true;
+                if (stem.isEmpty())
+                    stem = read.value(0).toString();
+                unpackProducts(read.value(1).toString(), products);
+            }
+            read.close();
+        }
+        if (!stored && change->added.empty())
+            continue;
+        sortUnique(change->removed);
+        std::erase_if(products, [&](int id) {
+            return std::binary_search(change->removed.begin(), change->removed.end(), id);
+        });
+        products.insert(products.end(), change->added.begin(), change->added.end());
+        sortUnique(products);
+        if (stored) {
+            drop.setParam(0, change.key());
+            drop.execute();
+        }
+        const QStringList parts = packedProducts(products);
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            insert.setParams(
+                {change.key(), int(part), stem.isEmpty() ? DbValue() : DbValue(stem), parts[part]});
+            insert.execute();
+        }
+    }
     Statement(write, QStringLiteral("delete from search_queue")).execute();
     return indexed;
 }
@@ -102,22 +186,14 @@ struct ChunkMatch {
 
 class Lookup {
 public:
-    // The outer joins read the terms first, along their indexes, then each term's products
-    // along the key: an inner join may start from all the products' terms instead when the
-    // engine's figures of the indexes are still those of the empty tables.
     explicit Lookup(Transaction& read)
-        : terms_(read, QStringLiteral(
-                           "select pt.id_product from search_terms t left join product_terms pt on "
-                           "pt.id_term = t.id_term where t.term starting with ? or t.term "
-                           "starting with ? or t.stem = ?")),
-          exact_(read, QStringLiteral(
-                           "select pt.id_product from search_terms t left join product_terms pt on "
-                           "pt.id_term = t.id_term where t.term = ? or t.stem = ?")),
-          near_(read,
-                QStringLiteral("select t.term from search_terms t where (t.term starting with ? or "
-                               "reverse(t.term) starting with ?) and char_length(t.term) between ? "
-                               "and ? and exists(select 1 from product_terms pt where pt.id_term = "
-                               "t.id_term)")),
+        : terms_(read, QStringLiteral("select products from search_terms where term starting "
+                                      "with ? or term starting with ? or stem = ?")),
+          exact_(read, QStringLiteral("select products from search_terms where term = ? or "
+                                      "stem = ?")),
+          near_(read, QStringLiteral("select distinct term from search_terms where (term "
+                                     "starting with ? or reverse(term) starting with ?) and "
+                                     "char_length(term) between ? and ?")),
           stemOf_(read, QStringLiteral("select stem from search_terms where term = ?")) {}
 
     // The products of the terms that start with the word (as it is, and as a code) or
@@ -191,11 +267,9 @@ private:
         std::vector<int> ids;
         statement.execute();
         while (statement.fetch())
-            if (const DbValue id = statement.value(0); !id.isNull())
-                ids.push_back(id.toInt());
+            unpackProducts(statement.value(0).toString(), ids);
         statement.close();
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        sortUnique(ids);
         return ids;
     }
 
@@ -213,14 +287,17 @@ void intersect(std::optional<std::vector<int>>& hits, const std::vector<int>& mo
     *hits = std::move(both);
 }
 
-// Whether a word of the search matches a word of a product's name.
-bool wordMatches(const QString& searched, const QString& nameWord) {
-    if (nameWord.startsWith(searched) ||
-        search::foldedCode(nameWord).startsWith(search::foldedCode(searched)))
-        return true;
-    const QString searchedStem = search::stem(searched);
-    return !searchedStem.isEmpty() && searchedStem == search::stem(nameWord);
-}
+// A word of the search as a product's name is compared with it.
+struct SearchedWord {
+    explicit SearchedWord(const QString& word)
+        : text(word), folded(search::foldedCode(word)), stem(search::stem(word)) {}
+    // Whether it matches this word of a name.
+    bool matches(const QString& nameWord) const {
+        return nameWord.startsWith(text) || search::foldedCode(nameWord).startsWith(folded) ||
+               (!stem.isEmpty() && search::stem(nameWord) == stem);
+    }
+    QString text, folded, stem;
+};
 
 struct Row {
     int id = 0;
@@ -228,43 +305,66 @@ struct Row {
     QString code;
 };
 
-// The hits' codes and ranks, read by their keys a batch at a time.
-std::vector<Row> rankedRows(Transaction& read, const std::vector<int>& ids,
-                            const QStringList& searched, const QString& wholeText) {
+// Calls `row` with each hit's row (ID_PRODUCT, NAME, SHORTCODE, FULLNAME): one read along the
+// key over the hits' range when they are many and close together (a common word's), else a
+// batch of keys at a time.
+template <class RowFn> void readHitRows(Transaction& read, const std::vector<int>& ids, RowFn row) {
+    const QString columns = QStringLiteral("select id_product, name, shortcode, fullname from "
+                                           "products where ");
+    const std::int64_t span = std::int64_t(ids.back()) - ids.front() + 1;
+    if (ids.size() >= 1024 && std::int64_t(ids.size()) * 4 >= span) {
+        Statement range(read, columns + QStringLiteral("id_product between ? and ?"));
+        range.setParams({ids.front(), ids.back()});
+        range.execute();
+        while (range.fetch())
+            if (std::binary_search(ids.begin(), ids.end(), range.value(0).toInt()))
+                row(range);
+        return;
+    }
     constexpr int Batch = 128;
-    QString sql = QStringLiteral(
-        "select id_product, name, shortcode, fullname from products where id_product in (");
+    QString sql = columns + QStringLiteral("id_product in (");
     for (int i = 0; i < Batch; ++i)
         sql += i ? QStringLiteral(",?") : QStringLiteral("?");
     sql += u')';
-    Statement rows(read, sql);
-    const QString code =
-        search::foldedCode(search::normalized(search::withoutSeparators(wholeText)));
-    auto codeOf = [](const DbValue& value) {
-        return search::foldedCode(search::normalized(search::withoutSeparators(value.toString())));
-    };
-    std::vector<Row> result;
-    result.reserve(ids.size());
+    Statement batch(read, sql);
     for (std::size_t from = 0; from < ids.size(); from += Batch) {
         for (int i = 0; i < Batch; ++i)
-            rows.setParam(i, ids[std::min(ids.size() - 1, from + std::size_t(i))]);
-        rows.execute();
-        while (rows.fetch()) {
-            Row row{rows.value(0).toInt(), 2, rows.value(1).toString()};
-            if (codeOf(rows.value(1)) == code || codeOf(rows.value(2)) == code) {
-                row.rank = 0;
-            } else {
-                const QStringList nameWords = search::words(rows.value(3).toString());
-                bool starts = nameWords.size() >= searched.size();
-                for (qsizetype w = 0; starts && w < searched.size(); ++w)
-                    starts = wordMatches(searched[w], nameWords[w]);
-                if (starts)
-                    row.rank = 1;
-            }
-            result.push_back(std::move(row));
-        }
-        rows.close();
+            batch.setParam(i, ids[std::min(ids.size() - 1, from + std::size_t(i))]);
+        batch.execute();
+        while (batch.fetch())
+            row(batch);
+        batch.close();
     }
+}
+
+QString wholeCode(const QString& text) {
+    return search::foldedCode(search::normalized(search::withoutSeparators(text)));
+}
+
+// The hits' codes and ranks: 0 the code or original code is the whole text, 1 the name starts
+// with the words, 2 the others.
+std::vector<Row> rankedRows(Transaction& read, const std::vector<int>& ids,
+                            const QStringList& searchedWords, const QString& wholeText) {
+    std::vector<SearchedWord> searched;
+    for (const QString& word : searchedWords)
+        searched.emplace_back(word);
+    const QString code = wholeCode(wholeText);
+    std::vector<Row> result;
+    result.reserve(ids.size());
+    readHitRows(read, ids, [&](const Statement& rows) {
+        Row row{rows.value(0).toInt(), 2, rows.value(1).toString()};
+        if (wholeCode(row.code) == code || wholeCode(rows.value(2).toString()) == code) {
+            row.rank = 0;
+        } else {
+            const QStringList nameWords = search::words(rows.value(3).toString());
+            bool starts = nameWords.size() >= qsizetype(searched.size());
+            for (std::size_t w = 0; starts && w < searched.size(); ++w)
+                starts = searched[w].matches(nameWords[qsizetype(w)]);
+            if (starts)
+                row.rank = 1;
+        }
+        result.push_back(std::move(row));
+    });
     return result;
 }
 

@@ -46,9 +46,7 @@ CREATE INDEX IX_PRODUCTS_FLAG_ACTION ON PRODUCTS (FLAG_ACTION);
 /* Stock by product and kit parts by kit are served by the primary keys of PRODUCT_CARDS
    and PRODUCT_ANALOGS, which lead with ID_PRODUCT. */
 
-/* The search's word index: a term by its beginning, by its stem and, for one letter wrong
-   in a word's first half, by its end; a product's terms when it changes. */
-CREATE UNIQUE INDEX IX_SEARCH_TERMS_TERM ON SEARCH_TERMS (TERM);
+/* The search's word index: a term by its beginning (the primary key), by its stem and, for
+   one letter wrong in a word's first half, by its end. */
 CREATE INDEX IX_SEARCH_TERMS_STEM ON SEARCH_TERMS (STEM);
 CREATE INDEX IX_SEARCH_TERMS_REVERSED ON SEARCH_TERMS COMPUTED BY (REVERSE(TERM));
-CREATE INDEX IX_PRODUCT_TERMS_PRODUCT ON PRODUCT_TERMS (ID_PRODUCT);

@@ -186,17 +186,18 @@ TEST_F(SearchTest, TheLimitKeepsTheFirstHitsAndTheCountAllOfThem) {
 TEST_F(SearchTest, TheIndexFollowsAnImportThatChangesAddsAndWithdrawsProducts) {
     importCatalogue();
     const QString termsOf4 =
-        QStringLiteral("select count(*) from product_terms where id_product = 4");
+        QStringLiteral("select count(*) from search_terms where term = 'TS000100'");
     ASSERT_NE(scalar(termsOf4), "0");
 
     // A changed name, a new product, a deleted one; a product rewritten unchanged is not
-    // indexed again, and the others are left as they are.
+    // indexed again, and the others are left as they are. A term's products stay in order
+    // whatever order they were added in.
     importProduct({}, {"3", "BR-000013", "", "Диски тормозные", "Комплект"});
     importProduct({}, {"9", "NEW-1", "", "Термостат новый", ""});
     importProduct({}, Catalogue[0]);
     importProduct(QStringLiteral("D"), Catalogue[3]);
     exec(QStringLiteral("execute procedure sp_mark_withdrawn_1"));
-    EXPECT_EQ(updateSearchIndex(tx()), 2);
+    EXPECT_EQ(updateSearchIndex(tx()), 3);
 
     EXPECT_EQ(find("колодка"), std::vector<int>{});
     EXPECT_EQ(find("диск тормозной"), std::vector<int>{3});

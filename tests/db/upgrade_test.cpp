@@ -346,9 +346,8 @@ TEST_F(Upgrade, ANewCatalogueOfTheProgramsVersionEqualsAnUpgradedOne) {
 TEST_F(Upgrade, ShippedScriptGivesACatalogueWithoutTheWordIndexOneOfItsProducts) {
     database.database.write([&](WriteWork& work) {
         work.execute("drop trigger products_search_queue");
-        for (const char* table : {"product_terms", "search_terms", "search_queue"})
+        for (const char* table : {"search_terms", "search_queue"})
             work.execute(QStringLiteral("drop table %1").arg(table));
-        work.execute("drop sequence gen_search_terms");
         work.execute("update updater$program_version set vbuild = 14");
     });
     database.database.write([&](WriteWork& work) {
@@ -372,13 +371,13 @@ TEST_F(Upgrade, ShippedScriptGivesACatalogueWithoutTheWordIndexOneOfItsProducts)
     EXPECT_EQ(find("масла"), std::vector<int>{2});
     EXPECT_EQ(find("ос078575"), std::vector<int>{1});
     EXPECT_EQ(firstValue("select count(*) from search_queue")->toInt(), 0);
-    const int terms = firstValue("select count(*) from product_terms")->toInt();
+    const int terms = firstValue("select count(*) from search_terms")->toInt();
 
     // The newest block once more, as a second upgrade of the same catalogue would run it.
     database.database.execute("update updater$program_version set vbuild = 14");
     database.database.attach(database.params());
     upgradeToTheEnd();
-    EXPECT_EQ(firstValue("select count(*) from product_terms")->toInt(), terms);
+    EXPECT_EQ(firstValue("select count(*) from search_terms")->toInt(), terms);
 
     database.database.write([&](WriteWork& work) {
         work.execute(QString::fromUtf8("execute procedure sp_import_product_1 ('', '3', 'TS-1', "
