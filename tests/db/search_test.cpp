@@ -3,6 +3,7 @@
 
 #include "db/SearchIndex.h"
 #include "db/SearchTerms.h"
+#include "db/Statement.h"
 
 namespace vendra::db::test {
 namespace {
@@ -209,6 +210,43 @@ TEST_F(SearchTest, TheIndexFollowsAnImportThatChangesAddsAndWithdrawsProducts) {
     EXPECT_EQ(find("моторное"), (std::vector<int>{6, 2}));
     EXPECT_EQ(scalar("select count(*) from search_queue"), "0");
     EXPECT_EQ(updateSearchIndex(tx()), 0);
+}
+
+// A word of thousands of products fills several rows of its term; products leave and join it
+// in the middle and at the ends, and every one is found, each once.
+TEST_F(SearchTest, AWordOfManyProductsKeepsThemAllAcrossItsRows) {
+    Statement insert(tx(), QStringLiteral("insert into products (id_product, name, fullname) "
+                                          "values (?, ?, ?)"));
+    for (int i = 1; i <= 12000; ++i) {
+        insert.setParams({i * 7, QStringLiteral("B-%1").arg(i), u("Болт %1").arg(i)});
+        insert.execute();
+    }
+    EXPECT_EQ(updateSearchIndex(tx()), 12000);
+    EXPECT_GT(
+        scalar(QString::fromUtf8("select count(*) from search_terms where term = 'БОЛТ'")).toInt(),
+        1);
+    auto expectBolts = [&](std::vector<int> expected) {
+        std::vector<int> found = find("болты");
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    };
+    std::vector<int> bolts;
+    for (int i = 1; i <= 12000; ++i)
+        bolts.push_back(i * 7);
+    expectBolts(bolts);
+
+    exec("delete from products where id_product in (7, 42000, 84000)");
+    for (const char* added : {"3, 'B-0'", "42001, 'B-X'", "90000, 'B-Z'"})
+        exec(QString::fromUtf8("insert into products (id_product, name, fullname) values (%1, "
+                               "'Болт')")
+                 .arg(QString::fromUtf8(added)));
+    exec(QString::fromUtf8("update products set fullname = 'Гайка' where id_product = 14"));
+    EXPECT_EQ(updateSearchIndex(tx()), 7);
+    std::erase_if(bolts, [](int id) { return id == 7 || id == 14 || id == 42000 || id == 84000; });
+    bolts.insert(bolts.end(), {3, 42001, 90000});
+    std::sort(bolts.begin(), bolts.end());
+    expectBolts(bolts);
+    EXPECT_EQ(find("гайка"), std::vector<int>{14});
 }
 
 } // namespace
