@@ -17,7 +17,9 @@ using search::Term;
 // A term's products travel as text: each id as the difference to the one before (the first
 // as itself, zigzagged to keep it positive), five bits to a character from '0' on, the sixth
 // bit telling that more characters of the same number follow.
-constexpr int PartLength = 8000; // SEARCH_TERMS.PRODUCTS
+// SEARCH_TERMS.PRODUCTS; the engine keeps the unused rest of a text column too (compressed), so
+// a longer one would make every term of a single product (most codes) cost more.
+constexpr int PartLength = 1000;
 
 void appendNumber(QString& text, std::uint64_t value) {
     do {
@@ -98,11 +100,20 @@ std::vector<Term> termsOf(const Statement& row, int first) {
 } // namespace
 
 std::int64_t updateSearchIndex(Transaction& write) {
+    // An empty index holds no product: the queue has none of them then (the trigger queues
+    // nothing for it), and every product is new to it.
+    Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
+    any.execute();
+    const bool empty = !any.fetch();
+    any.close();
     Statement queued(
-        write, QStringLiteral("select q.id_product, q.indexed, q.name, q.shortcode, q.fullname, "
-                              "q.description, p.id_product, p.name, p.shortcode, p.fullname, "
-                              "p.description from search_queue q left join products p on "
-                              "p.id_product = q.id_product"));
+        write,
+        empty ? QStringLiteral("select p.id_product, 0, null, null, null, null, p.id_product, "
+                               "p.name, p.shortcode, p.fullname, p.description from products p")
+              : QStringLiteral("select q.id_product, q.indexed, q.name, q.shortcode, q.fullname, "
+                               "q.description, p.id_product, p.name, p.shortcode, p.fullname, "
+                               "p.description from search_queue q left join products p on "
+                               "p.id_product = q.id_product"));
     QHash<QString, TermChange> changes;
     std::int64_t indexed = 0;
     queued.execute();
@@ -125,13 +136,10 @@ std::int64_t updateSearchIndex(Transaction& write) {
         ++indexed;
     }
     queued.close();
+    Statement(write, QStringLiteral("delete from search_queue")).execute();
     if (indexed == 0)
         return 0;
 
-    Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
-    any.execute();
-    const bool empty = !any.fetch();
-    any.close();
     Statement read(write, QStringLiteral("select stem, products from search_terms where term = ? "
                                          "order by part"));
     Statement drop(write, QStringLiteral("delete from search_terms where term = ?"));
@@ -171,7 +179,6 @@ std::int64_t updateSearchIndex(Transaction& write) {
             insert.execute();
         }
     }
-    Statement(write, QStringLiteral("delete from search_queue")).execute();
     return indexed;
 }
 

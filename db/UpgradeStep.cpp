@@ -144,8 +144,8 @@ std::optional<QString> runScript(const QString& script, CatalogueDb& database) {
         // the write: it belongs to the run.
         database.write([&](WriteWork& work) {
             ScriptRunner::run(script, work);
-            // The block that makes the word index queues every product; their terms come
-            // from the program's stemmer, in the same write.
+            // The block that makes the word index leaves it empty: the program gives it every
+            // product in the same write, since the terms' stems come from its stemmer.
             if (hasSearchIndex(work.transaction()))
                 updateSearchIndex(work.transaction());
         });

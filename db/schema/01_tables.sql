@@ -194,13 +194,14 @@ CREATE ROLE VENDRA_SEAT;
    ID_PRODUCT in ascending order, packed by the program (db/SearchIndex.cpp), in as many PARTs
    as they need. A trigger on PRODUCTS queues in SEARCH_QUEUE every product whose code,
    original code, name or description changed, once, with the texts the index holds for it
-   (INDEXED 1) or none (INDEXED 0: a product new to the index); the program brings the index
-   up to date from the queue in the import's transaction. */
+   (INDEXED 1) or none (INDEXED 0: a product new to the index), except while the index is
+   empty; the program brings the index up to date from the queue (an empty one from all the
+   products) in the import's transaction. */
 CREATE TABLE SEARCH_TERMS (
     TERM      VARCHAR(40) NOT NULL,
     PART      SMALLINT DEFAULT 0 NOT NULL,
     STEM      VARCHAR(40),
-    PRODUCTS  VARCHAR(8000) NOT NULL,
+    PRODUCTS  VARCHAR(1000) NOT NULL,
     CONSTRAINT PK_SEARCH_TERMS PRIMARY KEY (TERM, PART)
 );
 

@@ -102,11 +102,13 @@ END^
 
 /* The word index follows the products: a new product, one whose code, original code, name or
    description changed, and a deleted one wait in SEARCH_QUEUE, once, with the texts the index
-   holds for them. */
+   holds for them. An empty index holds no product, and the program gives it all of them. */
 CREATE TRIGGER PRODUCTS_SEARCH_QUEUE FOR PRODUCTS
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 BEGIN
+    IF (NOT EXISTS(SELECT 1 FROM SEARCH_TERMS)) THEN
+        EXIT;
     IF (INSERTING) THEN
     BEGIN
         IF (NOT EXISTS(SELECT 1 FROM SEARCH_QUEUE WHERE ID_PRODUCT = NEW.ID_PRODUCT)) THEN
