@@ -64,7 +64,7 @@ constexpr int Groups = 200;
 int Products = 100'000;
 // Page buffers set in the header of each side's database (0: the cache the program asks for).
 int CachePages = 0;
-// The side without the word index: the trigger that queues products for it is dropped.
+// The side without the word index: nothing is queued for it.
 bool Unindexed = false;
 int Parts() {
     return 2 * Products;
@@ -297,8 +297,15 @@ struct Catalogue {
           importer(update::catalogueDataOf(dm), progress, temp + u'/') {
         dm.DataBankCreate();
         update::MakePrivateFolder(temp);
+        // Without the trigger nothing is queued, and a term of no product keeps the index from
+        // being empty, which would give it every product.
         if (Unindexed)
-            dm.database().execute(QStringLiteral("drop trigger products_search_queue"));
+            dm.database().write([](db::WriteWork& work) {
+                work.execute(QStringLiteral("drop trigger products_search_queue"));
+                work.commitSoFar();
+                work.execute(QStringLiteral(
+                    "insert into search_terms (term, part, products) values ('-', 0, '')"));
+            });
         if (history)
             return;
         dm.database().write([](db::WriteWork& work) {

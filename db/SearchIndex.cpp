@@ -19,7 +19,7 @@ using search::Term;
 // bit telling that more characters of the same number follow.
 // SEARCH_TERMS.PRODUCTS; the engine keeps the unused rest of a text column too (compressed), so
 // a longer one would make every term of a single product (most codes) cost more.
-constexpr int PartLength = 1000;
+constexpr int PartLength = 250;
 
 void appendNumber(QString& text, std::uint64_t value) {
     do {
@@ -29,28 +29,30 @@ void appendNumber(QString& text, std::uint64_t value) {
     } while (value);
 }
 
+// A part's first product, as itself.
+void appendFirst(QString& text, std::int64_t id) {
+    appendNumber(text, id >= 0 ? std::uint64_t(id) << 1 : (std::uint64_t(-id) << 1) - 1);
+}
+
 // The products as the parts of a term's rows.
 QStringList packedProducts(const std::vector<int>& ids) {
     QStringList parts;
     QString part;
     std::int64_t previous = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
+    for (const int id : ids) {
         QString number;
-        if (i == 0 || part.isEmpty()) {
-            const std::int64_t id = ids[i];
-            appendNumber(number, id >= 0 ? std::uint64_t(id) << 1 : (std::uint64_t(-id) << 1) - 1);
-        } else {
-            appendNumber(number, std::uint64_t(std::int64_t(ids[i]) - previous));
-        }
+        if (part.isEmpty())
+            appendFirst(number, id);
+        else
+            appendNumber(number, std::uint64_t(std::int64_t(id) - previous));
         if (part.size() + number.size() > PartLength) {
             parts << part;
             part.clear();
-            const std::int64_t id = ids[i];
             number.clear();
-            appendNumber(number, id >= 0 ? std::uint64_t(id) << 1 : (std::uint64_t(-id) << 1) - 1);
+            appendFirst(number, id);
         }
         part += number;
-        previous = ids[i];
+        previous = id;
     }
     if (!part.isEmpty())
         parts << part;
@@ -145,12 +147,17 @@ std::int64_t updateSearchIndex(Transaction& write) {
     Statement drop(write, QStringLiteral("delete from search_terms where term = ?"));
     Statement insert(write, QStringLiteral("insert into search_terms (term, part, stem, products) "
                                            "values (?, ?, ?, ?)"));
-    for (auto change = changes.begin(); change != changes.end(); ++change) {
+    // In the order of the terms, so that the engine adds to its index at the end, page after
+    // page, as it fills pages best.
+    QStringList terms = changes.keys();
+    std::sort(terms.begin(), terms.end());
+    for (const QString& term : terms) {
+        const auto change = changes.find(term);
         std::vector<int> products;
         QString stem = change->stem;
         bool stored = false;
         if (!empty) {
-            read.setParam(0, change.key());
+            read.setParam(0, term);
             read.execute();
             while (read.fetch()) {
                 stored = true;
@@ -169,13 +176,13 @@ std::int64_t updateSearchIndex(Transaction& write) {
         products.insert(products.end(), change->added.begin(), change->added.end());
         sortUnique(products);
         if (stored) {
-            drop.setParam(0, change.key());
+            drop.setParam(0, term);
             drop.execute();
         }
         const QStringList parts = packedProducts(products);
         for (qsizetype part = 0; part < parts.size(); ++part) {
             insert.setParams(
-                {change.key(), int(part), stem.isEmpty() ? DbValue() : DbValue(stem), parts[part]});
+                {term, int(part), stem.isEmpty() ? DbValue() : DbValue(stem), parts[part]});
             insert.execute();
         }
     }
