@@ -99,6 +99,56 @@ std::vector<Term> termsOf(const Statement& row, int first) {
                                 row.value(first + 2).toString(), row.value(first + 3).toString());
 }
 
+// The rows of new terms, written many to one statement: the engine's cost of a statement is
+// much of an insert's. The colon before each variable stands apart from its name, since the
+// statement would take ":NAME" for a parameter of its own.
+class TermRows {
+public:
+    explicit TermRows(Transaction& write)
+        : one_(write, QStringLiteral("insert into search_terms (term, part, stem, products) "
+                                     "values (?, ?, ?, ?)")),
+          many_(write, manySql()) {}
+
+    void add(const QString& term, int part, const QString& stem, const QString& products) {
+        pending_.push_back({term, part, stem.isEmpty() ? DbValue() : DbValue(stem), products});
+        if (pending_.size() < Batch)
+            return;
+        std::vector<DbValue> values;
+        values.reserve(Batch * 4);
+        for (const std::vector<DbValue>& row : pending_)
+            values.insert(values.end(), row.begin(), row.end());
+        many_.setParams(values);
+        many_.execute();
+        pending_.clear();
+    }
+    void finish() {
+        for (const std::vector<DbValue>& row : pending_) {
+            one_.setParams(row);
+            one_.execute();
+        }
+        pending_.clear();
+    }
+
+private:
+    static constexpr std::size_t Batch = 32;
+    static QString manySql() {
+        QStringList params, inserts;
+        for (std::size_t i = 0; i < Batch; ++i) {
+            params << QStringLiteral("T%1 VARCHAR(40) = ?, P%1 SMALLINT = ?, S%1 VARCHAR(40) = ?, "
+                                     "R%1 VARCHAR(250) = ?")
+                          .arg(i);
+            inserts << QStringLiteral("INSERT INTO SEARCH_TERMS (TERM, PART, STEM, PRODUCTS) "
+                                      "VALUES (: T%1, : P%1, : S%1, : R%1);")
+                           .arg(i);
+        }
+        return QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END")
+            .arg(params.join(QStringLiteral(", ")), inserts.join(u' '));
+    }
+
+    Statement one_, many_;
+    std::vector<std::vector<DbValue>> pending_;
+};
+
 } // namespace
 
 std::int64_t updateSearchIndex(Transaction& write) {
@@ -145,8 +195,7 @@ std::int64_t updateSearchIndex(Transaction& write) {
     Statement read(write, QStringLiteral("select stem, products from search_terms where term = ? "
                                          "order by part"));
     Statement drop(write, QStringLiteral("delete from search_terms where term = ?"));
-    Statement insert(write, QStringLiteral("insert into search_terms (term, part, stem, products) "
-                                           "values (?, ?, ?, ?)"));
+    TermRows rows(write);
     // In the order of the terms, so that the engine adds to its index at the end, page after
     // page, as it fills pages best.
     QStringList terms = changes.keys();
@@ -180,12 +229,10 @@ std::int64_t updateSearchIndex(Transaction& write) {
             drop.execute();
         }
         const QStringList parts = packedProducts(products);
-        for (qsizetype part = 0; part < parts.size(); ++part) {
-            insert.setParams(
-                {term, int(part), stem.isEmpty() ? DbValue() : DbValue(stem), parts[part]});
-            insert.execute();
-        }
+        for (qsizetype part = 0; part < parts.size(); ++part)
+            rows.add(term, int(part), stem, parts[part]);
     }
+    rows.finish();
     return indexed;
 }
 
