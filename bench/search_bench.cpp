@@ -9,11 +9,14 @@
 #include "db/CatalogueDb.h"
 #include "db/FbClient.h"
 #include "db/SearchIndex.h"
+#include "db/SearchTerms.h"
 #include "db/Statement.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <array>
+#include <chrono>
 #include <cstdio>
 
 using namespace vendra;
@@ -88,5 +91,35 @@ int main(int argc, char** argv) {
     }
     std::printf("target: every search's hits <= 100 ms on 100,000 products, <= 150 ms on "
                 "1,000,000\n");
+
+    // The terms of every product, the program's own share of making the index.
+    {
+        std::vector<std::array<QString, 4>> texts;
+        db::Statement all(read, "select name, shortcode, fullname, description from products");
+        all.execute();
+        while (all.fetch())
+            texts.push_back({all.value(0).toString(), all.value(1).toString(),
+                             all.value(2).toString(), all.value(3).toString()});
+        std::size_t terms = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& t : texts)
+            terms += db::search::productTerms(t[0], t[1], t[2], t[3]).size();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("terms of %zu products (%zu terms) in %.2f s (%.1f us a product)\n",
+                    texts.size(), terms, took, took / double(texts.size()) * 1e6);
+    }
+
+    // The whole index made anew from the products, as the first import and the upgrade make it
+    // (after a delete of the whole index, which the engine's garbage collection then follows).
+    database.write([](db::WriteWork& work) { work.execute("delete from search_terms"); });
+    double seconds = 0;
+    database.write([&](db::WriteWork& work) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t indexed = db::updateSearchIndex(work.transaction());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("index of %lld products made in %.2f s (%.1f us a product)\n",
+                    static_cast<long long>(indexed), seconds, seconds / double(indexed) * 1e6);
+    });
     return 0;
 }

@@ -247,47 +247,51 @@ struct ChunkMatch {
 
 class Lookup {
 public:
+    // Every look-up reads the terms along the primary key: a stem is the beginning of its
+    // words, and a word with one letter wrong, but for its first, starts with that letter.
     explicit Lookup(Transaction& read)
-        : terms_(read, QStringLiteral("select products from search_terms where term starting "
-                                      "with ? or term starting with ? or stem = ?")),
-          exact_(read, QStringLiteral("select products from search_terms where term = ? or "
-                                      "stem = ?")),
-          near_(read, QStringLiteral("select distinct term from search_terms where (term "
-                                     "starting with ? or reverse(term) starting with ?) and "
-                                     "char_length(term) between ? and ?")),
-          stemOf_(read, QStringLiteral("select stem from search_terms where term = ?")) {}
+        : terms_(read, QStringLiteral("select term, stem, products from search_terms where term "
+                                      "starting with ? or term starting with ? or term starting "
+                                      "with ?")),
+          stemOf_(read, QStringLiteral("select first 1 stem from search_terms where term = ?")),
+          near_(read, QStringLiteral("select term from search_terms where term starting with ? "
+                                     "and char_length(term) between ? and ?")) {}
 
     // The products of the terms that start with the word (as it is, and as a code) or
     // share its stem; sorted, each once.
     std::vector<int> matching(const QString& word) {
         const QString wordStem = search::stem(word);
-        terms_.setParams(
-            {word, search::foldedCode(word), wordStem.isEmpty() ? DbValue() : DbValue(wordStem)});
-        return products(terms_);
+        const QString folded = search::foldedCode(word);
+        terms_.setParams({word, folded, wordStem.isEmpty() ? word : wordStem});
+        return products([&](const QString& term, const QString& termStem) {
+            return term.startsWith(word) || term.startsWith(folded) ||
+                   (!wordStem.isEmpty() && termStem == wordStem);
+        });
     }
 
     // The products of exactly this term, or of its stem.
     std::vector<int> exactly(const QString& term) {
         stemOf_.setParam(0, term);
         stemOf_.execute();
-        const DbValue termStem = stemOf_.fetch() ? stemOf_.value(0) : DbValue();
+        const QString termStem = stemOf_.fetch() ? stemOf_.value(0).toString() : QString();
         stemOf_.close();
-        exact_.setParams({term, termStem});
-        return products(exact_);
+        const QString from = termStem.isEmpty() ? term : termStem;
+        terms_.setParams({from, from, from});
+        return products([&](const QString& found, const QString& foundStem) {
+            return found == term || (!termStem.isEmpty() && foundStem == termStem);
+        });
     }
 
     // The index's term one letter away from the word, if there is one: among several, the
     // one that keeps the word's length, then the first in the alphabet.
     std::optional<QString> correction(const QString& word) {
-        const qsizetype half = word.size() / 2;
-        QString reversedEnd = word.mid(half);
-        std::reverse(reversedEnd.begin(), reversedEnd.end());
-        near_.setParams({word.left(half), reversedEnd, int(word.size() - 1), int(word.size() + 1)});
+        near_.setParams({word.left(1), int(word.size() - 1), int(word.size() + 1)});
         near_.execute();
         std::vector<QString> found;
         while (near_.fetch()) {
             const QString term = near_.value(0).toString();
-            if (term != word && search::withinOneEdit(word, term))
+            if (term != word && (found.empty() || found.back() != term) &&
+                search::withinOneEdit(word, term))
                 found.push_back(term);
         }
         near_.close();
@@ -324,17 +328,19 @@ public:
     }
 
 private:
-    static std::vector<int> products(Statement& statement) {
+    // The products of the terms read by terms_ that `wanted` takes.
+    template <class Wanted> std::vector<int> products(Wanted wanted) {
         std::vector<int> ids;
-        statement.execute();
-        while (statement.fetch())
-            unpackProducts(statement.value(0).toString(), ids);
-        statement.close();
+        terms_.execute();
+        while (terms_.fetch())
+            if (wanted(terms_.value(0).toString(), terms_.value(1).toString()))
+                unpackProducts(terms_.value(2).toString(), ids);
+        terms_.close();
         sortUnique(ids);
         return ids;
     }
 
-    Statement terms_, exact_, near_, stemOf_;
+    Statement terms_, stemOf_, near_;
 };
 
 void intersect(std::optional<std::vector<int>>& hits, const std::vector<int>& more) {
@@ -354,8 +360,10 @@ struct SearchedWord {
         : text(word), folded(search::foldedCode(word)), stem(search::stem(word)) {}
     // Whether it matches this word of a name.
     bool matches(const QString& nameWord) const {
+        // A stem is the beginning of its word: a name's word that does not start with it
+        // has another.
         return nameWord.startsWith(text) || search::foldedCode(nameWord).startsWith(folded) ||
-               (!stem.isEmpty() && search::stem(nameWord) == stem);
+               (!stem.isEmpty() && nameWord.startsWith(stem) && search::stem(nameWord) == stem);
     }
     QString text, folded, stem;
 };
