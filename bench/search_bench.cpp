@@ -1,6 +1,8 @@
 // The word index search on the benchmarks' catalogue: each kind of query the search box takes,
 // from the text to the ordered hits (what the list then shows its first rows of), against the
-// long-key scan it replaces (p.searchs like '%KEY%', counted as the status bar counted it).
+// long-key scan it replaces (p.searchs like '%KEY%', counted as the status bar counted it);
+// and the program's own share of making the index, the terms of every product. What the index
+// costs the import, in time and in the database's size, import_bench's side "unindexed" shows.
 //
 //     search_bench [--products N] [--rounds R]
 
@@ -110,16 +112,5 @@ int main(int argc, char** argv) {
                     texts.size(), terms, took, took / double(texts.size()) * 1e6);
     }
 
-    // The whole index made anew from the products, as the first import and the upgrade make it
-    // (after a delete of the whole index, which the engine's garbage collection then follows).
-    database.write([](db::WriteWork& work) { work.execute("delete from search_terms"); });
-    double seconds = 0;
-    database.write([&](db::WriteWork& work) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::int64_t indexed = db::updateSearchIndex(work.transaction());
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("index of %lld products made in %.2f s (%.1f us a product)\n",
-                    static_cast<long long>(indexed), seconds, seconds / double(indexed) * 1e6);
-    });
     return 0;
 }
