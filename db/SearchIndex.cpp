@@ -16,9 +16,10 @@ using search::Term;
 
 // A term's products travel as text: each id as the difference to the one before (the first
 // as itself, zigzagged to keep it positive), five bits to a character from '0' on, the sixth
-// bit telling that more characters of the same number follow.
-// SEARCH_TERMS.PRODUCTS; the engine keeps the unused rest of a text column too (compressed), so
-// a longer one would make every term of a single product (most codes) cost more.
+// bit telling that more characters of the same number follow. A row holds as many as
+// SEARCH_TERMS.PRODUCTS does; the engine keeps the unused rest of a text column too
+// (compressed), so a longer one would make every term of a single product (most codes) cost
+// more.
 constexpr int PartLength = 250;
 
 void appendNumber(QString& text, std::uint64_t value) {

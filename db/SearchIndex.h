@@ -8,11 +8,11 @@ namespace vendra::db {
 
 class Transaction;
 
-// The catalogue's word index (tables SEARCH_TERMS and PRODUCT_TERMS, db/schema/01_tables.sql):
-// a trigger queues every product whose code, original code, name or description changed, and
-// this brings their terms up to date, in the caller's (write) transaction, and empties the
-// queue. The import calls it before it commits; so does the upgrade that creates the index.
-// Returns how many products it indexed.
+// The catalogue's word index (table SEARCH_TERMS, db/schema/01_tables.sql): a trigger queues
+// every product whose code, original code, name or description changed, and this brings
+// their terms up to date in the caller's (write) transaction and empties the queue; an empty
+// index it fills from every product. The import calls it before it commits; so does the
+// upgrade that creates the index. Returns how many products it indexed.
 std::int64_t updateSearchIndex(Transaction& write);
 
 // What a search found, in the order the list shows it: an exact code or original code
