@@ -3,6 +3,7 @@
 #include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
 #include "db/ScriptRunner.h"
+#include "db/SearchIndex.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/UpgradeStep.h"
@@ -54,6 +55,7 @@ void createBenchCatalogue(const QString& path, int products, int groups) {
                                .arg(groups);
     database.write([&](db::WriteWork& work) {
         db::ScriptRunner::run(script, work);
+        db::updateSearchIndex(work.transaction());
         work.execute("update main_info set rate = 41.25");
         work.execute("update customer set discount = 3, code = 'B-1'");
     });

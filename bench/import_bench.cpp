@@ -15,9 +15,13 @@
 // ($VENDRA_BENCH_CACHE or ~/.cache/vendra-bench); each replacing run works on a copy. Each side
 // reports the bytes its process wrote to the disk per record (write_bytes of /proc/self/io).
 //
+// The import keeps the search's word index up; the side "unindexed" imports the same package
+// into a catalogue whose products queue nothing for it, to show what the index costs in time
+// and in the database's size.
+//
 //     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
-//                                                 replace-plain (without history)
+//                                                 replace-plain (without history), unindexed
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -61,6 +65,8 @@ constexpr int Groups = 200;
 int Products = 100'000;
 // Page buffers set in the header of each side's database (0: the cache the program asks for).
 int CachePages = 0;
+// The side without the word index: nothing is queued for it.
+bool Unindexed = false;
 int Parts() {
     return 2 * Products;
 }
@@ -292,6 +298,15 @@ struct Catalogue {
           importer(update::catalogueDataOf(dm), progress, temp + u'/') {
         dm.DataBankCreate();
         update::MakePrivateFolder(temp);
+        // Without the trigger nothing is queued, and a term of no product keeps the index from
+        // being empty, which would give it every product.
+        if (Unindexed)
+            dm.database().write([](db::WriteWork& work) {
+                work.execute(QStringLiteral("drop trigger products_search_queue"));
+                work.commitSoFar();
+                work.execute(QStringLiteral(
+                    "insert into search_terms (term, part, products) values ('-', 0, '')"));
+            });
         if (history)
             return;
         dm.database().write([](db::WriteWork& work) {
@@ -482,9 +497,11 @@ int main(int argc, char** argv) {
         else if (args[i] == "--cache-pages")
             CachePages = args[i + 1].toInt();
     }
+    Unindexed = args.contains(QStringLiteral("--unindexed"));
     if (child)
         return childMain(args);
-    const QStringList known{"all", "import", "baseline", "unforced", "replace", "replace-plain"};
+    const QStringList known{"all",     "import",        "baseline", "unforced",
+                            "replace", "replace-plain", "unindexed"};
     for (const QString& side : sides)
         if (!known.contains(side)) {
             std::fprintf(stderr, "unknown side %s (sides: %s)\n", qPrintable(side),
@@ -499,7 +516,8 @@ int main(int argc, char** argv) {
     struct Size {
         int products;
         QString package, next;
-        std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces;
+        std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces,
+            unindexedImports;
     };
     std::vector<Size> sizes;
     const QDate today = QDate::currentDate();
@@ -550,6 +568,8 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             };
             run("import", size.imports, {"--import", size.package, "--forced-writes"});
+            run("unindexed", size.unindexedImports,
+                {"--import", size.package, "--forced-writes", "--unindexed"});
             run("baseline", size.baselines, {"--baseline"});
             run("unforced", size.unforcedImports, {"--import", size.package, "--no-forced-writes"});
             run("replace", size.replaces, {"--replace", size.package, size.next, "--history"});
@@ -565,12 +585,15 @@ int main(int argc, char** argv) {
         printLine("baseline: statement API, forced writes", size.baselines);
         printLine("import: PackageImporter, forced writes", size.imports);
         printLine("import: PackageImporter, no forced writes", size.unforcedImports);
+        printLine("import: without the word index", size.unindexedImports);
         printLine("replace: second package, with history", size.replaces);
         printLine("replace: second package, without history", size.plainReplaces);
         printRatio("time ratio baseline/import (forced writes):", size.baselines, size.imports,
                    ">= 0.85");
         printRatio("time ratio import forced/unforced writes:", size.imports, size.unforcedImports,
                    "<= 1.30");
+        printRatio("time ratio import with/without word index:", size.imports,
+                   size.unindexedImports, "<= 1.25");
         printRatio("time ratio replace with/without history:", size.replaces, size.plainReplaces,
                    "<= 1.10");
     }

@@ -3,10 +3,11 @@
 #include "CatalogueDb.h"
 #include "FbError.h"
 #include "ScriptRunner.h"
+#include "SearchIndex.h"
 #include "Statement.h"
 #include "Transaction.h"
-#include "common/UserMessages.h"
 #include "Win1251.h"
+#include "common/UserMessages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -123,6 +124,13 @@ VersionBlock readCurrentVersion(Transaction& transaction) {
     return makeVersion(query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt());
 }
 
+bool hasSearchIndex(Transaction& transaction) {
+    Statement query(transaction, QStringLiteral("select 1 from rdb$relations where "
+                                                "rdb$relation_name = 'SEARCH_QUEUE'"));
+    query.execute();
+    return query.fetch();
+}
+
 // Runs the script in one write of the database's owner. On failure everything since the
 // last COMMIT of the script is rolled back and the error text is returned: the server's, with
 // the failing statement, or the runner's for a script it cannot split, which must not count
@@ -134,7 +142,13 @@ std::optional<QString> runScript(const QString& script, CatalogueDb& database) {
     try {
         // Firebird does much of the DDL work, and finds its errors, at the commit that ends
         // the write: it belongs to the run.
-        database.write([&](WriteWork& work) { ScriptRunner::run(script, work); });
+        database.write([&](WriteWork& work) {
+            ScriptRunner::run(script, work);
+            // The block that makes the word index leaves it empty: the program gives it every
+            // product in the same write, since the terms' stems come from its stemmer.
+            if (hasSearchIndex(work.transaction()))
+                updateSearchIndex(work.transaction());
+        });
         return std::nullopt;
     } catch (const FbError& e) {
         return e.text();

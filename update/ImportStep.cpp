@@ -3,6 +3,7 @@
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "db/CatalogueDb.h"
+#include "db/SearchIndex.h"
 #include "db/Statement.h"
 
 namespace vendra::update {
@@ -118,6 +119,7 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
             record = -1;
             if (!layout.finish.isEmpty())
                 work.execute(layout.finish);
+            db::updateSearchIndex(work.transaction());
         });
         status.finish(layout.completion);
     } catch (const std::exception& e) {

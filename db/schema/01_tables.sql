@@ -188,3 +188,31 @@ CREATE SEQUENCE IMPORT_GENERATION;
 /* The seats' users: they read the catalogue, import packages and change what the windows
    change, and nothing else (05_seats.sql). */
 CREATE ROLE VENDRA_SEAT;
+
+/* The word index of the search. SEARCH_TERMS holds each normalised term (upper case, Ё read
+   as Е, without the separators / \ ( ) . , : ; - _ and blanks; in codes the Cyrillic letters
+   that look like Latin ones read as those) with its Russian stem (NULL for a code, or for a
+   stem too short to match on) and the products that carry it: PRODUCTS lists their
+   ID_PRODUCT in ascending order, packed by the program (db/SearchIndex.cpp), in as many PARTs
+   as they need. A trigger on PRODUCTS queues in SEARCH_QUEUE every product whose code,
+   original code, name or description changed, once, with the texts the index holds for it
+   (INDEXED 1) or none (INDEXED 0: a product new to the index), except while the index is
+   empty; the program brings the index up to date from the queue (an empty one from all the
+   products) in the import's transaction. */
+CREATE TABLE SEARCH_TERMS (
+    TERM      VARCHAR(40) NOT NULL,
+    PART      SMALLINT DEFAULT 0 NOT NULL,
+    STEM      VARCHAR(40),
+    PRODUCTS  VARCHAR(250) NOT NULL,
+    CONSTRAINT PK_SEARCH_TERMS PRIMARY KEY (TERM, PART)
+);
+
+CREATE TABLE SEARCH_QUEUE (
+    ID_PRODUCT   INTEGER NOT NULL,
+    INDEXED      D_FLAG,
+    NAME         VARCHAR(30),
+    SHORTCODE    VARCHAR(25),
+    FULLNAME     VARCHAR(40),
+    DESCRIPTION  VARCHAR(90),
+    CONSTRAINT PK_SEARCH_QUEUE PRIMARY KEY (ID_PRODUCT)
+);

@@ -45,3 +45,7 @@ CREATE INDEX IX_PRODUCTS_FLAG_ACTION ON PRODUCTS (FLAG_ACTION);
 
 /* Stock by product and kit parts by kit are served by the primary keys of PRODUCT_CARDS
    and PRODUCT_ANALOGS, which lead with ID_PRODUCT. */
+
+/* The search's word index needs no index beyond its primary key: a term is found by its
+   beginning, a stem is the beginning of its words, and the terms one letter away from a word
+   (but for its first letter) start with its first letter. */

@@ -1,9 +1,10 @@
+#include "common/UserMessages.h"
 #include "db/CatalogueSchema.h"
 #include "db/FbError.h"
 #include "db/ScriptRunner.h"
+#include "db/SearchIndex.h"
 #include "db/Statement.h"
 #include "db/UpgradeStep.h"
-#include "common/UserMessages.h"
 #include "db/Win1251.h"
 #include "support/CatalogueDatabase.h"
 
@@ -337,6 +338,54 @@ TEST_F(Upgrade, ANewCatalogueOfTheProgramsVersionEqualsAnUpgradedOne) {
     EXPECT_EQ(schemaOf(made), upgradedSchema);
     EXPECT_TRUE(upgradedSchema.contains(newestText));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A catalogue from before the word index, with its products: the upgrade makes the index, fills
+// it in the same step, and the imports after it keep it up; a second run of the block changes
+// nothing.
+TEST_F(Upgrade, ShippedScriptGivesACatalogueWithoutTheWordIndexOneOfItsProducts) {
+    database.database.write([&](WriteWork& work) {
+        work.execute("drop trigger products_search_queue");
+        for (const char* table : {"search_terms", "search_queue"})
+            work.execute(QStringLiteral("drop table %1").arg(table));
+        work.execute("update updater$program_version set vbuild = 14");
+    });
+    database.database.write([&](WriteWork& work) {
+        work.execute(QString::fromUtf8(
+            "insert into products (id_product, name, shortcode, fullname, description) "
+            "values (1, 'OC-078575', 'W 712/75', 'Фильтр масляный', 'Для ВАЗ-2107')"));
+        work.execute(QString::fromUtf8("insert into products (id_product, name, fullname) values "
+                                       "(2, 'SU-000001', 'Масло моторное')"));
+    });
+    database.database.attach(database.params());
+    ASSERT_FALSE(firstValue("select 1 from rdb$relations where rdb$relation_name = "
+                            "'SEARCH_TERMS'"));
+    const QStringList lines = readLines(VENDRA_UPGRADE_SCRIPT);
+    writeLines(programFile("upd.def"), lines);
+    upgradeToTheEnd();
+    EXPECT_EQ(version(), newestShippedVersion());
+    EXPECT_TRUE(messages.shown.empty());
+    auto find = [&](const char* text) {
+        return searchProducts(database.database.readTransaction(), QString::fromUtf8(text)).ids;
+    };
+    EXPECT_EQ(find("масла"), std::vector<int>{2});
+    EXPECT_EQ(find("ос078575"), std::vector<int>{1});
+    EXPECT_EQ(firstValue("select count(*) from search_queue")->toInt(), 0);
+    const int terms = firstValue("select count(*) from search_terms")->toInt();
+
+    // The newest block once more, as a second upgrade of the same catalogue would run it.
+    database.database.execute("update updater$program_version set vbuild = 14");
+    database.database.attach(database.params());
+    upgradeToTheEnd();
+    EXPECT_EQ(firstValue("select count(*) from search_terms")->toInt(), terms);
+
+    database.database.write([&](WriteWork& work) {
+        work.execute(QString::fromUtf8("execute procedure sp_import_product_1 ('', '3', 'TS-1', "
+                                       "'', 'Термостат', '', '', '', '5', '', '', '', '')"));
+        updateSearchIndex(work.transaction());
+    });
+    database.database.attach(database.params());
+    EXPECT_EQ(find("термостат"), std::vector<int>{3});
 }
 
 // Every newer block runs; a failing block throws, and a new database it fails is removed.

@@ -26,6 +26,7 @@ namespace {
 struct ToolRun {
     int exitCode = -1;
     QString err;
+    QString out;
 };
 
 // A program folder holding a copy of vendra-admin and the database beside it, where the
@@ -48,7 +49,8 @@ protected:
         process.start(admin_, args);
         EXPECT_TRUE(process.waitForFinished(120000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
+                QString::fromUtf8(process.readAllStandardOutput())};
     }
 
     QString pack(const QString& name, const PackageContent& content, const QByteArray& password) {
@@ -214,6 +216,48 @@ TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
     EXPECT_EQ(scalar("select count(*) from products where date_withdrawn is null"), "20001");
     EXPECT_EQ(scalar("select count(*) from product_analogs"), "20000");
     EXPECT_EQ(scalar("select date_price from main_info"), "16.03.2026");
+}
+
+// The package import fills the word index; the search prints what the window would list, the
+// exact code first, and tells on standard error what it searched for instead.
+TEST_F(AdminImport, SearchPrintsTheHitsOfTheImportedCatalogueInTheWindowsOrder) {
+    PackageContent content = catalogue("15.03.2026", "|||");
+    content["DATA\\products"] =
+        QStringList{"|100|10|ABC-100|SC|Поршень|Поршень двигателя|1|12.5|0|1|76 мм|",
+                    "|101|10|ABC-10|SD|Кольцо поршневое|Ремонтное|1|30|0|1||",
+                    "|102|10|XY-7|ABC-100-2|Кольца поршневые|Комплект|1|8|0|1||"};
+    const QString package = pack("u-0", content, build::CataloguePackagePassword);
+    ASSERT_EQ(run({"import-catalogue", "--db", database_, package}).exitCode, 0);
+
+    const QString p100 = QStringLiteral("100\tABC-100\tПоршень\n");
+    const QString p101 = QStringLiteral("101\tABC-10\tКольцо поршневое\n");
+    const QString p102 = QStringLiteral("102\tXY-7\tКольца поршневые\n");
+    const struct {
+        QStringList args;
+        QString out;
+        QString searchedFor;
+    } cases[] = {
+        {{"кольцо"}, p101 + p102, ""},
+        {{"abc10"}, p101 + p100 + p102, ""},
+        {{"--limit", "1", "abc10"}, p101, ""},
+        {{"rjkmwf"}, p101 + p102, "кольца"},
+        {{"поршневые", "кольца"}, p101 + p102, ""},
+        {{"шатун"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ToolRun result = run(QStringList{"search", "--db", database_} + c.args);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, c.out);
+        const QString note = c.searchedFor.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("Searched for: ") + c.searchedFor + u'\n';
+        EXPECT_EQ(result.err.contains(QStringLiteral("Searched for")), !note.isEmpty());
+        if (!note.isEmpty())
+            EXPECT_TRUE(result.err.contains(note)) << result.err.toStdString();
+    }
+    EXPECT_EQ(run({"search", "--db", database_, "--limit", "0", "abc"}).exitCode, 64);
+    EXPECT_EQ(run({"search", "--db", database_}).exitCode, 64);
 }
 
 } // namespace

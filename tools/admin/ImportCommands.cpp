@@ -1,10 +1,13 @@
 // import-catalogue, import-stock and install-discount: the package imports of the program's
-// window, run on a terminal against the database the program would use.
+// window, run on a terminal against the database the program would use; search: the
+// window's search on that database.
 
 #include "AdminCommand.h"
 #include "app/DataModule.h"
 #include "app/ProgramLocation.h"
 #include "common/UserMessages.h"
+#include "db/SearchIndex.h"
+#include "db/Statement.h"
 #include "update/DiscountInstall.h"
 #include "update/ImportRunFolder.h"
 #include "update/PackageImport.h"
@@ -204,6 +207,57 @@ const bool registered = [] {
     }
     return true;
 }();
+
+// [--db CONNECTION] [--limit N] TEXT: the hits in the window's order, one a line:
+// ID_PRODUCT, the code and the name, separated by tabs. The words searched for instead,
+// when the layout was switched or a letter corrected, go to standard error.
+int searchCatalogue(const QStringList& rawArgs) {
+    ImportArgs args;
+    int limit = 0;
+    QStringList words;
+    for (qsizetype i = 0; i < rawArgs.size(); ++i) {
+        if (rawArgs[i] == QLatin1String("--db") && i + 1 < rawArgs.size() &&
+            args.database.isEmpty()) {
+            args.database = rawArgs[++i];
+        } else if (rawArgs[i] == QLatin1String("--limit") && i + 1 < rawArgs.size()) {
+            bool ok = false;
+            limit = rawArgs[++i].toInt(&ok);
+            if (!ok || limit <= 0)
+                return UsageError;
+        } else if (rawArgs[i].startsWith(QLatin1String("--"))) {
+            return UsageError;
+        } else {
+            words << rawArgs[i];
+        }
+    }
+    if (words.isEmpty())
+        return UsageError;
+    TerminalDisplay display;
+    vendra::ScopedUserMessages messages(display);
+    const std::unique_ptr<app::TDM> dm = startDataModule(args);
+    if (!dm)
+        return Failure;
+    db::Transaction& read = dm->database().readTransaction();
+    const db::SearchHits hits = db::searchProducts(read, words.join(u' '), limit);
+    if (!hits.searchedFor.isEmpty())
+        err() << "Searched for: " << hits.searchedFor << "\n";
+    db::Statement product(
+        read, QStringLiteral("select name, fullname from products where id_product = ?"));
+    for (const int id : hits.ids) {
+        product.setParam(0, id);
+        product.execute();
+        if (product.fetch())
+            out() << id << '\t' << product.value(0).toString() << '\t'
+                  << product.value(1).toString() << "\n";
+        product.close();
+    }
+    return Success;
+}
+
+const AdminCommandRegistrar search{
+    {"search", "[--db CONNECTION] [--limit N] TEXT",
+     "print the products the window's search finds, in its order: id, code, name",
+     searchCatalogue}};
 
 } // namespace
 } // namespace vendra::admin

@@ -1,0 +1,116 @@
+// The word index search on the benchmarks' catalogue: each kind of query the search box takes,
+// from the text to the ordered hits (what the list then shows its first rows of), against the
+// long-key scan it replaces (p.searchs like '%KEY%', counted as the status bar counted it);
+// and the program's own share of making the index, the terms of every product. What the index
+// costs the import, in time and in the database's size, import_bench's side "unindexed" shows.
+//
+//     search_bench [--products N] [--rounds R]
+
+#include "BenchCatalogue.h"
+#include "BenchSupport.h"
+#include "db/CatalogueDb.h"
+#include "db/FbClient.h"
+#include "db/SearchIndex.h"
+#include "db/SearchTerms.h"
+#include "db/Statement.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+using namespace vendra;
+
+namespace {
+
+struct Query {
+    const char* what;
+    const char* text;
+    const char* likeKey; // the long key's pattern for the same search
+};
+
+// Product 50000 of the bench catalogue is "CZ-50000", original code "OR50000", "Фильтр масляный
+// 50000"; every second product is an oil filter, the others spark plugs ("Свеча").
+const Query Queries[] = {
+    {"code", "cz-50000", "%CZ50000%"},
+    {"original code", "or50000", "%OR50000%"},
+    {"code in Cyrillic look-alikes", "СZ-50000", "%СZ50000%"},
+    {"two words, another order", "50001 свеча", "%СВЕЧА50001%"},
+    {"word form", "свечи 50001", "%СВЕЧИ50001%"},
+    {"other layout", "cdtxf 50001", "%CDTXF50001%"},
+    {"one letter wrong", "свича 50001", "%СВИЧА50001%"},
+    {"nothing found", "шатун", "%ШАТУН%"},
+    {"nothing, 5+ letters: a correction tried", "карбюратор", "%КАРБЮРАТОР%"},
+    {"a word of half the catalogue", "фильтр", "%ФИЛЬТР%"},
+    {"two words of half the catalogue", "масляный фильтр", "%ФИЛЬТРМАСЛЯНЫЙ%"},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    db::FbClientScope client;
+    int products = 100'000;
+    int rounds = 7;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--products")
+            products = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--rounds")
+            rounds = std::max(1, args[i + 1].toInt());
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("search.fdb");
+    bench::copyBenchCatalogue(path, products, 200);
+    db::CatalogueDb database;
+    db::ConnectParams params;
+    params.database = path;
+    database.attach(params);
+    db::Transaction& read = database.readTransaction();
+
+    std::printf("%d products; database %lld bytes\n", products,
+                static_cast<long long>(QFileInfo(path).size()));
+    std::printf("%-42s %10s %8s %10s %10s  %s\n", "query", "index ms", "hits", "scan ms",
+                "scan hits", "searched for");
+    for (const Query& query : Queries) {
+        db::SearchHits hits;
+        std::int64_t scanned = 0;
+        const std::vector<double> seconds = bench::medianSeconds(
+            {[&] { hits = db::searchProducts(read, QString::fromUtf8(query.text)); },
+             [&] {
+                 db::Statement scan(read, QStringLiteral("select count(*) from products p where "
+                                                         "p.searchs like ?"));
+                 scan.setParam(0, QString::fromUtf8(query.likeKey));
+                 scan.execute();
+                 scanned = scan.fetch() ? scan.value(0).toInt64() : 0;
+             }},
+            rounds);
+        std::printf("%-42s %10.1f %8lld %10.1f %10lld  %s\n", query.what, seconds[0] * 1e3,
+                    static_cast<long long>(hits.count), seconds[1] * 1e3,
+                    static_cast<long long>(scanned), qPrintable(hits.searchedFor));
+    }
+    std::printf("target: every search's hits <= 100 ms on 100,000 products, <= 150 ms on "
+                "1,000,000\n");
+
+    // The terms of every product, the program's own share of making the index.
+    {
+        std::vector<std::array<QString, 4>> texts;
+        db::Statement all(read, "select name, shortcode, fullname, description from products");
+        all.execute();
+        while (all.fetch())
+            texts.push_back({all.value(0).toString(), all.value(1).toString(),
+                             all.value(2).toString(), all.value(3).toString()});
+        std::size_t terms = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& t : texts)
+            terms += db::search::productTerms(t[0], t[1], t[2], t[3]).size();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("terms of %zu products (%zu terms) in %.2f s (%.1f us a product)\n",
+                    texts.size(), terms, took, took / double(texts.size()) * 1e6);
+    }
+
+    return 0;
+}

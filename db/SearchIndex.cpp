@@ -1,0 +1,492 @@
+#include "SearchIndex.h"
+
+#include "SearchTerms.h"
+#include "Statement.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+
+namespace vendra::db {
+
+namespace {
+
+using search::Term;
+
+// A term's products travel as text: each id as the difference to the one before (the first
+// as itself, zigzagged to keep it positive), five bits to a character from '0' on, the sixth
+// bit telling that more characters of the same number follow. A row holds as many as
+// SEARCH_TERMS.PRODUCTS does; the engine keeps the unused rest of a text column too
+// (compressed), so a longer one would make every term of a single product (most codes) cost
+// more.
+constexpr int PartLength = 250;
+
+void appendNumber(QString& text, std::uint64_t value) {
+    do {
+        const unsigned bits = unsigned(value & 31u);
+        value >>= 5;
+        text += QChar(char16_t(u'0' + (bits | (value ? 32u : 0u))));
+    } while (value);
+}
+
+// A part's first product, as itself.
+void appendFirst(QString& text, std::int64_t id) {
+    appendNumber(text, id >= 0 ? std::uint64_t(id) << 1 : (std::uint64_t(-id) << 1) - 1);
+}
+
+// The products as the parts of a term's rows.
+QStringList packedProducts(const std::vector<int>& ids) {
+    QStringList parts;
+    QString part;
+    std::int64_t previous = 0;
+    for (const int id : ids) {
+        QString number;
+        if (part.isEmpty())
+            appendFirst(number, id);
+        else
+            appendNumber(number, std::uint64_t(std::int64_t(id) - previous));
+        if (part.size() + number.size() > PartLength) {
+            parts << part;
+            part.clear();
+            number.clear();
+            appendFirst(number, id);
+        }
+        part += number;
+        previous = id;
+    }
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
+}
+
+// Appends the products of one part to ids.
+void unpackProducts(const QString& part, std::vector<int>& ids) {
+    std::uint64_t value = 0;
+    int shift = 0;
+    bool first = true;
+    std::int64_t previous = 0;
+    for (QChar c : part) {
+        const unsigned bits = unsigned(c.unicode() - u'0');
+        value |= std::uint64_t(bits & 31u) << shift;
+        shift += 5;
+        if (bits & 32u)
+            continue;
+        if (first) {
+            previous = (value & 1u) ? -std::int64_t((value + 1) >> 1) : std::int64_t(value >> 1);
+            first = false;
+        } else {
+            previous += std::int64_t(value);
+        }
+        ids.push_back(int(previous));
+        value = 0;
+        shift = 0;
+    }
+}
+
+void sortUnique(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// What the queue changes in one term's products.
+struct TermChange {
+    QString stem;
+    std::vector<int> added, removed;
+};
+
+std::vector<Term> termsOf(const Statement& row, int first) {
+    return search::productTerms(row.value(first).toString(), row.value(first + 1).toString(),
+                                row.value(first + 2).toString(), row.value(first + 3).toString());
+}
+
+// The rows of new terms, written many to one statement: the engine's cost of a statement is
+// much of an insert's. The colon before each variable stands apart from its name, since the
+// statement would take ":NAME" for a parameter of its own.
+class TermRows {
+public:
+    explicit TermRows(Transaction& write)
+        : one_(write, QStringLiteral("insert into search_terms (term, part, stem, products) "
+                                     "values (?, ?, ?, ?)")),
+          many_(write, manySql()) {}
+
+    void add(const QString& term, int part, const QString& stem, const QString& products) {
+        pending_.push_back({term, part, stem.isEmpty() ? DbValue() : DbValue(stem), products});
+        if (pending_.size() < Batch)
+            return;
+        std::vector<DbValue> values;
+        values.reserve(Batch * 4);
+        for (const std::vector<DbValue>& row : pending_)
+            values.insert(values.end(), row.begin(), row.end());
+        many_.setParams(values);
+        many_.execute();
+        pending_.clear();
+    }
+    void finish() {
+        for (const std::vector<DbValue>& row : pending_) {
+            one_.setParams(row);
+            one_.execute();
+        }
+        pending_.clear();
+    }
+
+private:
+    static constexpr std::size_t Batch = 32;
+    static QString manySql() {
+        QStringList params, inserts;
+        for (std::size_t i = 0; i < Batch; ++i) {
+            params << QStringLiteral("T%1 VARCHAR(40) = ?, P%1 SMALLINT = ?, S%1 VARCHAR(40) = ?, "
+                                     "R%1 VARCHAR(250) = ?")
+                          .arg(i);
+            inserts << QStringLiteral("INSERT INTO SEARCH_TERMS (TERM, PART, STEM, PRODUCTS) "
+                                      "VALUES (: T%1, : P%1, : S%1, : R%1);")
+                           .arg(i);
+        }
+        return QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END")
+            .arg(params.join(QStringLiteral(", ")), inserts.join(u' '));
+    }
+
+    Statement one_, many_;
+    std::vector<std::vector<DbValue>> pending_;
+};
+
+} // namespace
+
+std::int64_t updateSearchIndex(Transaction& write) {
+    // An empty index holds no product: the queue has none of them then (the trigger queues
+    // nothing for it), and every product is new to it.
+    Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
+    any.execute();
+    const bool empty = !any.fetch();
+    any.close();
+    Statement queued(
+        write,
+        empty ? QStringLiteral("select p.id_product, 0, null, null, null, null, p.id_product, "
+                               "p.name, p.shortcode, p.fullname, p.description from products p")
+              : QStringLiteral("select q.id_product, q.indexed, q.name, q.shortcode, q.fullname, "
+                               "q.description, p.id_product, p.name, p.shortcode, p.fullname, "
+                               "p.description from search_queue q left join products p on "
+                               "p.id_product = q.id_product"));
+    QHash<QString, TermChange> changes;
+    std::int64_t indexed = 0;
+    queued.execute();
+    while (queued.fetch()) {
+        const int product = queued.value(0).toInt();
+        std::vector<Term> before, after;
+        if (queued.value(1).toInt() == 1)
+            before = termsOf(queued, 2);
+        if (!queued.value(6).isNull())
+            after = termsOf(queued, 7);
+        for (const Term& term : before)
+            if (std::find(after.begin(), after.end(), term) == after.end())
+                changes[term.term].removed.push_back(product);
+        for (const Term& term : after)
+            if (std::find(before.begin(), before.end(), term) == before.end()) {
+                TermChange& change = changes[term.term];
+                change.stem = term.stem;
+                change.added.push_back(product);
+            }
+        ++indexed;
+    }
+    queued.close();
+    Statement(write, QStringLiteral("delete from search_queue")).execute();
+    if (indexed == 0)
+        return 0;
+
+    Statement read(write, QStringLiteral("select stem, products from search_terms where term = ? "
+                                         "order by part"));
+    Statement drop(write, QStringLiteral("delete from search_terms where term = ?"));
+    TermRows rows(write);
+    // In the order of the terms, so that the engine adds to its index at the end, page after
+    // page, as it fills pages best.
+    QStringList terms = changes.keys();
+    std::sort(terms.begin(), terms.end());
+    for (const QString& term : terms) {
+        const auto change = changes.find(term);
+        std::vector<int> products;
+        QString stem = change->stem;
+        bool stored = false;
+        if (!empty) {
+            read.setParam(0, term);
+            read.execute();
+            while (read.fetch()) {
+                stored = true;
+                if (stem.isEmpty())
+                    stem = read.value(0).toString();
+                unpackProducts(read.value(1).toString(), products);
+            }
+            read.close();
+        }
+        if (!stored && change->added.empty())
+            continue;
+        sortUnique(change->removed);
+        std::erase_if(products, [&](int id) {
+            return std::binary_search(change->removed.begin(), change->removed.end(), id);
+        });
+        products.insert(products.end(), change->added.begin(), change->added.end());
+        sortUnique(products);
+        if (stored) {
+            drop.setParam(0, term);
+            drop.execute();
+        }
+        const QStringList parts = packedProducts(products);
+        for (qsizetype part = 0; part < parts.size(); ++part)
+            rows.add(term, int(part), stem, parts[part]);
+    }
+    rows.finish();
+    return indexed;
+}
+
+namespace {
+
+// The words of a run of the text between blanks as they were looked up, and the products of
+// each.
+struct ChunkMatch {
+    QStringList words;
+    std::vector<std::vector<int>> products;
+};
+
+class Lookup {
+public:
+    // Every look-up reads the terms along the primary key: a stem is the beginning of its
+    // words, and a word with one letter wrong, but for its first, starts with that letter.
+    explicit Lookup(Transaction& read)
+        : terms_(read, QStringLiteral("select term, stem, products from search_terms where term "
+                                      "starting with ? or term starting with ? or term starting "
+                                      "with ?")),
+          stemOf_(read, QStringLiteral("select first 1 stem from search_terms where term = ?")),
+          near_(read, QStringLiteral("select term from search_terms where term starting with ? "
+                                     "and char_length(term) between ? and ?")) {}
+
+    // The products of the terms that start with the word (as it is, and as a code) or
+    // share its stem; sorted, each once.
+    std::vector<int> matching(const QString& word) {
+        const QString wordStem = search::stem(word);
+        const QString folded = search::foldedCode(word);
+        terms_.setParams({word, folded, wordStem.isEmpty() ? word : wordStem});
+        return products([&](const QString& term, const QString& termStem) {
+            return term.startsWith(word) || term.startsWith(folded) ||
+                   (!wordStem.isEmpty() && termStem == wordStem);
+        });
+    }
+
+    // The products of exactly this term, or of its stem.
+    std::vector<int> exactly(const QString& term) {
+        stemOf_.setParam(0, term);
+        stemOf_.execute();
+        const QString termStem = stemOf_.fetch() ? stemOf_.value(0).toString() : QString();
+        stemOf_.close();
+        const QString from = termStem.isEmpty() ? term : termStem;
+        terms_.setParams({from, from, from});
+        return products([&](const QString& found, const QString& foundStem) {
+            return found == term || (!termStem.isEmpty() && foundStem == termStem);
+        });
+    }
+
+    // The index's term one letter away from the word, if there is one: among several, the
+    // one that keeps the word's length, then the first in the alphabet.
+    std::optional<QString> correction(const QString& word) {
+        near_.setParams({word.left(1), int(word.size() - 1), int(word.size() + 1)});
+        near_.execute();
+        std::vector<QString> found;
+        while (near_.fetch()) {
+            const QString term = near_.value(0).toString();
+            if (term != word && (found.empty() || found.back() != term) &&
+                search::withinOneEdit(word, term))
+                found.push_back(term);
+        }
+        near_.close();
+        if (found.empty())
+            return std::nullopt;
+        std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
+            const bool aSame = a.size() == word.size(), bSame = b.size() == word.size();
+            return aSame != bSame ? aSame : a < b;
+        });
+        return found.front();
+    }
+
+    // Every word's products, each word corrected when it matches nothing and `correct` is
+    // set; nothing when a word still matches nothing.
+    std::optional<ChunkMatch> resolve(const QStringList& words, bool correct) {
+        if (words.isEmpty())
+            return std::nullopt;
+        ChunkMatch match;
+        for (const QString& word : words) {
+            std::vector<int> products = matching(word);
+            QString used = word;
+            if (products.empty() && correct && word.size() >= search::MinCorrectedLength) {
+                if (const std::optional<QString> corrected = correction(word)) {
+                    products = exactly(*corrected);
+                    used = *corrected;
+                }
+            }
+            if (products.empty())
+                return std::nullopt;
+            match.words << used;
+            match.products.push_back(std::move(products));
+        }
+        return match;
+    }
+
+private:
+    // The products of the terms read by terms_ that `wanted` takes.
+    template <class Wanted> std::vector<int> products(Wanted wanted) {
+        std::vector<int> ids;
+        terms_.execute();
+        while (terms_.fetch())
+            if (wanted(terms_.value(0).toString(), terms_.value(1).toString()))
+                unpackProducts(terms_.value(2).toString(), ids);
+        terms_.close();
+        sortUnique(ids);
+        return ids;
+    }
+
+    Statement terms_, stemOf_, near_;
+};
+
+void intersect(std::optional<std::vector<int>>& hits, const std::vector<int>& more) {
+    if (!hits) {
+        hits = more;
+        return;
+    }
+    std::vector<int> both;
+    std::set_intersection(hits->begin(), hits->end(), more.begin(), more.end(),
+                          std::back_inserter(both));
+    *hits = std::move(both);
+}
+
+// A word of the search as a product's name is compared with it.
+struct SearchedWord {
+    explicit SearchedWord(const QString& word)
+        : text(word), folded(search::foldedCode(word)), stem(search::stem(word)) {}
+    // Whether it matches this word of a name.
+    bool matches(const QString& nameWord) const {
+        // A stem is the beginning of its word: a name's word that does not start with it
+        // has another.
+        return nameWord.startsWith(text) || search::foldedCode(nameWord).startsWith(folded) ||
+               (!stem.isEmpty() && nameWord.startsWith(stem) && search::stem(nameWord) == stem);
+    }
+    QString text, folded, stem;
+};
+
+struct Row {
+    int id = 0;
+    int rank = 2;
+    QString code;
+};
+
+// Calls `row` with each hit's row (ID_PRODUCT, NAME, SHORTCODE, FULLNAME): one read along the
+// key over the hits' range when they are many and close together (a common word's), else a
+// batch of keys at a time.
+template <class RowFn> void readHitRows(Transaction& read, const std::vector<int>& ids, RowFn row) {
+    const QString columns = QStringLiteral("select id_product, name, shortcode, fullname from "
+                                           "products where ");
+    const std::int64_t span = std::int64_t(ids.back()) - ids.front() + 1;
+    if (ids.size() >= 1024 && std::int64_t(ids.size()) * 4 >= span) {
+        Statement range(read, columns + QStringLiteral("id_product between ? and ?"));
+        range.setParams({ids.front(), ids.back()});
+        range.execute();
+        while (range.fetch())
+            if (std::binary_search(ids.begin(), ids.end(), range.value(0).toInt()))
+                row(range);
+        return;
+    }
+    constexpr int Batch = 128;
+    QString sql = columns + QStringLiteral("id_product in (");
+    for (int i = 0; i < Batch; ++i)
+        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    sql += u')';
+    Statement batch(read, sql);
+    for (std::size_t from = 0; from < ids.size(); from += Batch) {
+        for (int i = 0; i < Batch; ++i)
+            batch.setParam(i, ids[std::min(ids.size() - 1, from + std::size_t(i))]);
+        batch.execute();
+        while (batch.fetch())
+            row(batch);
+        batch.close();
+    }
+}
+
+QString wholeCode(const QString& text) {
+    return search::foldedCode(search::normalized(search::withoutSeparators(text)));
+}
+
+// The hits' codes and ranks: 0 the code or original code is the whole text, 1 the name starts
+// with the words, 2 the others.
+std::vector<Row> rankedRows(Transaction& read, const std::vector<int>& ids,
+                            const QStringList& searchedWords, const QString& wholeText) {
+    std::vector<SearchedWord> searched;
+    for (const QString& word : searchedWords)
+        searched.emplace_back(word);
+    const QString code = wholeCode(wholeText);
+    std::vector<Row> result;
+    result.reserve(ids.size());
+    readHitRows(read, ids, [&](const Statement& rows) {
+        Row row{rows.value(0).toInt(), 2, rows.value(1).toString()};
+        if (wholeCode(row.code) == code || wholeCode(rows.value(2).toString()) == code) {
+            row.rank = 0;
+        } else {
+            const QStringList nameWords = search::words(rows.value(3).toString());
+            bool starts = nameWords.size() >= qsizetype(searched.size());
+            for (std::size_t w = 0; starts && w < searched.size(); ++w)
+                starts = searched[w].matches(nameWords[qsizetype(w)]);
+            if (starts)
+                row.rank = 1;
+        }
+        result.push_back(std::move(row));
+    });
+    return result;
+}
+
+} // namespace
+
+SearchHits searchProducts(Transaction& read, const QString& text, int limit) {
+    SearchHits hits;
+    Lookup lookup(read);
+    std::optional<std::vector<int>> found;
+    QStringList searched; // the words as they were looked up
+    QStringList shown;    // the words as the note shows them
+    bool changed = false;
+    // Each run of text between blanks is read on the other layout as a whole, since the keys
+    // of Б, Ю and Ж are signs that separate words on the Latin layout.
+    for (const QString& chunk :
+         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const QStringList typed = search::words(chunk);
+        const QStringList converted = search::words(search::otherLayout(chunk));
+        // As typed, then on the other layout; then the same again with one letter wrong.
+        std::optional<ChunkMatch> match = lookup.resolve(typed, false);
+        bool chunkChanged = false;
+        if (!match && (match = lookup.resolve(converted, false)))
+            chunkChanged = true;
+        if (!match && (match = lookup.resolve(typed, true)))
+            chunkChanged = true;
+        if (!match && (match = lookup.resolve(converted, true)))
+            chunkChanged = true;
+        if (!match)
+            return hits;
+        for (std::vector<int>& products : match->products)
+            intersect(found, products);
+        searched << match->words;
+        shown << (chunkChanged ? match->words.join(u' ').toLower() : chunk);
+        changed = changed || chunkChanged;
+    }
+    if (!found || found->empty())
+        return hits;
+    std::vector<Row> rows = rankedRows(read, *found, searched, text);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        const int byCode = QString::compare(a.code, b.code, Qt::CaseInsensitive);
+        return byCode != 0 ? byCode < 0 : a.id < b.id;
+    });
+    hits.count = std::int64_t(rows.size());
+    const std::size_t kept = limit > 0 ? std::min(rows.size(), std::size_t(limit)) : rows.size();
+    hits.ids.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        hits.ids.push_back(rows[i].id);
+    if (changed)
+        hits.searchedFor = shown.join(u' ');
+    return hits;
+}
+
+} // namespace vendra::db

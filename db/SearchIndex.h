@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace vendra::db {
+
+class Transaction;
+
+// The catalogue's word index (table SEARCH_TERMS, db/schema/01_tables.sql): a trigger queues
+// every product whose code, original code, name or description changed, and this brings
+// their terms up to date in the caller's (write) transaction and empties the queue; an empty
+// index it fills from every product. The import calls it before it commits; so does the
+// upgrade that creates the index. Returns how many products it indexed.
+std::int64_t updateSearchIndex(Transaction& write);
+
+// What a search found, in the order the list shows it: an exact code or original code
+// first, then the products whose name starts with the words, then the rest in code order.
+struct SearchHits {
+    std::vector<int> ids;   // ID_PRODUCT
+    std::int64_t count = 0; // every hit, whatever the limit
+    // The words searched for when a word was read from the other keyboard layout or
+    // corrected ("термостат" for "ntvjcnfn"); empty when the text was searched as typed.
+    QString searchedFor;
+};
+
+// Every word of the text must match a term of the product (in any order): a term that starts
+// with it, or that shares its Russian stem. A word that matches nothing is tried as typed on
+// the other keyboard layout, then, from MinCorrectedLength letters on, with one letter wrong.
+// At most `limit` ids when it is positive. Reads through the given transaction.
+SearchHits searchProducts(Transaction& read, const QString& text, int limit = 0);
+
+} // namespace vendra::db
