@@ -1,6 +1,7 @@
 #include "ProductColumns.h"
 
 #include "Dataset.h"
+#include "ProductChanges.h"
 
 namespace vendra::db {
 
@@ -76,7 +77,8 @@ const std::vector<ProductColumn>& productColumns() {
          .width = 70,
          .alignment = Right,
          .sortable = true,
-         .calculated = true},
+         .calculated = true,
+         .words = productChangeWord},
         {.field = "CHANGE_PERCENT",
          .title = "Изменение цены, %",
          .width = 70,

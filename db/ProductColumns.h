@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DbValue.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -41,6 +43,8 @@ struct ProductColumn {
     bool bold = false;
     ProductColumnLook look = ProductColumnLook::Plain;
     bool stretch = false; // takes the grid's free width
+    // The value in words, as a workbook gets it (the change mark: "дороже"); null: the value.
+    QString (*words)(const DbValue& value) = nullptr;
 
     QString name() const { return QString::fromLatin1(field); }
     QString caption() const { return QString::fromUtf8(title); }

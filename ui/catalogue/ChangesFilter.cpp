@@ -1,9 +1,9 @@
 #include "ui/catalogue/ChangesFilter.h"
 
-#include "ui/shell/WindowSettings.h"
 #include "app/DataModule.h"
-#include "db/ProductChanges.h"
 #include "common/UserMessages.h"
+#include "db/ProductChanges.h"
+#include "ui/shell/WindowSettings.h"
 #include "update/CatalogueChanges.h"
 
 #include <QBoxLayout>
@@ -21,19 +21,14 @@ const QString ShowChangesKey = QStringLiteral("ShowChangesAtStart");
 } // namespace
 
 QString ChangeMarkText(int change) {
-    switch (static_cast<db::ProductChange>(change)) {
-    case db::ProductChange::New:
-        return QString::fromUtf8("новинка");
-    case db::ProductChange::PriceUp:
-        return QString::fromUtf8("▲ дороже");
-    case db::ProductChange::PriceDown:
-        return QString::fromUtf8("▼ дешевле");
-    case db::ProductChange::Withdrawn:
-        return QString::fromUtf8("снят");
-    case db::ProductChange::None:
-        break;
-    }
-    return {};
+    const auto kind = static_cast<db::ProductChange>(change);
+    const QString word = db::productChangeWord(kind);
+    // The trends carry an arrow in the grid, which a glance finds.
+    if (kind == db::ProductChange::PriceUp)
+        return QString::fromUtf8("▲ ") + word;
+    if (kind == db::ProductChange::PriceDown)
+        return QString::fromUtf8("▼ ") + word;
+    return word;
 }
 
 QString ChangesSummary(const update::CatalogueChanges& changes) {
@@ -113,7 +108,7 @@ void ChangesFilter::showChanges(bool on) {
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
         vendra::userMessages().show(vendra::MessageKind::Information,
-                                QString::fromUtf8("Каталог ещё не обновлялся."));
+                                    QString::fromUtf8("Каталог ещё не обновлялся."));
         return;
     }
     list_.SearchCondition.reset();

@@ -30,6 +30,9 @@ GridColumn productGridColumn(const db::ProductColumn& column) {
     GridColumn shown(column.name(), column.caption(), column.width, column.sortable, column.bold);
     shown.alignment = column.alignment;
     shown.stretch = column.stretch;
+    // A title that does nothing when clicked says so.
+    if (!column.sortable)
+        shown.titleHint = QString::fromUtf8("По этому столбцу список не сортируется");
     giveLook(shown, column.look);
     return shown;
 }
