@@ -1,6 +1,7 @@
 #include "ui/catalogue/ProductList.h"
 
 #include "common/UserMessages.h"
+#include "db/ProductColumns.h"
 #include "ui/grid/GridHabits.h"
 #include "ui/grid/ProductGridColumns.h"
 #include "ui/shell/DesignScale.h"
@@ -163,10 +164,18 @@ void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
     if (!col.titleButton)
         return;
     // A calculated column sorts the loaded rows only: the server knows no such column.
-    const int field = dm_.qryProducts.fieldIndex(col.field);
-    if (field < 0 || !dm_.qryProducts.field(field).calculated)
+    if (dm_.qryProducts.fieldIndex(col.field) < 0 || serverOrders(col.field))
         ProductsOrderBy = col.field;
     products_->markSortColumn(column, keepOtherMarks);
+}
+
+bool ProductList::serverOrders(const QString& field) const {
+    const int f = dm_.qryProducts.fieldIndex(field);
+    if (f < 0)
+        return false;
+    const db::ProductColumn* column = db::findProductColumn(field);
+    // The prices are calculated, but ordered by the price they are calculated from.
+    return !dm_.qryProducts.field(f).calculated || (column && column->priceOrder);
 }
 
 bool ProductList::reopenOrdered(const std::vector<SortMark>& marks) {
@@ -174,11 +183,9 @@ bool ProductList::reopenOrdered(const std::vector<SortMark>& marks) {
     if (marks.empty() || !rows.isOpen())
         return false;
     // A calculated column is unknown to the server: such a list is sorted in memory.
-    for (const SortMark& m : marks) {
-        const int field = rows.fieldIndex(m.field);
-        if (field < 0 || rows.field(field).calculated)
+    for (const SortMark& m : marks)
+        if (!serverOrders(m.field))
             return false;
-    }
     db::ProductQuery query = dm_.productsQuery();
     query.orderBy = marks[0].field;
     query.orderDescending = !marks[0].ascending;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/grid/DatasetTableModel.h"
+#include "app/DataModule.h"
 #include "ui/catalogue/GroupTreeModel.h"
 #include "ui/catalogue/ProductListWidgets.h"
-#include "app/DataModule.h"
+#include "ui/grid/DatasetTableModel.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -66,6 +66,9 @@ private:
     // A title click: the list read anew in the marked order, through the database's
     // indexes; false when the database cannot order it so.
     bool reopenOrdered(const std::vector<SortMark>& marks);
+    // Whether the server orders the list by the field (a price by its full price); the
+    // list's other calculated fields are sorted in memory.
+    bool serverOrders(const QString& field) const;
     // Why the list is empty, shown over the grid.
     QString emptyListHint() const;
 

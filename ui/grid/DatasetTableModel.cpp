@@ -212,9 +212,9 @@ int DatasetTableModel::titleWidth(int column, const QString& title) const {
     const QHeaderView* header = view_->horizontalHeader();
     QFont font = header->font();
     font.setBold(col.bold);
-    // Room for the marker that a sort column shows after its title.
-    const QString shown =
-        col.titleButton ? title + QLatin1Char(' ') + markerText(true) + QLatin1Char('9') : title;
+    // Room for the marker that a sort column shows after its title; the number of a mark
+    // among several widens its column when it is shown (fitMarkedTitles).
+    const QString shown = col.titleButton ? title + QLatin1Char(' ') + markerText(true) : title;
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QFontMetrics metrics(font);
     int width = metrics.horizontalAdvance(shown);
@@ -371,6 +371,17 @@ void DatasetTableModel::markSortColumn(int column, bool keepOthers) {
     if (!sortHandler_ || !sortHandler_(marks_))
         sortLoadedRows();
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    fitMarkedTitles();
+}
+
+void DatasetTableModel::fitMarkedTitles() {
+    if (!view_ || marks_.size() < 2)
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QString shown = headerText(c);
+        if (shown != columns_[c].title && view_->columnWidth(c) < titleWidth(c, shown))
+            view_->setColumnWidth(c, titleWidth(c, shown));
+    }
 }
 
 void DatasetTableModel::sortLoadedRows() {

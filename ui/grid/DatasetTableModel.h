@@ -123,6 +123,8 @@ private:
     void resetRows();
     void rowsFetched(int first);
     void sortLoadedRows();
+    // Widens the columns whose title with its mark number no longer fits.
+    void fitMarkedTitles();
     int titleWidth(int column, const QString& title) const;
     int fieldIndexOfColumn(int column) const;
     QString headerText(int section) const;
