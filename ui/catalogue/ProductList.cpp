@@ -75,6 +75,10 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
         [this](const std::vector<SortMark>& marks) { return reopenOrdered(marks); });
     // The code, the name and the prices come first, so that a narrow window shows them.
     products_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
+
+    // Long titles (the prices', with room for a sort marker) take two lines, so that the
+    // free width goes to the name.
+    products_->setTitlesWrapped(true);
     products_->attach(*w_.grProduct);
     w_.grProduct->setSortingEnabled(false);
     addEmptyHint(*w_.grProduct, [this] { return emptyListHint(); });

@@ -220,7 +220,7 @@ int DatasetTableModel::titleWidth(int column, const QString& title) const {
     int width = metrics.horizontalAdvance(shown);
     // A header that wraps its titles shows a long one on two lines, broken at the blank
     // that leaves the shorter longest line.
-    if (header->defaultAlignment() & Qt::TextWordWrap) {
+    if (titlesWrapped_ || header->defaultAlignment() & Qt::TextWordWrap) {
         for (qsizetype at = shown.indexOf(QLatin1Char(' ')); at > 0;
              at = shown.indexOf(QLatin1Char(' '), at + 1))
             width = std::min(width, std::max(metrics.horizontalAdvance(shown.left(at)),
@@ -343,6 +343,8 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
         return col.field.toUpper();
     case Qt::ToolTipRole:
         return col.titleHint.isEmpty() ? QVariant() : QVariant(col.titleHint);
+    case Qt::TextAlignmentRole:
+        return titlesWrapped_ ? QVariant(int(Qt::AlignCenter | Qt::TextWordWrap)) : QVariant();
     case Qt::BackgroundRole:
         return col.background.isValid() ? QVariant(col.background) : QVariant();
     case Qt::FontRole:
@@ -421,6 +423,8 @@ void DatasetTableModel::attach(QTableView& view) {
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setWordWrap(false);
     useRowMarkerHeader(view);
+    if (titlesWrapped_)
+        makeTitlesTwoLinesTall(view);
     QHeaderView* header = view.horizontalHeader();
     header->setModel(new ColumnTitles(*this));
     header->setSectionsMovable(true);

@@ -109,6 +109,11 @@ public:
     // The rows' values changed in place (prices recomputed): the view repaints them.
     void rowsChanged();
 
+    // The titles break onto a second line instead of widening their columns, the header two
+    // lines tall (each title's own alignment: a stored column layout, which keeps the
+    // header's, stays readable by older programs). Set before attach().
+    void setTitlesWrapped(bool on) { titlesWrapped_ = on; }
+
     // The columns that a grid without a stored layout shows first, in this order.
     void setLeadingFields(QStringList fields) { leadingFields_ = std::move(fields); }
 
@@ -140,6 +145,7 @@ private:
     QStringList leadingFields_;
     QPointer<QTableView> view_;
     bool syncing_ = false;
+    bool titlesWrapped_ = false;
 };
 
 } // namespace vendra::ui
