@@ -192,6 +192,7 @@ void TDM::upgradeAndOpen() {
             userMessages().show(
                 MessageKind::Information,
                 QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
+        keepPriceOrderIndexes();
         importCount_ = importCount();
         qryMainInfo.open();
         qryCustomer.open();
@@ -199,6 +200,15 @@ void TDM::upgradeAndOpen() {
         productsQuery_ = {};
         db::setProductQuery(qryProducts, productsQuery_);
         qryRequest.open();
+    }
+}
+
+void TDM::keepPriceOrderIndexes() {
+    try {
+        db::keepPriceOrderIndexes(database_, PriceFactors());
+    } catch (const db::FbError&) {
+        // A seat that may not change the catalogue orders by price without the indexes; the
+        // next start of a seat that may makes them.
     }
 }
 
@@ -332,6 +342,7 @@ bool TDM::OpenProductById(int idProduct) {
 void TDM::OpenProducts(const db::ProductQuery& query) {
     qryProducts.close();
     productsQuery_ = query;
+    productsQuery_.priceFactors = PriceFactors(); // a price column orders by the full price
     db::setProductQuery(qryProducts, productsQuery_);
     qryProducts.open();
 }

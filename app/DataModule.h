@@ -117,6 +117,8 @@ private:
     void qryCustomerAfterOpen(db::Dataset& dataset);
     void reportConnectFailure(const QString& text, const QString& serverText);
     void upgradeAndOpen();
+    // The indexes that a title click on a price reads along, for this build's price factors.
+    void keepPriceOrderIndexes();
     // The count of the imports of the catalogue; -1 for a catalogue without one.
     qint64 importCount();
     void endStartup();

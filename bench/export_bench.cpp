@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
@@ -34,13 +35,13 @@ PlainTable plainCopy(const output::ExportTable& table) {
     PlainTable plain;
     for (const output::ExportColumn& c : table.columns()) {
         plain.titles.push_back(c.title.toStdString());
-        plain.formats.push_back(output::ExcelNumberFormat(c.kind, u'.').toStdString());
+        plain.formats.push_back(output::ExcelNumberFormat(c.kind).toStdString());
         plain.widths.push_back(c.displayWidth + 1);
     }
-    for (int r = 0; r < table.rowCount(); ++r) {
+    table.readRows([&](const std::vector<db::DbValue>& values) {
         std::vector<PlainValue> row;
         for (size_t c = 0; c < plain.titles.size(); ++c) {
-            const db::DbValue v = table.value(r, static_cast<int>(c));
+            const db::DbValue& v = values[c];
             if (v.holds<QString>())
                 row.emplace_back(v.toString().toStdString());
             else if (v.holds<QDate>())
@@ -52,7 +53,7 @@ PlainTable plainCopy(const output::ExportTable& table) {
                 row.emplace_back(v.toDouble());
         }
         plain.rows.push_back(std::move(row));
-    }
+    });
     return plain;
 }
 
@@ -105,32 +106,60 @@ int main(int argc, char** argv) {
     bench::createBenchCatalogue(program.defaultDatabase(), Products, 50);
     app::TDM dm(program, {});
     dm.DataBankCreate();
-    dm.qryProducts.open();
-    dm.qryProducts.fetchAll(); // the export writes the whole list
-    if (dm.qryProducts.recordCount() != Products)
-        throw std::runtime_error("wrong row count");
+    dm.qryProducts.open(); // its first rows, as the grid opens it
 
     // Every field of the product list, under its own name.
     std::vector<output::GridField> fields;
     for (int f = 0; f < dm.qryProducts.fieldCount(); ++f)
         fields.push_back({dm.qryProducts.field(f).name, dm.qryProducts.field(f).name});
     const output::DatasetExport table(dm.qryProducts, fields);
-    const PlainTable plain = plainCopy(table);
-
     const QString exported = dir.filePath("export.xlsx");
+
+    // The export as the program runs it: the list's select read anew and streamed to the file.
+    // The process's peak is its high-water mark, so this one goes first.
+    const long residentOpen = bench::residentKiB();
+    const long peakOpen = bench::peakMemoryKiB();
+    QElapsedTimer clock;
+    clock.start();
+    output::ExportGridToExcel(table, exported);
+    const double streamed = clock.nsecsElapsed() / 1e9;
+    const long peakStreamed = bench::peakMemoryKiB();
+    const int loadedAfter = dm.qryProducts.recordCount();
+    std::printf("\nStreamed export of %d products x %zu columns: %.0f ms; resident with the "
+                "list open %ld MiB, peak before %ld MiB, after %ld MiB (growth %ld KiB); the "
+                "list still holds %d rows\n",
+                Products, fields.size(), streamed * 1000, residentOpen / 1024, peakOpen / 1024,
+                peakStreamed / 1024, peakStreamed - peakOpen, loadedAfter);
+
+    // The former way for comparison: the whole list read into the dataset, then written.
+    clock.restart();
+    dm.qryProducts.fetchAll();
+    if (dm.qryProducts.recordCount() != Products)
+        throw std::runtime_error("wrong row count");
+    output::ExportGridToExcel(table, exported);
+    const double whole = clock.nsecsElapsed() / 1e9;
+    const long peakWhole = bench::peakMemoryKiB();
+    std::printf("List read whole, then exported: %.0f ms; peak %ld MiB (growth over the open "
+                "list %ld KiB)\n",
+                whole * 1000, peakWhole / 1024, peakWhole - peakOpen);
+    dm.qryProducts.reopen();
+    if (Products > 200000)
+        return 0; // the plain arrays of a bigger list would not fit beside it
+
+    const PlainTable plain = plainCopy(table);
     const std::string plainPath = dir.filePath("plain.xlsx").toStdString();
     const long residentBefore = bench::residentKiB();
     const long peakBefore = bench::peakMemoryKiB();
-    const auto times =
-        bench::medianSeconds({[&] { writePlain(plain, plainPath); },
-                              [&] { output::ExportGridToExcel(table, exported, u'.'); }},
-                             5);
+    const auto times = bench::medianSeconds({[&] { writePlain(plain, plainPath); },
+                                             [&] { output::ExportGridToExcel(table, exported); }},
+                                            5);
     const long peakAfter = bench::peakMemoryKiB();
 
     std::printf("\nExport of %d products x %zu columns (median of 5 interleaved pairs)\n", Products,
                 fields.size());
     bench::report("libxlsxwriter from plain arrays (constant memory)", times[0], times[0], "");
-    bench::report("ExportGridToExcel from the product list", times[1], times[0], "<= 1.50");
+    bench::report("ExportGridToExcel from the product list (streamed)", times[1], times[0],
+                  "<= 1.50");
     std::printf("file sizes: plain %lld KiB, export %lld KiB\n",
                 QFile(QString::fromStdString(plainPath)).size() / 1024,
                 QFile(exported).size() / 1024);

@@ -149,7 +149,8 @@ void slowPaths(int argc, char** argv) {
         list.presenter().setOrderBy(column);
         list.DBTree1Change(&w.window, top);
     };
-    for (const char* column : {"SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER"}) {
+    for (const char* column :
+         {"SHORTCODE", "FULLNAME", "DESCRIPTION", "RAZMER", "PRICE_RETAIL_GRN", "IN_PACK"}) {
         const auto [ordered, byCode] = pairs(
             nothing, [&] { showTopOrderedBy(column); }, [&] { showTopOrderedBy("NAME"); });
         const QString what = QStringLiteral("top level, first 40 by %1 vs by code").arg(column);
@@ -335,16 +336,24 @@ void firstRowsPainted(int products) {
                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
-    measure(
-        "title click \"Наименование\", top level", [&] { showTop(); },
-        [&] { clickTitle("FULLNAME"); }, {}, {});
-    measure(
-        "second title click \"Наименование\" (descending), top level",
-        [&] {
-            showTop();
-            clickTitle("FULLNAME");
-        },
-        [&] { clickTitle("FULLNAME"); }, {}, {});
+    // Each title both ways: the code's neighbours ordered by text, the price by the full
+    // price and the pack size by number.
+    const std::pair<const char*, const char*> titles[] = {
+        {"FULLNAME", "Наименование"}, {"PRICE_RETAIL_GRN", "Цена"}, {"IN_PACK", "В упаковке"}};
+    for (const auto& [field, title] : titles) {
+        const QString name = QString::fromUtf8(title);
+        measure(
+            qPrintable(QStringLiteral("title click \"%1\", top level").arg(name)),
+            [&] { showTop(); }, [&] { clickTitle(field); }, {}, {});
+        measure(
+            qPrintable(
+                QStringLiteral("second title click \"%1\" (descending), top level").arg(name)),
+            [&] {
+                showTop();
+                clickTitle(field);
+            },
+            [&] { clickTitle(field); }, {}, {});
+    }
     measure(
         "title click \"Наименование\", search \"для\"",
         [&] {

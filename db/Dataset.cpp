@@ -338,6 +338,22 @@ void Dataset::fetchAll() {
         fetchMore(std::max(batch_, 1000));
 }
 
+void Dataset::forEachRow(const RowVisitor& visit) {
+    if (!open_)
+        throw FbError(QStringLiteral("%1 is not open.").arg(objectName()));
+    // The same statement gives the same columns: the field layout of the opening applies.
+    Statement cursor(read_, selectSql_);
+    bindParams(cursor, nullptr, nullptr);
+    cursor.execute();
+    Row row;
+    while (cursor.fetch()) {
+        readRow(cursor, row);
+        calculate(row);
+        visit(row);
+    }
+    cursor.close();
+}
+
 void Dataset::close() {
     if (!open_)
         return;

@@ -145,8 +145,14 @@ public:
     bool canFetchMore() const { return open_ && fetching_ && !atEnd_; }
     // Reads the next batch (or `rows` rows); returns how many were read.
     int fetchMore(int rows = 0);
-    // Reads every row left: for what needs the whole result (an export, a whole-list copy).
+    // Reads every row left: for what needs the whole result (a whole-list copy).
     void fetchAll();
+    // Runs the open dataset's select anew through a cursor of its own and hands each row to
+    // `visit` (one value per field, the calculated ones filled), from the first to the last:
+    // one row is held at a time, and the loaded rows and the current row stay as they are.
+    // For what reads a whole list once, in the list's order (an export).
+    using RowVisitor = std::function<void(const std::vector<DbValue>& row)>;
+    void forEachRow(const RowVisitor& visit);
 
     // The rows loaded so far.
     int recordCount() const { return static_cast<int>(rows_.size()); }

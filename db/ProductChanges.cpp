@@ -29,6 +29,28 @@ ProductChange productChange(const ProductHistory& row, const QDate& packageDate)
                                                         : ProductChange::PriceDown;
 }
 
+QString productChangeWord(ProductChange change) {
+    switch (change) {
+    case ProductChange::New:
+        return QString::fromUtf8("новинка");
+    case ProductChange::PriceUp:
+        return QString::fromUtf8("дороже");
+    case ProductChange::PriceDown:
+        return QString::fromUtf8("дешевле");
+    case ProductChange::Withdrawn:
+        return QString::fromUtf8("снят");
+    case ProductChange::None:
+        break;
+    }
+    return {};
+}
+
+QString productChangeWord(const DbValue& changeKind) {
+    return changeKind.isNull()
+               ? QString()
+               : productChangeWord(static_cast<ProductChange>(changeKind.toInt64()));
+}
+
 std::optional<Fixed4> priceChangePercent(const ProductHistory& row, const QDate& packageDate) {
     if (!priceChangedOn(row, packageDate) || row.previous.toFixed().units == 0)
         return std::nullopt;

@@ -25,6 +25,10 @@ struct ProductHistory {
 };
 
 ProductChange productChange(const ProductHistory& row, const QDate& packageDate);
+// The change in a word: "новинка", "дороже", "дешевле", "снят"; empty for none.
+QString productChangeWord(ProductChange change);
+// The same for a CHANGE_KIND value (a ProductChange code, or null).
+QString productChangeWord(const DbValue& changeKind);
 // The price change in percent of the previous price, rounded to two places; none for a
 // product whose price the package did not change.
 std::optional<Fixed4> priceChangePercent(const ProductHistory& row, const QDate& packageDate);

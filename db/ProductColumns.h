@@ -1,13 +1,18 @@
 #pragma once
 
+#include "DbValue.h"
+#include "Fixed4.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <Qt>
+#include <array>
 #include <vector>
 
 namespace vendra::db {
 
+class CatalogueDb;
 class Dataset;
 
 // How a grid sets a column off from the others; the grids pick the colours.
@@ -36,11 +41,17 @@ struct ProductColumn {
     // of sorting the catalogue; a column without them is sorted as it is read.
     bool indexed = false;
     // Computed for every row by the data module (no column of PRODUCTS): a title click
-    // sorts the rows read so far.
+    // sorts the rows read so far, unless priceOrder says how the server orders it.
     bool calculated = false;
+    // A price: the server orders it by the product's full euro price (PRICE_RETAIL with its
+    // factor undone, priceOrderExpression), which the shown prices follow wherever one
+    // discount applies, along the price order indexes (keepPriceOrderIndexes).
+    bool priceOrder = false;
     bool bold = false;
     ProductColumnLook look = ProductColumnLook::Plain;
     bool stretch = false; // takes the grid's free width
+    // The value in words, as a workbook gets it (the change mark: "дороже"); null: the value.
+    QString (*words)(const DbValue& value) = nullptr;
 
     QString name() const { return QString::fromLatin1(field); }
     QString caption() const { return QString::fromUtf8(title); }
@@ -66,5 +77,20 @@ QString orderIndexName(const ProductColumn& column, bool descending);
 QString orderIndexExpression(const ProductColumn& column);
 // The statement that creates the index, for the upgrade block that brings it.
 QString orderIndexSql(const ProductColumn& column, bool descending);
+
+// The price factors by ID_PRODUCT mod 3 (PriceSettings::factors): 0 and 2 multiply, 1 divides.
+using PriceFactors = std::array<Fixed4, 3>;
+
+// The full euro price of a product row, as the engine orders by it, in double precision so
+// that no stored price overflows it: "(CASE MOD(ID_PRODUCT, 3) WHEN 0 THEN PRICE_RETAIL *
+// 1.2E0 ...)"; with an alias, its columns are named through it ("p.ID_PRODUCT").
+QString priceOrderExpression(const PriceFactors& factors, const QString& alias = {});
+// The indexes the price order is read along: IX_PRODUCTS_PRICE_ORDER, IX_PRODUCTS_PRICE_DESC.
+QString priceOrderIndexName(bool descending);
+QString priceOrderIndexSql(const PriceFactors& factors, bool descending);
+// Makes the two price order indexes for the program's factors where they are missing or were
+// made for other factors; returns whether it made any. Throws FbError when the catalogue
+// refuses (a seat without the right to change it): the price order then works, unindexed.
+bool keepPriceOrderIndexes(CatalogueDb& database, const PriceFactors& factors);
 
 } // namespace vendra::db

@@ -74,18 +74,28 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
 
 } // namespace
 
-QString productOrderTerm(const QString& column, bool ascending) {
-    return QStringLiteral("p.") + columnName(column) + orderCollation(column) +
-           (ascending ? QString() : QStringLiteral(" desc"));
+QString productOrderTerm(const QString& column, bool ascending,
+                         const std::array<Fixed4, 3>& priceFactors) {
+    const QString direction = ascending ? QString() : QStringLiteral(" desc");
+    const ProductColumn* entry = findProductColumn(column);
+    if (entry && entry->priceOrder) {
+        for (const Fixed4 factor : priceFactors)
+            if (factor.units <= 0)
+                throw FbError(QStringLiteral("The list cannot be ordered by price without "
+                                             "the price factors."));
+        return priceOrderExpression(priceFactors, QStringLiteral("p")) + direction;
+    }
+    return QStringLiteral("p.") + columnName(column) + orderCollation(column) + direction;
 }
 
 QString productQuerySql(const ProductQuery& query) {
     QString sql = productSelect(query.wholeCatalogue, query.first) + conditions(query);
     if (!query.orderBy.isEmpty()) {
-        sql +=
-            QStringLiteral(" order by ") + productOrderTerm(query.orderBy, !query.orderDescending);
+        sql += QStringLiteral(" order by ") +
+               productOrderTerm(query.orderBy, !query.orderDescending, query.priceFactors);
         for (const ProductQuery::OrderColumn& then : query.thenBy)
-            sql += QStringLiteral(", ") + productOrderTerm(then.column, then.ascending);
+            sql += QStringLiteral(", ") +
+                   productOrderTerm(then.column, then.ascending, query.priceFactors);
     }
     return sql;
 }

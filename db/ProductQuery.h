@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Fixed4.h"
+
 #include <QDate>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -39,6 +42,9 @@ struct ProductQuery {
     };
     std::vector<OrderColumn> thenBy;
     int first = 0; // at most this many rows; 0: all
+    // The price factors a price column is ordered by (ProductColumn::priceOrder); a price
+    // order without them orders by nothing.
+    std::array<Fixed4, 3> priceFactors{};
 
     bool operator==(const ProductQuery&) const = default;
 };
@@ -48,9 +54,11 @@ struct ProductQuery {
 QString productQuerySql(const ProductQuery& query);
 
 // A term of an order clause over "products p", in the column's collation (ProductColumns.h):
-// "p.name collate pxw_cyrl", descending "... desc". Throws FbError for a column name that is
+// "p.name collate pxw_cyrl", descending "... desc"; a price column is ordered by the full euro
+// price of those factors (priceOrderExpression). Throws FbError for a column name that is
 // not a plain identifier.
-QString productOrderTerm(const QString& column, bool ascending = true);
+QString productOrderTerm(const QString& column, bool ascending = true,
+                         const std::array<Fixed4, 3>& priceFactors = {});
 
 // Gives the closed dataset the statement and binds its parameters.
 void setProductQuery(Dataset& dataset, const ProductQuery& query);

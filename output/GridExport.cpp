@@ -13,15 +13,25 @@ namespace vendra::output {
 
 using db::FieldKind;
 
-QString ExcelNumberFormat(FieldKind kind, QChar decimalSeparator) {
+void ExportTable::readRows(const RowSink& row) const {
+    const int columnCount = static_cast<int>(columns().size());
+    std::vector<db::DbValue> values(columnCount);
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < columnCount; ++c)
+            values[c] = value(r, c);
+        row(values);
+    }
+}
+
+QString ExcelNumberFormat(FieldKind kind) {
     switch (kind) {
     case FieldKind::Text:
         return QStringLiteral("@");
     case FieldKind::Integer:
-        return QStringLiteral("#");
+        return QStringLiteral("0");
     case FieldKind::Float:
     case FieldKind::Currency:
-        return decimalSeparator == u',' ? QStringLiteral("# ##0,00") : QStringLiteral("# ##0.00");
+        return QStringLiteral("#,##0.00");
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
@@ -32,19 +42,6 @@ QString ExcelNumberFormat(FieldKind kind, QChar decimalSeparator) {
         break;
     }
     return {};
-}
-
-QString WorkbookNumberFormat(const QString& format, QChar decimalSeparator) {
-    if (decimalSeparator != u',')
-        return format;
-    QString out = format;
-    for (QChar& c : out) {
-        if (c == u',')
-            c = u'.';
-        else if (c == u'.')
-            c = u',';
-    }
-    return out;
 }
 
 namespace {
@@ -93,7 +90,7 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const db
 
 } // namespace
 
-void ExportGridToExcel(const ExportTable& table, const QString& path, QChar decimalSeparator) {
+void ExportGridToExcel(const ExportTable& table, const QString& path) {
     // The workbook is written beside the target and takes its place only when complete: a
     // failure leaves the user's earlier file as it was.
     QTemporaryFile partial(path + QStringLiteral(".XXXXXX"));
@@ -122,8 +119,7 @@ void ExportGridToExcel(const ExportTable& table, const QString& path, QChar deci
         const ExportColumn& column = columns[c];
         const lxw_col_t col = static_cast<lxw_col_t>(c);
         worksheet_set_column(sheet, col, col, column.displayWidth + 1, nullptr);
-        const QString code = WorkbookNumberFormat(ExcelNumberFormat(column.kind, decimalSeparator),
-                                                  decimalSeparator);
+        const QString code = ExcelNumberFormat(column.kind);
         lxw_format* format = nullptr;
         if (!code.isEmpty()) {
             format = workbook_add_format(book);
@@ -134,16 +130,14 @@ void ExportGridToExcel(const ExportTable& table, const QString& path, QChar deci
                 worksheet_write_string(sheet, 0, col, column.title.toUtf8().constData(), bold))
             fail(path, e);
     }
-    const int rows = table.rowCount();
-    for (int r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const int column = static_cast<int>(c);
-            if (const lxw_error e =
-                    writeCell(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
-                              table.value(r, column), columns[c].kind, formats[c]))
+    lxw_row_t row = 0;
+    table.readRows([&](const std::vector<db::DbValue>& values) {
+        ++row;
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (const lxw_error e = writeCell(sheet, row, static_cast<lxw_col_t>(c), values.at(c),
+                                              columns[c].kind, formats[c]))
                 fail(path, e);
-        }
-    }
+    });
     closer.dismiss();
     if (const lxw_error e = workbook_close(book))
         fail(path, e);

@@ -4,6 +4,7 @@
 #include "db/FieldKind.h"
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     virtual std::vector<ExportColumn> columns() const = 0;
     virtual int rowCount() const = 0;
     virtual db::DbValue value(int row, int column) const = 0;
+    // Hands every row to `row`, in order, as one value per column. A table read from the
+    // database streams its rows here instead of holding them; by default, rowCount() rows
+    // of value().
+    using RowSink = std::function<void(const std::vector<db::DbValue>& values)>;
+    virtual void readRows(const RowSink& row) const;
 };
 
 class ExportError : public std::runtime_error {
@@ -31,20 +37,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The number format of a column as the user's spreadsheet program writes it with the given
-// decimal separator: "@" for text, "#" for integers, "# ##0.00" (or "# ##0,00") for floating
-// point and money, "DD.MM.YYYY" for dates and times, empty (general) otherwise.
-QString ExcelNumberFormat(db::FieldKind kind, QChar decimalSeparator);
-
-// A workbook file stores number formats in one notation ("." for decimals, "," for groups),
-// which the spreadsheet program shows in the user's own; this turns a format written with
-// the given decimal separator into that notation.
-QString WorkbookNumberFormat(const QString& format, QChar decimalSeparator);
+// The number format of a column in the workbook's own notation ("." for decimals, "," for
+// groups), which every spreadsheet program shows in its user's locale: "@" for text, "0" for
+// integers, "#,##0.00" for floating point and money, "DD.MM.YYYY" for dates and times, empty
+// (general) otherwise.
+QString ExcelNumberFormat(db::FieldKind kind);
 
 // Writes the table into a new workbook at `path`: bold titles in row 1, column widths of the
 // display widths + 1, the rows from row 2 as typed cells (texts as text, numbers as numbers,
 // dates as dates) with each column's number format. Rows are streamed to the file, so memory
 // stays bounded by one row. Throws ExportError when the file cannot be written.
-void ExportGridToExcel(const ExportTable& table, const QString& path, QChar decimalSeparator);
+void ExportGridToExcel(const ExportTable& table, const QString& path);
 
 } // namespace vendra::output

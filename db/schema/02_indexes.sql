@@ -30,6 +30,12 @@ CREATE DESCENDING INDEX IX_PRODUCTS_DESCRIPTION_DESC ON PRODUCTS
 CREATE DESCENDING INDEX IX_PRODUCTS_RAZMER_DESC ON PRODUCTS
     COMPUTED BY (RAZMER COLLATE PXW_CYRL);
 
+/* The pack size orders as a number, both ways (older databases: the 3.0.17 block). The
+   prices order by the full euro price, which depends on the program's price factors: the
+   program makes those two indexes itself at its start (keepPriceOrderIndexes). */
+CREATE INDEX IX_PRODUCTS_IN_PACK_ORDER ON PRODUCTS COMPUTED BY (IN_PACK);
+CREATE DESCENDING INDEX IX_PRODUCTS_IN_PACK_DESC ON PRODUCTS COMPUTED BY (IN_PACK);
+
 /* Type-ahead: "upper(<column>) starting with ?" uses these for the code, the
    manufacturer's code and the name, the columns a user searches by. The other text
    columns of the grid (description, size) are searched by a scan. */

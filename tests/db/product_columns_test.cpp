@@ -3,12 +3,15 @@
 // where a column added later brings its indexes), and the list reads along them.
 #include "db/CatalogueDb.h"
 #include "db/CatalogueSchema.h"
+#include "db/FbError.h"
+#include "db/Prices.h"
 #include "db/ProductColumns.h"
 #include "db/ProductQuery.h"
 #include "db/Statement.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -42,15 +45,22 @@ std::map<QString, StoredIndex> orderIndexes(CatalogueDb& database) {
     return indexes;
 }
 
-TEST(ProductColumns, TheColumnsOrderedAlongIndexesHaveThemInANewCatalogue) {
+// A catalogue made as the program makes a new one, attached, in a folder of its own.
+struct NewCatalogue {
+    NewCatalogue() {
+        const QString path = dir.filePath(QStringLiteral("new.fdb"));
+        createNewestCatalogueDatabase(path, false);
+        ConnectParams params;
+        params.database = path;
+        database.attach(params);
+    }
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("new.fdb"));
-    createNewestCatalogueDatabase(path, false);
     CatalogueDb database;
-    ConnectParams params;
-    params.database = path;
-    database.attach(params);
+};
+
+TEST(ProductColumns, TheColumnsOrderedAlongIndexesHaveThemInANewCatalogue) {
+    NewCatalogue catalogue;
+    CatalogueDb& database = catalogue.database;
 
     std::map<QString, StoredIndex> unclaimed = orderIndexes(database);
     for (const ProductColumn& column : productColumns()) {
@@ -108,6 +118,76 @@ TEST(ProductColumns, IndexStatementsAreMadeFromTheEntry) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(orderIndexSql(c.column, c.descending), QString::fromLatin1(c.sql));
+}
+
+// The prices order by the full euro price (the stored price with its factor undone), which the
+// shown prices follow under one rate and one discount, read along the indexes the program
+// makes for its factors; the stored price alone would order them otherwise.
+TEST(ProductColumns, ThePricesOrderByTheFullEuroPriceAlongTheProgramsIndexes) {
+    NewCatalogue catalogue;
+    CatalogueDb& database = catalogue.database;
+    const PriceFactors factors{*Fixed4::parse("1.2"), *Fixed4::parse("1.3"), *Fixed4::parse("1.4")};
+    // id: stored price -> full price: 3: 100 -> 120, 4: 130 -> 100, 5: 80 -> 112, 6: 90 -> 108,
+    // 7: 100 -> 76.92 (a divided remainder below a multiplied one of the same stored price).
+    const std::pair<int, const char*> products[] = {
+        {3, "100"}, {4, "130"}, {5, "80"}, {6, "90"}, {7, "100"}};
+    database.write([&](WriteWork& work) {
+        for (const auto& [id, price] : products)
+            work.execute(QStringLiteral("insert into products (id_product, name, price_retail) "
+                                        "values (%1, 'P%1', %2)")
+                             .arg(id)
+                             .arg(QString::fromLatin1(price)));
+    });
+    // The program's own price rule gives the order the list must show.
+    PriceSettings settings;
+    settings.factors = factors;
+    settings.rate = *Fixed4::parse("41.25");
+    std::vector<std::pair<Fixed4, int>> shown;
+    for (const auto& [id, price] : products)
+        shown.emplace_back(*computeProductPrices(id, *Fixed4::parse(price), {}, {}, settings).local,
+                           id);
+    std::sort(shown.begin(), shown.end());
+    QList<int> ascending;
+    for (const auto& [price, id] : shown)
+        ascending << id;
+    ASSERT_EQ(ascending, (QList<int>{7, 4, 6, 5, 3}));
+
+    EXPECT_TRUE(keepPriceOrderIndexes(database, factors));
+    EXPECT_FALSE(keepPriceOrderIndexes(database, factors)); // already there
+    for (const char* field : {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(field) + (descending ? " descending" : " ascending"));
+            ProductQuery titleClick;
+            titleClick.orderBy = QString::fromLatin1(field);
+            titleClick.orderDescending = descending;
+            titleClick.first = 40;
+            titleClick.priceFactors = factors;
+            Statement list(database.readTransaction(), productQuerySql(titleClick));
+            EXPECT_TRUE(
+                list.plan().contains(QStringLiteral("ORDER ") + priceOrderIndexName(descending)))
+                << list.plan().toStdString();
+            list.execute();
+            QList<int> ids;
+            while (list.fetch())
+                ids << list.value(QStringLiteral("ID_PRODUCT")).toInt();
+            QList<int> expected = ascending;
+            if (descending)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(ids, expected);
+        }
+    }
+    // Another build's factors: its indexes are made anew, and its list reads along them.
+    const PriceFactors other{*Fixed4::parse("1"), *Fixed4::parse("1"), *Fixed4::parse("1")};
+    EXPECT_TRUE(keepPriceOrderIndexes(database, other));
+    ProductQuery plain;
+    plain.orderBy = QStringLiteral("PRICE_RETAIL_GRN");
+    plain.priceFactors = other;
+    Statement list(database.readTransaction(), productQuerySql(plain));
+    EXPECT_TRUE(list.plan().contains(QStringLiteral("ORDER IX_PRODUCTS_PRICE_ORDER")))
+        << list.plan().toStdString();
+    // Without factors a price cannot be ordered.
+    plain.priceFactors = {};
+    EXPECT_THROW(productQuerySql(plain), FbError);
 }
 
 } // namespace

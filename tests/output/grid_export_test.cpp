@@ -28,42 +28,38 @@ public:
 
 class GridExport : public testing::Test {
 protected:
-    test::Workbook exportAndRead(const Table& table, QChar separator = u'.') {
+    test::Workbook exportAndRead(const Table& table) {
         const QString path = dir.filePath("book.xlsx");
-        output::ExportGridToExcel(table, path, separator);
+        output::ExportGridToExcel(table, path);
         return test::readWorkbook(path);
     }
 
     QTemporaryDir dir;
 };
 
-TEST(GridExportFormats, EachFieldKindHasTheFormatOfItsSeparator) {
+// Formats are written in the workbook's own notation, which every reader shows in its user's
+// locale: a grouping format, never a literal blank that pads small numbers and splits signs.
+TEST(GridExportFormats, EachFieldKindHasItsWorkbookFormat) {
     struct Case {
         FieldKind kind;
-        const char* dot;   // with "." as decimal separator
-        const char* comma; // with ","
+        const char* format;
     };
     const Case cases[] = {
-        {FieldKind::Text, "@", "@"},
-        {FieldKind::Integer, "#", "#"},
-        {FieldKind::Float, "# ##0.00", "# ##0,00"},
-        {FieldKind::Currency, "# ##0.00", "# ##0,00"},
-        {FieldKind::Date, "DD.MM.YYYY", "DD.MM.YYYY"},
-        {FieldKind::Time, "DD.MM.YYYY", "DD.MM.YYYY"},
-        {FieldKind::DateTime, "DD.MM.YYYY", "DD.MM.YYYY"},
-        {FieldKind::Decimal, "", ""},
-        {FieldKind::Boolean, "", ""},
-        {FieldKind::Blob, "", ""},
+        {FieldKind::Text, "@"},
+        {FieldKind::Integer, "0"},
+        {FieldKind::Float, "#,##0.00"},
+        {FieldKind::Currency, "#,##0.00"},
+        {FieldKind::Date, "DD.MM.YYYY"},
+        {FieldKind::Time, "DD.MM.YYYY"},
+        {FieldKind::DateTime, "DD.MM.YYYY"},
+        {FieldKind::Decimal, ""},
+        {FieldKind::Boolean, ""},
+        {FieldKind::Blob, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        EXPECT_EQ(output::ExcelNumberFormat(c.kind, u'.'), QString::fromUtf8(c.dot));
-        EXPECT_EQ(output::ExcelNumberFormat(c.kind, u','), QString::fromUtf8(c.comma));
+        EXPECT_EQ(output::ExcelNumberFormat(c.kind), QString::fromUtf8(c.format));
     }
-    // A workbook keeps "." for decimals whatever the user's separator.
-    EXPECT_EQ(output::WorkbookNumberFormat("# ##0,00", u','), "# ##0.00");
-    EXPECT_EQ(output::WorkbookNumberFormat("#,##0.00", u','), "#.##0,00");
-    EXPECT_EQ(output::WorkbookNumberFormat("# ##0.00", u'.'), "# ##0.00");
 }
 
 TEST_F(GridExport, TitlesAreBoldWidthsFollowTheFieldsAndCellsKeepTheirTypes) {
@@ -101,9 +97,9 @@ TEST_F(GridExport, TitlesAreBoldWidthsFollowTheFieldsAndCellsKeepTheirTypes) {
     };
     const Expected first[] = {
         {0, "s", "007", "@"},
-        {1, "n", 42, "#"},
-        {2, "n", 1234.5, "# ##0.00"},
-        {3, "n", 41.25, "# ##0.00"},
+        {1, "n", 42, "0"},
+        {2, "n", 1234.5, "#,##0.00"},
+        {3, "n", 41.25, "#,##0.00"},
         {4, "d", "2024-03-15 00:00:00", "DD.MM.YYYY"},
         {5, "n", 2.5, "General"},
         {6, "b", true, "General"},
@@ -123,15 +119,21 @@ TEST_F(GridExport, TitlesAreBoldWidthsFollowTheFieldsAndCellsKeepTheirTypes) {
     EXPECT_EQ(book.cell(3, 4)["value"].toString(), "1999-12-31 00:00:00");
 }
 
-TEST_F(GridExport, MoneyKeepsTwoDecimalsUnderEitherSeparator) {
+// Money is a number with a grouping format: small, large and negative amounts alike, no
+// padding in the value or the format.
+TEST_F(GridExport, MoneyIsANumberWithAGroupingFormat) {
     Table table;
     table.cols = {{"Цена", FieldKind::Currency, 10}};
-    table.data = {{db::Fixed4::parse("1234.56").value()}};
-    for (QChar separator : {u'.', u','}) {
-        SCOPED_TRACE(QString(separator).toStdString());
-        const test::Workbook book = exportAndRead(table, separator);
-        EXPECT_EQ(book.cell(1, 0)["format"].toString(), "# ##0.00");
-        EXPECT_DOUBLE_EQ(book.cell(1, 0)["value"].toDouble(), 1234.56);
+    const char* amounts[] = {"238.51", "1743000", "-5.5", "0.01", "1234.56"};
+    for (const char* amount : amounts)
+        table.data.push_back({db::Fixed4::parse(amount).value()});
+    const test::Workbook book = exportAndRead(table);
+    for (int r = 0; r < int(std::size(amounts)); ++r) {
+        SCOPED_TRACE(amounts[r]);
+        const QJsonObject cell = book.cell(r + 1, 0);
+        EXPECT_EQ(cell["type"].toString(), "n");
+        EXPECT_EQ(cell["format"].toString(), "#,##0.00");
+        EXPECT_DOUBLE_EQ(cell["value"].toDouble(), QByteArray(amounts[r]).toDouble());
     }
 }
 
@@ -166,7 +168,7 @@ TEST_F(GridExport, UnwritableFileIsReportedAndNothingIsLeft) {
     Table table;
     table.cols = {{"A", FieldKind::Text, 5}};
     const QString path = dir.filePath("missing-folder/book.xlsx");
-    EXPECT_THROW(output::ExportGridToExcel(table, path, u'.'), output::ExportError);
+    EXPECT_THROW(output::ExportGridToExcel(table, path), output::ExportError);
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -200,12 +202,12 @@ TEST_P(FailedGridExport, LeavesTheEarlierFileIntactAndNoPartFile) {
     earlier.cols = {{"A", FieldKind::Text, 5}};
     earlier.data = {{DbValue(QString("earlier"))}};
     const QString path = dir.filePath("book.xlsx");
-    output::ExportGridToExcel(earlier, path, u'.');
+    output::ExportGridToExcel(earlier, path);
     QFile before(path);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray bytes = before.readAll();
 
-    EXPECT_THROW(output::ExportGridToExcel(*GetParam().table(), path, u'.'), output::ExportError);
+    EXPECT_THROW(output::ExportGridToExcel(*GetParam().table(), path), output::ExportError);
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), bytes);

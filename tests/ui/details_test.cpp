@@ -70,7 +70,7 @@ TEST_F(DetailLists, StockFollowsEveryMoveAnalogsAndPartsTheTimer) {
     EXPECT_EQ(details.cards().index(0, 1).data().toString(), "2");
 }
 
-TEST_F(DetailLists, PriceCaptionsFollowTheDiscountSwitchInTheListAndTheKitParts) {
+TEST_F(DetailLists, PriceCaptionsFollowTheDiscountSwitchInEveryGridThatShowsThePrice) {
     auto titles = [](ui::DatasetTableModel& m) {
         return QStringList{
             m.headerData(m.columnOfField("PRICE_RETAIL_GRN"), Qt::Horizontal, Qt::DisplayRole)
@@ -83,7 +83,7 @@ TEST_F(DetailLists, PriceCaptionsFollowTheDiscountSwitchInTheListAndTheKitParts)
     const QStringList plain{"Цена", "Цена, евро"};
     EXPECT_EQ(titles(catalogue->list.products()), discounted);
     EXPECT_EQ(titles(d.parts()), discounted);
-    EXPECT_EQ(titles(d.analogs()), plain);
+    EXPECT_EQ(titles(d.analogs()), discounted);
     selectGroup(2);
     moveToProduct("ABCDEF1");
     const db::DbValue withDiscount = dm->qryProducts.value("PRICE_RETAIL_GRN");
@@ -92,6 +92,7 @@ TEST_F(DetailLists, PriceCaptionsFollowTheDiscountSwitchInTheListAndTheKitParts)
     EXPECT_EQ(currentName(), "ABCDEF1");
     EXPECT_EQ(titles(catalogue->list.products()), plain);
     EXPECT_EQ(titles(d.parts()), plain);
+    EXPECT_EQ(titles(d.analogs()), plain);
     const db::DbValue without = dm->qryProducts.value("PRICE_RETAIL_GRN");
     EXPECT_LT(withDiscount.toFixed(), without.toFixed()); // the group's 7 % is gone
     miShowDiscount.setChecked(true);
@@ -99,6 +100,7 @@ TEST_F(DetailLists, PriceCaptionsFollowTheDiscountSwitchInTheListAndTheKitParts)
     EXPECT_EQ(currentName(), "ABCDEF1");
     EXPECT_EQ(dm->qryProducts.value("PRICE_RETAIL_GRN"), withDiscount);
     EXPECT_EQ(titles(catalogue->list.products()), discounted);
+    EXPECT_EQ(titles(d.analogs()), discounted);
     EXPECT_FALSE(ui::DetailPanes::SetColumnCaption(d.cards(), "NO_SUCH", "x"));
 }
 

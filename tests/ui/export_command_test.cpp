@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMap>
+#include <QToolButton>
 #include <QUrl>
 
 using namespace vendra;
@@ -94,7 +96,7 @@ TEST_F(ExportCommand, OffersAreWrittenToTheChosenFileAndOpened) {
     EXPECT_EQ(book.cell(1, 0)["format"].toString(), "@");
     EXPECT_EQ(book.cell(1, 6)["value"].toString(), u("шт"));
     EXPECT_EQ(book.cell(1, 2)["type"].toString(), "n");
-    EXPECT_EQ(book.cell(1, 2)["format"].toString(), "# ##0.00");
+    EXPECT_EQ(book.cell(1, 2)["format"].toString(), "#,##0.00");
     EXPECT_DOUBLE_EQ(book.cell(1, 2)["value"].toDouble(),
                      offers.qryListActions.value("PRICE_RETAIL_GRN").toDouble());
     // Text columns are as wide as their declared length + 1, the prices 10 + 1.
@@ -138,7 +140,78 @@ TEST_F(ExportCommand, AListReadInPartIsExportedWhole) {
             ->columnOfField("NAME"));
     EXPECT_EQ(book.cell(1, code)["value"].toString(), "K01");
     EXPECT_EQ(book.cell(45, code)["value"].toString(), "K45");
-    EXPECT_EQ(ui::parts::productGrid(*main)->model()->rowCount(), 45);
+    // The rows are streamed to the file: the list holds no more than it had read.
+    EXPECT_LT(dm->qryProducts.recordCount(), 45);
+    // Each streamed row has its prices calculated as the grid's rows have.
+    const int price = ui::parts::productGrid(*main)->horizontalHeader()->visualIndex(
+        qobject_cast<ui::DatasetTableModel*>(ui::parts::productGrid(*main)->model())
+            ->columnOfField("PRICE_RETAIL_GRN"));
+    const int field = dm->qryProducts.fieldIndex("PRICE_RETAIL_GRN");
+    auto loadedPrice = [&](int row) { return dm->qryProducts.value(row, field).toDouble(); };
+    EXPECT_DOUBLE_EQ(book.cell(1, price)["value"].toDouble(), loadedPrice(0));
+    EXPECT_DOUBLE_EQ(book.cell(3, price)["value"].toDouble(), loadedPrice(2));
+    // K45 is priced as K03: the same stored price and the same factor (id mod 3).
+    EXPECT_DOUBLE_EQ(book.cell(45, price)["value"].toDouble(), loadedPrice(2));
+    EXPECT_NE(loadedPrice(0), loadedPrice(2));
+}
+
+// The list of changes as a workbook: each mark in words, each price change as a number.
+TEST_F(ExportCommand, TheListOfChangesGivesItsMarksInWordsAndItsPercentsAsNumbers) {
+    for (const char* sql :
+         {"update main_info set date_price = '2025-03-08'",
+          "update products set date_appeared = '2025-03-08' where id_product = 201",
+          "update products set price_prev = 8.4, date_price_changed = '2025-03-08' "
+          "where id_product = 202",
+          "update products set price_prev = 14, date_price_changed = '2025-03-08' "
+          "where id_product = 101",
+          "update products set date_withdrawn = '2025-03-08' where id_product = 102"})
+        exec(QString::fromUtf8(sql));
+    dm->qryMainInfo.reopen();
+    const auto main = mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto* changes = main->findChild<QToolButton*>("btChanges");
+    ASSERT_NE(changes, nullptr);
+    changes->click();
+    const test::Workbook book = exportProducts(*main, "changes.xlsx");
+    ASSERT_EQ(book.rowCount(), 5);
+    auto column = [&](const QString& title) {
+        for (int c = 0; c < int(book.rows.at(0).toArray().size()); ++c)
+            if (book.cell(0, c)["value"].toString() == title)
+                return c;
+        return -1;
+    };
+    const int code = column(u("Код")), mark = column(u("Изменение")),
+              percent = column(u("Изменение цены, %"));
+    ASSERT_GE(code, 0);
+    ASSERT_GE(mark, 0);
+    ASSERT_GE(percent, 0);
+    struct Expected {
+        const char* code;
+        const char* mark;
+        double percent; // 0: none
+    };
+    const Expected expected[] = {{"AB/12-3", "дешевле", -25},
+                                 {"ABCDEF1", "снят", 0},
+                                 {"MOTOR1", "новинка", 0},
+                                 {"MOTOR2", "дороже", 25}};
+    QMap<QString, int> rowOf;
+    for (int r = 1; r < book.rowCount(); ++r)
+        rowOf[book.cell(r, code)["value"].toString()] = r;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.code);
+        ASSERT_TRUE(rowOf.contains(e.code));
+        const int r = rowOf[e.code];
+        EXPECT_EQ(book.cell(r, mark)["type"].toString(), "s");
+        EXPECT_EQ(book.cell(r, mark)["value"].toString(), u(e.mark));
+        if (e.percent == 0) {
+            EXPECT_TRUE(book.cell(r, percent)["value"].isNull());
+            continue;
+        }
+        EXPECT_EQ(book.cell(r, percent)["type"].toString(), "n");
+        EXPECT_DOUBLE_EQ(book.cell(r, percent)["value"].toDouble(), e.percent);
+        EXPECT_EQ(book.cell(r, percent)["format"].toString(), "#,##0.00");
+    }
 }
 
 TEST_F(ExportCommand, WithoutAProgramToOpenItTheFileIsNamed) {

@@ -896,7 +896,11 @@ TEST_F(PricedShell, ColumnTitlesAndPricesFitTheirColumns) {
                 const QVariant titleFont = model->headerData(c, Qt::Horizontal, Qt::FontRole);
                 if (titleFont.isValid())
                     font.setBold(titleFont.value<QFont>().bold());
-                if (header->defaultAlignment() & Qt::TextWordWrap) {
+                // A title's own alignment, or the header's.
+                const QVariant own = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
+                const Qt::Alignment alignment =
+                    own.isValid() ? Qt::Alignment(own.toInt()) : header->defaultAlignment();
+                if (alignment & Qt::TextWordWrap) {
                     const QRect room(0, 0, header->sectionSize(c) - 2 * margin, header->height());
                     const QRect needed =
                         QFontMetrics(font).boundingRect(room, Qt::TextWordWrap, title);

@@ -260,3 +260,56 @@ TEST_F(EmptyGroupTable, ShowsOneTopNodeAndTheWholeCatalogue) {
     EXPECT_TRUE(dm->qryProducts.selectSql().startsWith("select first 40 "));
     EXPECT_EQ(names().size(), 40);
 }
+
+// The prices and the pack size sort as a buyer expects: a title click reads the rows in the
+// order of the values shown (the prices by their full price: every product of group 3 has the
+// same stored price, which its factor makes one of three shown prices), both ways; a title
+// that does not sort says so.
+class SortedByShownValues : public CatalogueFixture {
+protected:
+    void SetUp() override {
+        start(test::smallCatalogue() +
+              QStringList{"update products set in_pack = mod(id_product * 7, 10) "
+                          "where id_group = 3"});
+    }
+};
+
+TEST_F(SortedByShownValues, PriceAndPackTitlesOrderTheRowsByWhatTheyShow) {
+    selectGroup(3);
+    auto& list = catalogue->list;
+    db::Dataset& rows = dm->qryProducts;
+    for (const char* field : {"PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO", "IN_PACK"}) {
+        SCOPED_TRACE(field);
+        const int column = list.products().columnOfField(field);
+        ASSERT_GE(column, 0);
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE(ascending ? "ascending" : "descending");
+            grProduct.horizontalHeader()->sectionClicked(column);
+            EXPECT_EQ(list.presenter().orderBy(), field); // the server orders the list
+            ASSERT_EQ(list.products().sortMarks(), (std::vector<ui::SortMark>{{field, ascending}}));
+            rows.fetchAll();
+            ASSERT_EQ(rows.recordCount(), 45);
+            const int f = rows.fieldIndex(field);
+            int steps = 0;
+            for (int r = 1; r < rows.recordCount(); ++r) {
+                const db::Fixed4 before = rows.value(r - 1, f).toFixed();
+                const db::Fixed4 after = rows.value(r, f).toFixed();
+                EXPECT_TRUE(ascending ? before <= after : before >= after)
+                    << r << ": " << before.toString().toStdString() << " then "
+                    << after.toString().toStdString();
+                steps += before != after ? 1 : 0;
+            }
+            EXPECT_GE(steps, 2); // the values do differ
+        }
+    }
+    // A title without a sort says so; the prices say what they order by.
+    auto hint = [&](const char* field) {
+        return list.products()
+            .headerData(list.products().columnOfField(field), Qt::Horizontal, Qt::ToolTipRole)
+            .toString();
+    };
+    for (const char* field : {"UNITNAME", "FLAG_PICTURE", "REQUESTED"})
+        EXPECT_EQ(hint(field), "По этому столбцу список не сортируется") << field;
+    EXPECT_TRUE(hint("PRICE_RETAIL_GRN").contains("без скидки"));
+    EXPECT_TRUE(hint("NAME").isEmpty());
+}

@@ -167,6 +167,13 @@ TEST_F(WindowFit, TheNameColumnTakesTheFreeWidth) {
     EXPECT_GT(header->sectionSize(name), narrow);
     EXPECT_EQ(header->sectionSize(code), codeWidth);
     EXPECT_EQ(header->length(), grid->viewport()->width()); // no width left unused
+    // Widths follow the content: the name is the widest column, the mostly empty picture
+    // and request columns take no more than their titles need.
+    for (int c = 0; c < header->count(); ++c)
+        if (c != name && !header->isSectionHidden(c))
+            EXPECT_GT(header->sectionSize(name), header->sectionSize(c)) << c;
+    for (const char* field : {"FLAG_PICTURE", "REQUESTED"})
+        EXPECT_LE(2 * header->sectionSize(column(grid, field)), header->sectionSize(name)) << field;
     window->resize(Small);
     QTest::qWait(50);
     EXPECT_EQ(header->sectionSize(name), narrow);

@@ -21,19 +21,14 @@ const QString ShowChangesKey = QStringLiteral("ShowChangesAtStart");
 } // namespace
 
 QString ChangeMarkText(int change) {
-    switch (static_cast<db::ProductChange>(change)) {
-    case db::ProductChange::New:
-        return QString::fromUtf8("новинка");
-    case db::ProductChange::PriceUp:
-        return QString::fromUtf8("▲ дороже");
-    case db::ProductChange::PriceDown:
-        return QString::fromUtf8("▼ дешевле");
-    case db::ProductChange::Withdrawn:
-        return QString::fromUtf8("снят");
-    case db::ProductChange::None:
-        break;
-    }
-    return {};
+    const auto kind = static_cast<db::ProductChange>(change);
+    const QString word = db::productChangeWord(kind);
+    // The trends carry an arrow in the grid, which a glance finds.
+    if (kind == db::ProductChange::PriceUp)
+        return QString::fromUtf8("▲ ") + word;
+    if (kind == db::ProductChange::PriceDown)
+        return QString::fromUtf8("▼ ") + word;
+    return word;
 }
 
 QString ChangesSummary(const update::CatalogueChanges& changes) {

@@ -314,7 +314,8 @@ bool DetailPanes::SetColumnCaption(DatasetTableModel& grid, const QString& field
 
 void DetailPanes::UpdatePriceCaptions() {
     const bool discounts = w_.miShowDiscount->isChecked();
-    for (DatasetTableModel* grid : {&list_.products(), parts_}) {
+    // One price has one title in every grid that shows it.
+    for (DatasetTableModel* grid : {&list_.products(), analogs_, parts_}) {
         SetColumnCaption(*grid, "PRICE_RETAIL_GRN", discounts ? DiscountPrice : Price);
         SetColumnCaption(*grid, "PRICE_RETAIL_EURO", discounts ? DiscountPriceEuro : PriceEuro);
     }

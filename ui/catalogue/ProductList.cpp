@@ -1,6 +1,7 @@
 #include "ui/catalogue/ProductList.h"
 
 #include "common/UserMessages.h"
+#include "db/ProductColumns.h"
 #include "ui/grid/GridHabits.h"
 #include "ui/grid/ProductGridColumns.h"
 #include "ui/shell/DesignScale.h"
@@ -76,6 +77,10 @@ ProductList::ProductList(const CatalogueWidgets& widgets, app::TDM& dm, QObject*
     products_->setLeadingFields({"NAME", "FULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"});
     products_->setEndKeys([this] { presenter_.moveToFirst(); },
                           [this] { presenter_.moveToLast(); });
+
+    // Long titles (the prices', with room for a sort marker) take two lines, so that the
+    // free width goes to the name.
+    products_->setTitlesWrapped(true);
     products_->attach(*w_.grProduct);
     w_.grProduct->setSortingEnabled(false);
     addEmptyHint(*w_.grProduct, [this] { return presenter_.emptyListHint(); });
@@ -140,8 +145,7 @@ void ProductList::grProductTitleBtnClick(int column, bool keepOtherMarks) {
     if (!col.titleButton)
         return;
     // A calculated column sorts the loaded rows only: the server knows no such column.
-    const int field = dm_.qryProducts.fieldIndex(col.field);
-    if (field < 0 || !dm_.qryProducts.field(field).calculated)
+    if (dm_.qryProducts.fieldIndex(col.field) < 0 || presenter_.serverOrders(col.field))
         presenter_.setOrderBy(col.field);
     products_->markSortColumn(column, keepOtherMarks);
 }

@@ -1,5 +1,6 @@
 #include "ui/catalogue/ProductListPresenter.h"
 
+#include "db/ProductColumns.h"
 #include "ui/catalogue/CatalogueSearch.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/shell/DesignScale.h"
@@ -72,16 +73,24 @@ bool ProductListPresenter::showCode(const QString& code) {
     return dm_.qryProducts.locate(QStringLiteral("NAME"), code);
 }
 
+bool ProductListPresenter::serverOrders(const QString& field) const {
+    const db::Dataset& rows = dm_.qryProducts;
+    const int f = rows.fieldIndex(field);
+    if (f < 0)
+        return false;
+    const db::ProductColumn* column = db::findProductColumn(field);
+    // The prices are calculated, but ordered by the price they are calculated from.
+    return !rows.field(f).calculated || (column && column->priceOrder);
+}
+
 bool ProductListPresenter::reorder(const std::vector<SortMark>& marks) {
     db::Dataset& rows = dm_.qryProducts;
     if (marks.empty() || !rows.isOpen())
         return false;
     // A calculated column is unknown to the server: such a list is sorted in memory.
-    for (const SortMark& m : marks) {
-        const int field = rows.fieldIndex(m.field);
-        if (field < 0 || rows.field(field).calculated)
+    for (const SortMark& m : marks)
+        if (!serverOrders(m.field))
             return false;
-    }
     db::ProductQuery query = dm_.productsQuery();
     query.orderBy = marks[0].field;
     query.orderDescending = !marks[0].ascending;

@@ -47,6 +47,9 @@ public:
     // many rows as the list had read; false when the database cannot order it so (a
     // calculated column).
     bool reorder(const std::vector<SortMark>& marks);
+    // Whether the server orders the list by the field (a price by its full price); the
+    // list's other calculated fields are sorted in memory.
+    bool serverOrders(const QString& field) const;
     // The list read anew (prices or stock changed), the same product current.
     void reopenKeepingCurrent();
 

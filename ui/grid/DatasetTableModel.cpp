@@ -284,15 +284,15 @@ int DatasetTableModel::titleWidth(int column, const QString& title) const {
     const QHeaderView* header = view_->horizontalHeader();
     QFont font = header->font();
     font.setBold(col.bold);
-    // Room for the marker that a sort column shows after its title.
-    const QString shown =
-        col.titleButton ? title + QLatin1Char(' ') + markerText(true) + QLatin1Char('9') : title;
+    // Room for the marker that a sort column shows after its title; the number of a mark
+    // among several widens its column when it is shown (fitMarkedTitles).
+    const QString shown = col.titleButton ? title + QLatin1Char(' ') + markerText(true) : title;
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QFontMetrics metrics(font);
     int width = metrics.horizontalAdvance(shown);
     // A header that wraps its titles shows a long one on two lines, broken at the blank
     // that leaves the shorter longest line.
-    if (header->defaultAlignment() & Qt::TextWordWrap) {
+    if (titlesWrapped_ || header->defaultAlignment() & Qt::TextWordWrap) {
         for (qsizetype at = shown.indexOf(QLatin1Char(' ')); at > 0;
              at = shown.indexOf(QLatin1Char(' '), at + 1))
             width = std::min(width, std::max(metrics.horizontalAdvance(shown.left(at)),
@@ -419,6 +419,8 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
         return col.field.toUpper();
     case Qt::ToolTipRole:
         return col.titleHint.isEmpty() ? QVariant() : QVariant(col.titleHint);
+    case Qt::TextAlignmentRole:
+        return titlesWrapped_ ? QVariant(int(Qt::AlignCenter | Qt::TextWordWrap)) : QVariant();
     case Qt::BackgroundRole:
         return col.background.isValid() ? QVariant(col.background) : QVariant();
     case Qt::FontRole:
@@ -447,6 +449,17 @@ void DatasetTableModel::markSortColumn(int column, bool keepOthers) {
     if (!sortHandler_ || !sortHandler_(marks_))
         sortLoadedRows();
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    fitMarkedTitles();
+}
+
+void DatasetTableModel::fitMarkedTitles() {
+    if (!view_ || marks_.size() < 2)
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QString shown = headerText(c);
+        if (shown != columns_[c].title && view_->columnWidth(c) < titleWidth(c, shown))
+            view_->setColumnWidth(c, titleWidth(c, shown));
+    }
 }
 
 void DatasetTableModel::sortLoadedRows() {
@@ -482,6 +495,8 @@ void DatasetTableModel::attach(QTableView& view) {
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setWordWrap(false);
     useRowMarkerHeader(view);
+    if (titlesWrapped_)
+        makeTitlesTwoLinesTall(view);
     QHeaderView* header = view.horizontalHeader();
     header->setModel(new ColumnTitles(*this));
     header->setSectionsMovable(true);

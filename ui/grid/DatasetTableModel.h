@@ -115,6 +115,10 @@ public:
         toFirst_ = std::move(toFirst);
         toLast_ = std::move(toLast);
     }
+    // The titles break onto a second line instead of widening their columns, the header two
+    // lines tall (each title's own alignment: a stored column layout, which keeps the
+    // header's, stays readable by older programs). Set before attach().
+    void setTitlesWrapped(bool on) { titlesWrapped_ = on; }
 
     // The columns that a grid without a stored layout shows first, in this order.
     void setLeadingFields(QStringList fields) { leadingFields_ = std::move(fields); }
@@ -141,6 +145,8 @@ private:
     void resetRows();
     void rowsFetched(int first);
     void sortLoadedRows();
+    // Widens the columns whose title with its mark number no longer fits.
+    void fitMarkedTitles();
     int titleWidth(int column, const QString& title) const;
     int fieldIndexOfColumn(int column) const;
     QString headerText(int section) const;
@@ -157,6 +163,7 @@ private:
     QStringList leadingFields_;
     QPointer<QTableView> view_;
     bool pointerSelecting_ = false; // a mouse button is down on the rows: the click selects
+    bool titlesWrapped_ = false;
 };
 
 } // namespace vendra::ui

@@ -1,14 +1,13 @@
 #include "ui/grid/GridExportCommand.h"
 
+#include "app/DataModule.h"
+#include "common/UserMessages.h"
+#include "db/FbError.h"
+#include "db/ServerErrorText.h"
+#include "output/DatasetExport.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/shell/DesignScale.h"
 #include "ui/shell/RussianDialogs.h"
-#include "app/DataModule.h"
-#include "app/DecimalSeparator.h"
-#include "db/FbError.h"
-#include "db/ServerErrorText.h"
-#include "common/UserMessages.h"
-#include "output/DatasetExport.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -70,13 +69,8 @@ void ExportGridToExcel(QTableView* grid) {
                             QString::fromUtf8("Hабор данных отсутствует!"));
         return;
     }
-    try {
-        BusyCursor busy;
-        model->dataset().fetchAll(); // the workbook gets the whole list, not what was scrolled
-    } catch (const db::FbError& e) {
-        userMessages().show(MessageKind::Error, db::ServerErrorText(e, false));
-        return;
-    }
+    // The workbook gets the whole list, not what was scrolled: read anew and streamed to the
+    // file, the rows the grid has not read are never held.
     ExportTableToExcel(grid, output::DatasetExport(model->dataset(), gridFields(*grid, *model)));
 }
 
@@ -85,7 +79,11 @@ void ExportTableToExcel(QTableView* grid, const output::ExportTable& table) {
     if (path.isEmpty())
         return;
     try {
-        output::ExportGridToExcel(table, path, QLatin1Char(app::CurrentDecimalSeparator()));
+        BusyCursor busy;
+        output::ExportGridToExcel(table, path);
+    } catch (const db::FbError& e) {
+        userMessages().show(MessageKind::Error, db::ServerErrorText(e, false));
+        return;
     } catch (const output::ExportError& e) {
         userMessages().show(MessageKind::Error,
                             QString::fromUtf8("Не удалось сохранить книгу Excel.\n") +

@@ -104,8 +104,12 @@ int leadingWidth(const QTableView& view, int columns, bool narrowest) {
 }
 
 void wrapTitles(QTableView& view) {
+    view.horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    makeTitlesTwoLinesTall(view);
+}
+
+void makeTitlesTwoLinesTall(QTableView& view) {
     QHeaderView* header = view.horizontalHeader();
-    header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     QFont bold = header->font();
     bold.setBold(true);
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);

@@ -44,6 +44,8 @@ private:
 // The header breaks a long title onto a second line instead of widening its column; it is
 // two lines tall. Set before the columns get their widths.
 void wrapTitles(QTableView& view);
+// The header is two lines tall, for titles that break onto a second line.
+void makeTitlesTwoLinesTall(QTableView& view);
 
 // The width a grid needs to show its first `columns` shown columns whole, with its frame, row
 // titles and a vertical scroll bar: its stretching column (if any) at its narrowest when

@@ -30,6 +30,13 @@ GridColumn productGridColumn(const db::ProductColumn& column) {
     GridColumn shown(column.name(), column.caption(), column.width, column.sortable, column.bold);
     shown.alignment = column.alignment;
     shown.stretch = column.stretch;
+    // A title that does nothing when clicked says so.
+    if (!column.sortable)
+        shown.titleHint = QString::fromUtf8("По этому столбцу список не сортируется");
+    else if (column.priceOrder)
+        shown.titleHint = QString::fromUtf8(
+            "Сортирует по полной цене, без скидки: в одной группе порядок тот же, что у "
+            "показанных цен, кроме спецпредложений, на которые скидка не действует");
     giveLook(shown, column.look);
     return shown;
 }
