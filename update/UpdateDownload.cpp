@@ -62,6 +62,12 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
     }
     ReceivedBytes += chunkLength;
     display_.setInfoText(text("Получено %1 Kb").arg(ReceivedBytes / 1024));
+    // A body longer than announced (a GET without a length after a HEAD with one) moves the
+    // end of the bar: the progress never reads above its whole.
+    if (ExpectedSizeKb > 0 && ReceivedBytes / 1024 > ExpectedSizeKb) {
+        ExpectedSizeKb = ReceivedBytes / 1024;
+        display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
+    }
     if (ExpectedSizeKb > 0) {
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
         display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
@@ -92,8 +98,8 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     const QUrl address(url);
     const RequestResult head = client_.head(address);
     if (head.response.status == 404)
-        vendra::userMessages().showWithNoButton(vendra::MessageKind::Error,
-                                            QStringLiteral("HTTP error: 404\r\nRequest aborted."));
+        vendra::userMessages().showWithNoButton(
+            vendra::MessageKind::Error, QStringLiteral("HTTP error: 404\r\nRequest aborted."));
     if (!head.ok) {
         showFailure(head, outcome);
         return outcome;
@@ -134,6 +140,12 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
             resumedNote_.clear();
         }
         first = response;
+        // The file may have changed since the HEAD (a break, then a new version fetched
+        // anew): the bar measures the file that comes now.
+        if (response.totalLength >= 0 && response.totalLength / 1024 != ExpectedSizeKb) {
+            ExpectedSizeKb = response.totalLength / 1024;
+            display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
+        }
         return {};
     };
     auto chunk = [&](QByteArrayView bytes) {

@@ -19,12 +19,15 @@ public:
     void setDownloadPosition(int value) override {
         position = value;
         positions << value;
+        if (maximum >= 0 && value > maximum)
+            beyondMaximum << value;
     }
     QString info;
     QStringList texts;
     int maximum = -1;
     int position = -1;
     QList<int> positions;
+    QList<int> beyondMaximum; // positions set above the maximum of their time
 };
 
 } // namespace vendra::test

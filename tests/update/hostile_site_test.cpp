@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ std::string pattern(std::size_t size, char seed) {
 
 const std::string Body = pattern(100000, 'a');
 const std::string Changed = pattern(100000, 'k');
+const std::string Grown = pattern(180000, 'g');
 
 QString sha256(const std::string& bytes) {
     return QString::fromLatin1(
@@ -148,6 +150,13 @@ TEST_P(Hostile, WritesOnlyWhatTheRulesAllow) {
     // The progress after a break says where the download went on, as long as the rest of the
     // same file comes in (the cases named "...Resumed..."); a file fetched anew drops it.
     const QStringList progress = display.texts.filter(u("Получено"));
+    // Never above the whole: not in the text, not on the bar.
+    const QRegularExpression ofWhole(u("^Получено (\\d+) Kb из (\\d+) Кб"));
+    for (const QString& text : progress)
+        if (const QRegularExpressionMatch match = ofWhole.match(text); match.hasMatch())
+            EXPECT_LE(match.captured(1).toLongLong(), match.captured(2).toLongLong())
+                << text.toStdString();
+    EXPECT_TRUE(display.beyondMaximum.isEmpty());
     if (c.ok && !c.resumedAt.empty() && !progress.isEmpty())
         EXPECT_EQ(progress.back().endsWith(
                       QStringLiteral(" (resumed at %1 KiB)").arg(c.resumedAt.back() / 1024)),
@@ -229,6 +238,20 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "Принято 100000 байт",
                     Changed,
+                    {"", "bytes=40000-"},
+                    {40000}},
+        HostileCase{"FileGrownDuringABreakIsFetchedAnewWithItsNewSize",
+                    [](const RawRequest& request, RawConnection& out) {
+                        if (!request.header("range").empty())
+                            return sendRest(out, Grown, 40000, "\"v2\"");
+                        // The HEAD and the first GET see the file before it grew.
+                        if (request.index <= 1)
+                            return sendWhole(request, out, Body, "\"v1\"", 40000);
+                        sendWhole(request, out, Grown, "\"v2\"");
+                    },
+                    true,
+                    "Принято 180000 байт",
+                    Grown,
                     {"", "bytes=40000-"},
                     {40000}},
         HostileCase{"WithoutAValidatorABreakIsAFailure",
