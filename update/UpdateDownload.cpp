@@ -1,5 +1,6 @@
 #include "UpdateDownload.h"
 
+#include "ContentCoding.h"
 #include "FreeSpace.h"
 #include "Manifest.h"
 #include "PartialFile.h"
@@ -8,6 +9,8 @@
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vendra::update {
@@ -34,6 +37,22 @@ bool continuesFile(const ResponseInfo& part, const ResponseInfo& first, qint64 f
 // A body that broke off after some bytes, of a file that can be asked for by range.
 bool canResume(const RequestResult& result, const ResponseInfo& first, qint64 have) {
     return result.cut && have > 0 && first.totalLength > have && !validatorOf(first).isEmpty();
+}
+
+// The downloaded file with its content coding taken off, in its place.
+bool decodeInPlace(const QString& path, const QByteArray& coding, qint64 limit, QString& failure) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw UpdateError(QStringLiteral("The file \"%1\" cannot be read: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const std::optional<QByteArray> decoded = DecodeBody(coding, file.readAll(), limit, failure);
+    if (!decoded)
+        return false;
+    if (!file.resize(0) || !file.seek(0) || file.write(*decoded) != decoded->size() ||
+        !file.flush())
+        throw UpdateError(QStringLiteral("The file \"%1\" cannot be written: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return true;
 }
 
 } // namespace
@@ -128,6 +147,12 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     RangeRequest range;
     bool changed = false;
     auto begin = [&](const ResponseInfo& response) -> QString {
+        // A coding the server used although asked for none: a manifest is decoded once it
+        // is whole; a package would no longer be the file its checksum names.
+        if (!response.contentCoding.isEmpty() &&
+            (page != DownloadPage::Manifest || !IsDecodableCoding(response.contentCoding)))
+            return text("сервер прислал файл сжатым (%1), хотя его просили прислать без сжатия")
+                .arg(QString::fromLatin1(response.contentCoding));
         if (range.from > 0 && response.status == 206) {
             if (continuesFile(response, first, range.from))
                 return {};
@@ -180,6 +205,13 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     }
     file.close();
     display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+    if (!first.contentCoding.isEmpty()) {
+        QString failure;
+        if (!decodeInPlace(localPath, first.contentCoding, limit, failure)) {
+            showFailure(failure, outcome);
+            return outcome;
+        }
+    }
     if (!sha256.isEmpty() && file.hexDigest() != sha256.toLower()) {
         showFailure(text("контрольная сумма SHA-256 не совпадает с указанной на сайте"), outcome);
         return outcome;

@@ -9,6 +9,7 @@
 #include "update/Manifest.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateError.h"
+#include "update/UpdateSession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -522,6 +523,100 @@ INSTANTIATE_TEST_SUITE_P(
                         "bytes"},
                     ManifestMemoryCase{"FourMegabytesOfLineBreaksAreRead", 4000000, false, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A body compressed by gzip, as a server compresses it.
+std::string gzipped(const std::string& bytes) {
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {"-c", "-n"});
+    EXPECT_TRUE(gzip.waitForStarted());
+    gzip.write(bytes.data(), qint64(bytes.size()));
+    gzip.closeWriteChannel();
+    EXPECT_TRUE(gzip.waitForFinished(60000));
+    return gzip.readAllStandardOutput().toStdString();
+}
+
+// A zlib stream (what "deflate" names) and the raw deflate data some servers send instead.
+std::string zlibStream(const std::string& bytes) {
+    return qCompress(QByteArray::fromStdString(bytes)).mid(4).toStdString();
+}
+std::string rawDeflate(const std::string& bytes) {
+    const std::string stream = zlibStream(bytes);
+    return stream.substr(2, stream.size() - 6);
+}
+
+const std::string TwoEntries =
+    "[Update]\r\nFile=Catalogue|15.03.2026|http://127.0.0.1/u|update.zip|"
+    "\r\n[NalQuan]\r\nFile=Stock|16.03.2026|http://127.0.0.1/n|"
+    "nalquan.zip|\r\n";
+
+// A manifest sent with a content coding although the client asked for none ("identity"):
+// decoded when it is one the client knows and fits the manifest's limit; otherwise no list,
+// and a failure that says why.
+TEST(CodedManifest, IsDecodedOrRefusedWithAReason) {
+    const std::string large = std::string(5 << 20, '\n') + TwoEntries;
+    const std::string gzip = gzipped(TwoEntries);
+    const struct {
+        const char* name;
+        const char* coding;
+        std::string body;
+        int lines;
+        const char* failure; // how it begins; "" for none
+    } cases[] = {
+        {"gzip", "gzip", gzip, 2, ""},
+        {"x-gzip", "X-Gzip", gzip, 2, ""},
+        {"zlib stream", "deflate", zlibStream(TwoEntries), 2, ""},
+        {"raw deflate", "deflate", rawDeflate(TwoEntries), 2, ""},
+        {"identity named", "identity", TwoEntries, 2, ""},
+        {"beyond the manifest's limit once decoded", "gzip", gzipped(large), 0,
+         "файл пришёл сжатым (gzip) и распаковывается больше чем в 4194304 байт"},
+        {"cut short", "gzip", gzip.substr(0, gzip.size() - 12), 0,
+         "файл пришёл сжатым (gzip) и не распаковывается: он повреждён"},
+        {"not gzip at all", "gzip", TwoEntries, 0,
+         "файл пришёл сжатым (gzip) и не распаковывается: он повреждён"},
+        {"a coding the client does not know", "br", TwoEntries, 0,
+         "0 сервер прислал файл сжатым (br), хотя его просили прислать без сжатия"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSite site([&](const RawRequest& request, RawConnection& out) {
+            out.send(head("200 OK",
+                          {lengthOf(c.body.size()), std::string("Content-Encoding: ") + c.coding}));
+            if (request.method == "GET")
+                out.send(c.body);
+        });
+        QTemporaryDir dir;
+        RecordingDisplay display;
+        UpdateDownload download{display};
+        UpdateSession session(download, dir.path() + u'/');
+        const InfOutcome outcome = session.GetInf(site.url(""));
+        EXPECT_EQ(outcome.lines.size(), c.lines) << outcome.lines.join(u'|').toStdString();
+        if (*c.failure) {
+            EXPECT_TRUE(outcome.failure.startsWith(u(c.failure))) << outcome.failure.toStdString();
+            EXPECT_EQ(display.info, u("Ошибка : ") + outcome.failure);
+        } else {
+            EXPECT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();
+        }
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+        for (const RawRequest& request : site.requests())
+            EXPECT_EQ(request.header("accept-encoding"), "identity");
+    }
+}
+
+// A package is the file its checksum names: one sent compressed is refused, not decoded.
+TEST_F(Limits, APackageSentCompressedIsRefused) {
+    const std::string body = gzipped(Body);
+    RawSite site([&](const RawRequest& request, RawConnection& out) {
+        out.send(head("200 OK", {lengthOf(body.size()), "Content-Encoding: gzip"}));
+        if (request.method == "GET")
+            out.send(body);
+    });
+    const DownloadOutcome outcome =
+        download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files, sha256(Body));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure,
+              u("0 сервер прислал файл сжатым (gzip), хотя его просили прислать без сжатия"));
+    EXPECT_EQ(QFileInfo(file()).size(), 0);
+}
 
 } // namespace
 } // namespace vendra::update
