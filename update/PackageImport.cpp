@@ -1,5 +1,6 @@
 #include "PackageImport.h"
 
+#include "ActionsFile.h"
 #include "ExtractedPackage.h"
 #include "FreeSpace.h"
 #include "ImportStep.h"
@@ -7,9 +8,9 @@
 #include "SetupCheck.h"
 #include "TempFolder.h"
 #include "app/BuildSettings.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
-#include "common/UserMessages.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -32,7 +33,7 @@ std::vector<UnpackedMember> catalogueMembers(const QString& folder) {
     return members(folder, {{"DATA/groups", true},
                             {"DATA/units", true},
                             {"DATA/products", true},
-                            {"DATA/actions", false},
+                            {ActionsFile::Member, false},
                             {"DATA/info", true},
                             {"DATA/parts", true},
                             {"DATA/setup", false}});
@@ -152,6 +153,7 @@ PackageResult PackageImporter::importCatalogue(const QString& archivePath) {
             RequireDatabaseSpace(context_.data.database.params().database, package.unpackedBytes());
             context_.packageDate = date;
             const auto undated = qScopeGuard([this] { context_.packageDate = {}; });
+            CheckActionsFile(context_);
             ImportUnits();
             ImportGroups();
             ImportProducts();
