@@ -32,9 +32,19 @@ void report(QTextStream& out, const QString& package, const PackageLayout& layou
         << (layout.members.size() == 1 ? " member)\n" : " members)\n");
 }
 
-void packFolder(const PackageLayout& layout, const QStringList& args, QTextStream& out) {
+// The two arguments of a pack command and the encryption its optional "--aes" asks for.
+update::PackageEncryption packArguments(const QStringList& args) {
+    if (args.size() == 3 && args[2] == QStringLiteral("--aes"))
+        return update::PackageEncryption::Aes256;
+    if (args.size() == 3)
+        throw UsageError(QStringLiteral("unknown option \"%1\"").arg(args[2]));
     expectCount(args, 2);
-    WriteLayoutPackage(layout, ReadMemberFiles(layout, args[0]), args[1]);
+    return update::PackageEncryption::Traditional;
+}
+
+void packFolder(const PackageLayout& layout, const QStringList& args, QTextStream& out) {
+    const update::PackageEncryption encryption = packArguments(args);
+    WriteLayoutPackage(layout, ReadMemberFiles(layout, args[0]), args[1], encryption);
     report(out, args[1], layout);
 }
 
@@ -47,10 +57,10 @@ void packStock(const QStringList& args, QTextStream& out) {
 }
 
 void packDiscount(const QStringList& args, QTextStream& out) {
-    expectCount(args, 2);
+    const update::PackageEncryption encryption = packArguments(args);
     const PackageLayout& layout = DiscountLayout();
     WriteLayoutPackage(layout, {{layout.members.front().fileName, app::ReadFileBytes(args[0])}},
-                       args[1]);
+                       args[1], encryption);
     report(out, args[1], layout);
 }
 
@@ -183,13 +193,13 @@ void requests(const QStringList& args, QTextStream& out) {
 
 const std::vector<SupplierCommand>& SupplierCommands() {
     static const std::vector<SupplierCommand> commands{
-        {QStringLiteral("pack-catalogue"), QStringLiteral("DIR OUT"),
+        {QStringLiteral("pack-catalogue"), QStringLiteral("DIR OUT [--aes]"),
          QStringLiteral(
              "catalogue package from groups, units, products, parts, actions, info, setup"),
          packCatalogue},
-        {QStringLiteral("pack-stock"), QStringLiteral("DIR OUT"),
+        {QStringLiteral("pack-stock"), QStringLiteral("DIR OUT [--aes]"),
          QStringLiteral("stock package from nalquan, infon, setup"), packStock},
-        {QStringLiteral("pack-discount"), QStringLiteral("FILE OUT"),
+        {QStringLiteral("pack-discount"), QStringLiteral("FILE OUT [--aes]"),
          QStringLiteral("discount package from one discount file"), packDiscount},
         {QStringLiteral("demo"),
          QStringLiteral("DIR --products N [--seed S] [--date dd.mm.yyyy] [--customer CODE]"),
