@@ -128,6 +128,35 @@ TEST_F(CatalogueImport, LoadsEveryFileThroughItsProcedureAndDatesThePrices) {
     EXPECT_EQ(progress_.position, 1);
 }
 
+// Packages as other archivers write them, folder entries and all: Info-ZIP's zip64 and
+// 7-Zip's WinZip AES.
+TEST_F(CatalogueImport, PackagesOfOtherArchiversImport) {
+    const QString password = QString::fromLatin1(Password);
+    const struct {
+        const char* name;
+        const char* program;
+        QStringList options;
+    } archivers[] = {
+        {"zip -r -fz", "zip", {"-q", "-r", "-fz", "-P", password}},
+        {"7-Zip AES-256", "7z", {"a", "-tzip", "-bd", "-bso0", "-mem=AES256", "-p" + password}},
+        {"7-Zip AES-128", "7z", {"a", "-tzip", "-bd", "-bso0", "-mem=AES128", "-p" + password}},
+    };
+    for (const auto& a : archivers) {
+        SCOPED_TRACE(a.name);
+        resetCatalogue();
+        const QString archive = archivePath(QStringLiteral("u-%1").arg(++archives_));
+        test::packWithArchiver(dir_.filePath(QStringLiteral("supplier-%1").arg(archives_)),
+                               catalogue(), QString::fromLatin1(a.program), a.options, archive,
+                               {"DATA"});
+        EXPECT_EQ(importer_.ImportCataloguePackage(archive), PackageResult::Imported);
+        EXPECT_TRUE(messages().empty()) << messageTexts().join('|').toStdString();
+        EXPECT_EQ(count("products"), 4); // the three of the package and the old one
+        EXPECT_EQ(count("product_analogs"), 2);
+        EXPECT_EQ(scalar("select date_price from main_info").toDate(), QDate(2026, 3, 15));
+        EXPECT_TRUE(leftInTempFolder().isEmpty()) << leftInTempFolder().join(' ').toStdString();
+    }
+}
+
 TEST_F(CatalogueImport, AStepPutsBackTheStatusTextOrShowsItsCompletionText) {
     resetCatalogue();
     ASSERT_EQ(import(catalogue()), PackageResult::Imported);
