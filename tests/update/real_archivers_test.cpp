@@ -5,6 +5,7 @@
 #include "PackageFiles.h"
 #include "update/ExtractedPackage.h"
 #include "update/ImportError.h"
+#include "update/PackageWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,35 @@ TEST_F(RealArchivers, ADamagedAesMemberIsRefusedAsDamagedAndAWrongPasswordAsSuch
     expectRefused(archive, QStringLiteral("Wrong password"), "not-the-password", "DATA/info");
     flip(archive, "DATA/groups", 16); // the first byte of the password check after the salt
     expectRefused(archive, QStringLiteral("Wrong password"));
+}
+
+// libzip writes AES members with the content's CRC: one that does not match the content is
+// damage too, though the authentication code holds.
+TEST_F(RealArchivers, AnAesMemberWhoseCrcDiffersIsRefusedAsDamaged) {
+    const QString archive = dir_.filePath("libzip-aes");
+    std::vector<update::PackageMember> members;
+    for (const auto& [name, lines] : content())
+        members.push_back({name, test::packageText(lines)});
+    update::WritePackage(archive, Password, members, update::PackageEncryption::Aes256);
+    unpack(archive);
+
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
+         at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        const int nameLength = int(little(bytes, at + 28, 2));
+        if (bytes.mid(at + 46, nameLength) != "DATA/groups")
+            continue;
+        ASSERT_NE(little(bytes, at + 16, 4), 0u);
+        bytes[at + 16] = char(bytes[at + 16] ^ 0x01);
+        const qsizetype local = little(bytes, at + 42, 4);
+        bytes[local + 14] = char(bytes[local + 14] ^ 0x01);
+    }
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    expectRefused(archive, QStringLiteral("the member is damaged: CRC error"));
 }
 
 } // namespace
