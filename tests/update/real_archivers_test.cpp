@@ -1,5 +1,5 @@
 // Packages as other archivers write them: Info-ZIP's zip64 with folder entries, 7-Zip's
-// WinZip AES (AE-2) with keys of 256 and 128 bits, deflated and stored; and such packages
+// WinZip AES (AE-2) with keys of 256, 192 and 128 bits, deflated and stored; and such packages
 // damaged or opened with the wrong password.
 
 #include "PackageFiles.h"
@@ -145,6 +145,7 @@ TEST_F(RealArchivers, PackagesOfInfoZipAnd7ZipUnpackWhole) {
         {"zip -r -fz without a password", "zip", {"-q", "-r", "-fz"}},
         SevenZipAes256,
         {"7-Zip AES-128", "7z", {"a", "-tzip", "-bd", "-bso0", "-mem=AES128", "-p" + Password}},
+        {"7-Zip AES-192", "7z", {"a", "-tzip", "-bd", "-bso0", "-mem=AES192", "-p" + Password}},
         {"7-Zip AES-256 stored",
          "7z",
          {"a", "-tzip", "-bd", "-bso0", "-mm=Copy", "-mem=AES256", "-p" + Password}},
