@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-15}
 build=$(realpath -m "${VENDRA_FUZZ_BUILD_DIR:-build-fuzz}")
 seeds=$PWD/tests/fuzz/corpus
+# Leaks inside libzip itself are suppressed by name; the full unwind lets the name be seen
+# through libzip's frames.
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 CXX=clang++ cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-for target in text_reader_fuzz ini_reader_fuzz package_member_fuzz; do
+for target in text_reader_fuzz ini_reader_fuzz package_member_fuzz zip_archive_fuzz; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: ${seconds} s"

@@ -9,7 +9,7 @@ packages=(
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 libib-util
   g++-mingw-w64-x86-64-posix wine wine64
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev qt6-translations-l10n
-  libzip-dev zip unzip
+  libzip-dev zip unzip p7zip-full
   libstemmer-dev
   libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -84,6 +84,8 @@ QString reasonText(const Failure& f) {
             .arg(f.value, fileName(f));
     case K::NotWholeNumber:
         return fieldText(f, QStringLiteral("is not a whole number"));
+    case K::WholeNumberMissing:
+        return QStringLiteral("field %1 is empty: it holds an id, a whole number").arg(f.field);
     case K::IntegerOutOfRange:
         return fieldText(
             f, QStringLiteral("is out of range: whole numbers run from -2147483648 to 2147483647"));
@@ -195,6 +197,16 @@ QString reasonText(const Failure& f) {
         return QStringLiteral("The site gave no receipt number");
     case K::ChecksumMismatch:
         return QStringLiteral("The file's SHA-256 checksum differs from the one the site names");
+    case K::SentCompressed:
+        return QStringLiteral("The site sent the file compressed (%1) although it was asked "
+                              "for none")
+            .arg(f.detail);
+    case K::CompressedTooLarge:
+        return QStringLiteral("The file came compressed (%1) and unpacks to more than %2")
+            .arg(f.detail, SizeText(f.limit));
+    case K::CompressedDamaged:
+        return QStringLiteral("The file came compressed (%1) and does not unpack: it is damaged")
+            .arg(f.detail);
     }
     return f.detail;
 }

@@ -26,6 +26,7 @@ enum class FailureKind {
     InfoLines,           // the information file has `count` lines instead of two
     InfoDate,            // the information file's date (`value`) is no date
     NotWholeNumber,      // field `field` (`value`)
+    WholeNumberMissing,  // field `field` is empty where a whole number (an id) must stand
     IntegerOutOfRange,   // field `field` (`value`): beyond a 32-bit integer
     NotDecimal,          // field `field` (`value`): no number with a decimal point
     AmountOutOfRange,    // field `field` (`value`): beyond a NUMERIC(18,4) value
@@ -68,6 +69,10 @@ enum class FailureKind {
     SiteChanged,           // the file changed on the server during a resumed download
     RequestUnfinished,     // the request ended before it finished (the program was closing)
     ChecksumMismatch,      // the file's SHA-256 is not the one the site names
+    SentCompressed,        // the site sent the file in a content coding (detail) although asked
+                           // for none, and it is no manifest that can be decoded
+    CompressedTooLarge,    // the compressed file (coding: detail) decodes to more than `limit`
+    CompressedDamaged,     // the compressed file (coding: detail) does not decode
 
     // A request sent to the supplier.
     RequestKeyInvalid,  // the request's key is not one the site takes

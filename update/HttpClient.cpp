@@ -70,6 +70,9 @@ ResponseInfo responseOf(const QNetworkReply& reply) {
     info.etag = reply.rawHeader("ETag");
     info.lastModified = reply.rawHeader("Last-Modified");
     info.acceptsRanges = reply.rawHeader("Accept-Ranges").trimmed().toLower() == "bytes";
+    info.contentCoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (info.contentCoding == "identity")
+        info.contentCoding.clear();
     if (info.status >= 300 && info.status <= 399 && reply.hasRawHeader("Location"))
         info.location = reply.url().resolved(
             QUrl::fromEncoded(reply.rawHeader("Location").trimmed(), QUrl::StrictMode));

@@ -49,6 +49,9 @@ struct ResponseInfo {
     QByteArray lastModified;
     bool acceptsRanges = false; // "Accept-Ranges: bytes"
     QUrl location;              // where a 3xx sends the client, resolved; empty otherwise
+    // Content-Encoding in lower case; empty for none or "identity". The client asks for none,
+    // yet a server may still send one: the body is handed on as it came.
+    QByteArray contentCoding;
 };
 
 struct RequestResult {

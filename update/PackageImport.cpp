@@ -1,5 +1,6 @@
 #include "PackageImport.h"
 
+#include "ActionsFile.h"
 #include "ExtractedPackage.h"
 #include "FreeSpace.h"
 #include "ImportStep.h"

@@ -1,5 +1,6 @@
 #include "PackageKind.h"
 
+#include "ActionsFile.h"
 #include "DiscountInstall.h"
 #include "ImportStep.h"
 #include "app/BuildSettings.h"
@@ -39,7 +40,7 @@ const PackageKind& CataloguePackage() {
         .publishedName = QStringLiteral("update.zip"),
         .password = build::CataloguePackagePassword,
         .folder = QStringLiteral("DATA"),
-        // "actions" is unpacked with the others; its content is not read.
+        // "actions" (ActionsFile.h) is unpacked with the others and only checked.
         .members = {{QStringLiteral("groups")},
                     {QStringLiteral("units")},
                     {QStringLiteral("products")},
@@ -51,8 +52,8 @@ const PackageKind& CataloguePackage() {
         .formatVersion = QStringLiteral("4"),
         .dateField = QStringLiteral("DATE_PRICE"),
         .setupMember = QStringLiteral("setup"),
-        .steps = {LayoutStep(UnitsLayout), LayoutStep(GroupsLayout), LayoutStep(ProductsLayout),
-                  LayoutStep(PartsLayout)},
+        .steps = {CheckActionsFile, LayoutStep(UnitsLayout), LayoutStep(GroupsLayout),
+                  LayoutStep(ProductsLayout), LayoutStep(PartsLayout)},
     };
     return kind;
 }

@@ -40,7 +40,7 @@ Archive openForWriting(const QString& path) {
 }
 
 void addMember(zip_t* archive, const QString& path, const QByteArray& password,
-               const PackageMember& member) {
+               const PackageMember& member, PackageEncryption encryption) {
     const QString what = QStringLiteral("member \"%1\"").arg(member.name);
     // The buffer is read at zip_close, while the caller's members are still alive.
     zip_source_t* source =
@@ -55,7 +55,10 @@ void addMember(zip_t* archive, const QString& path, const QByteArray& password,
     }
     const auto i = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 9) < 0 ||
-        zip_file_set_encryption(archive, i, ZIP_EM_TRAD_PKWARE, password.constData()) < 0 ||
+        zip_file_set_encryption(archive, i,
+                                encryption == PackageEncryption::Aes256 ? ZIP_EM_AES_256
+                                                                        : ZIP_EM_TRAD_PKWARE,
+                                password.constData()) < 0 ||
         zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_DOS, DosArchiveAttribute) < 0)
         throw failure(path, what, archive);
 }
@@ -83,11 +86,11 @@ void checkMembers(const QString& path, const QByteArray& password,
 } // namespace
 
 void WritePackage(const QString& path, const QByteArray& password,
-                  const std::vector<PackageMember>& members) {
+                  const std::vector<PackageMember>& members, PackageEncryption encryption) {
     checkMembers(path, password, members);
     Archive archive = openForWriting(path);
     for (const PackageMember& member : members)
-        addMember(archive.get(), path, password, member);
+        addMember(archive.get(), path, password, member, encryption);
     if (zip_close(archive.get()) < 0)
         throw failure(path, QStringLiteral("cannot complete it"), archive.get());
     archive.release(); // zip_close freed it

@@ -1,5 +1,6 @@
 #include "UpdateDownload.h"
 
+#include "ContentCoding.h"
 #include "FreeSpace.h"
 #include "Manifest.h"
 #include "PartialFile.h"
@@ -7,6 +8,7 @@
 #include "common/SourceText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <optional>
 
@@ -36,6 +38,23 @@ bool canResume(const RequestResult& result, const ResponseInfo& first, qint64 ha
     return result.cut && have > 0 && first.totalLength > have && !validatorOf(first).isEmpty();
 }
 
+// The downloaded file with its content coding taken off, in its place.
+bool decodeInPlace(const QString& path, const QByteArray& coding, qint64 limit, Failure& failure) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw UpdateError({.kind = FailureKind::FileNotRead,
+                           .file = QDir::toNativeSeparators(path),
+                           .detail = file.errorString()});
+    const std::optional<QByteArray> decoded = DecodeBody(coding, file.readAll(), limit, failure);
+    if (!decoded)
+        return false;
+    if (!file.resize(0) || !file.seek(0) || file.write(*decoded) != decoded->size() ||
+        !file.flush())
+        throw UpdateError(WriteFailure(FailureKind::FileNotWritten, QDir::toNativeSeparators(path),
+                                       errno, file.errorString()));
+    return true;
+}
+
 } // namespace
 
 UpdateDownload::UpdateDownload(DownloadDisplay& display, QObject* parent)
@@ -62,6 +81,12 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
     }
     ReceivedBytes += chunkLength;
     display_.setInfoText(text("Получено %1 Кб").arg(ReceivedBytes / 1024));
+    // A body longer than announced (a GET without a length after a HEAD with one) moves the
+    // end of the bar: the progress never reads above its whole.
+    if (ExpectedSizeKb > 0 && ReceivedBytes / 1024 > ExpectedSizeKb) {
+        ExpectedSizeKb = ReceivedBytes / 1024;
+        display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
+    }
     if (ExpectedSizeKb > 0) {
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
         display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
@@ -131,6 +156,12 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     RangeRequest range;
     bool changed = false;
     auto begin = [&](const ResponseInfo& response) -> Failure {
+        // A coding the server used although asked for none: a manifest is decoded once it
+        // is whole; a package would no longer be the file its checksum names.
+        if (!response.contentCoding.isEmpty() &&
+            (page != DownloadPage::Manifest || !IsDecodableCoding(response.contentCoding)))
+            return {.kind = FailureKind::SentCompressed,
+                    .detail = QString::fromLatin1(response.contentCoding)};
         if (range.from > 0 && response.status == 206) {
             if (continuesFile(response, first, range.from))
                 return {};
@@ -143,6 +174,12 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
             resumedNote_.clear();
         }
         first = response;
+        // The file may have changed since the HEAD (a break, then a new version fetched
+        // anew): the bar measures the file that comes now.
+        if (response.totalLength >= 0 && response.totalLength / 1024 != ExpectedSizeKb) {
+            ExpectedSizeKb = response.totalLength / 1024;
+            display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
+        }
         return {};
     };
     auto chunk = [&](QByteArrayView bytes) {
@@ -187,6 +224,13 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     }
     file.close();
     display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+    if (!first.contentCoding.isEmpty()) {
+        Failure failure;
+        if (!decodeInPlace(localPath, first.contentCoding, limit, failure)) {
+            showFailure(failure, outcome);
+            return outcome;
+        }
+    }
     if (!sha256.isEmpty() && file.hexDigest() != sha256.toLower()) {
         showFailure({.kind = FailureKind::ChecksumMismatch}, outcome);
         return outcome;

@@ -56,7 +56,8 @@ public:
     // The header lines of the current request, one per line; emptied when a request is sent
     // and when a response starts.
     QStringList ResponseHeaders;
-    // The size announced by the last HEAD response that was not a 404, in KiB.
+    // The size announced by the last HEAD response that was not a 404, in KiB; then that of
+    // the response whose body starts the file, and at least what has come of it.
     qint64 ExpectedSizeKb = 0;
     // Bytes of the current package download received so far.
     qint64 ReceivedBytes = 0;

@@ -11,8 +11,9 @@ struct zip;
 
 namespace vendra::update {
 
-// A password-protected zip archive opened for reading (traditional PKWARE encryption; a
-// member stored without encryption reads as well). Members are named with "/"; an archive
+// A password-protected zip archive opened for reading (traditional PKWARE encryption or
+// WinZip AES with keys of 128, 192 or 256 bits; a member stored without encryption reads as
+// well). Members are named with "/"; an archive
 // made on Windows may store "\" instead, and either is found. Names are otherwise exact.
 class ZipArchive {
 public:
@@ -43,6 +44,7 @@ private:
     [[noreturn]] void fail(const QString& member, Failure reason) const;
 
     QString path_;
+    QByteArray password_;
     ::zip* zip_ = nullptr;
     // Stored names with "\" turned into "/"; a name that occurs twice maps to no index.
     std::map<QString, std::optional<unsigned long long>> members_;

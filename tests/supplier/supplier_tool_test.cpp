@@ -3,6 +3,8 @@
 #include "app/BuildSettings.h"
 
 #include "db/Win1251.h"
+#include "update/ExtractedPackage.h"
+#include "update/ImportError.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -80,6 +82,47 @@ TEST_F(SupplierToolTest, PackFolderCommandsWriteEveryMemberByteForByte) {
         const ProcessResult r = RunSupplier({c.command, memberFolder(layout), package});
         ASSERT_EQ(r.exitCode, 0) << c.command << ": " << r.err.toStdString();
         expectPackageOf(layout, package, contentOf);
+    }
+}
+
+// "--aes": WinZip AES-256 members, which 7-Zip tests as good and the program unpacks byte for
+// byte, and which open with the build's password only.
+TEST_F(SupplierToolTest, PackCommandsWithAesWriteAes256PackagesThatUnpackWhole) {
+    for (const FolderCommand& c : folderCommands) {
+        SCOPED_TRACE(c.command);
+        const PackageLayout& layout = c.layout();
+        const QString package = path(QStringLiteral("%1-aes.zip").arg(c.command));
+        const ProcessResult r = RunSupplier({c.command, memberFolder(layout), package, "--aes"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+        const QString password = "-p" + QString::fromLatin1(layout.password);
+        const ProcessResult list =
+            RunProgram(QStringLiteral(SEVEN_ZIP_PROGRAM), {"l", "-slt", password, package});
+        ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+        EXPECT_EQ(list.out.count("Method = AES-256 Deflate"), qsizetype(layout.members.size()))
+            << list.out.toStdString();
+        EXPECT_EQ(RunProgram(QStringLiteral(SEVEN_ZIP_PROGRAM), {"t", password, package}).exitCode,
+                  0);
+        EXPECT_NE(RunProgram(QStringLiteral(SEVEN_ZIP_PROGRAM), {"t", "-pwrong-password", package})
+                      .exitCode,
+                  0);
+
+        const QString out = path(QStringLiteral("unpacked-%1/").arg(c.command));
+        QDir().mkpath(out);
+        std::vector<vendra::update::UnpackedMember> members;
+        for (const LayoutMember& m : layout.members)
+            members.push_back({QString(m.archiveName).replace(u'\\', u'/'), out + m.fileName});
+        {
+            const vendra::update::ExtractedPackage unpacked(package, layout.password, members);
+            for (const LayoutMember& m : layout.members)
+                EXPECT_EQ(ReadBytes(out + m.fileName), contentOf(m)) << m.fileName.toStdString();
+        }
+        try {
+            const vendra::update::ExtractedPackage unpacked(package, "wrong-password", members);
+            ADD_FAILURE() << "unpacked with a wrong password";
+        } catch (const vendra::update::ImportError& e) {
+            EXPECT_TRUE(e.text().contains("Wrong password")) << e.text().toStdString();
+        }
     }
 }
 

@@ -18,8 +18,9 @@ QByteArray packageText(const QStringList& lines) {
     return text;
 }
 
-void packWithInfoZip(const QString& folder, const PackageContent& content,
-                     const QByteArray& password, const QString& archive) {
+void packWithArchiver(const QString& folder, const PackageContent& content, const QString& program,
+                      const QStringList& options, const QString& archive,
+                      const QStringList& inputs) {
     QStringList names;
     for (const auto& [name, lines] : content) {
         const QString path = folder + u'/' + name;
@@ -34,13 +35,19 @@ void packWithInfoZip(const QString& folder, const PackageContent& content,
     QFile::remove(packed);
     QProcess zip;
     zip.setWorkingDirectory(folder);
-    zip.start(QStringLiteral("zip"),
-              QStringList{"-q", "-X", "-P", QString::fromLatin1(password), packed} + names);
+    zip.start(program, options + QStringList{packed} + (inputs.isEmpty() ? names : inputs));
     ASSERT_TRUE(zip.waitForFinished(60000));
     ASSERT_EQ(zip.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString()
+                                 << zip.readAllStandardOutput().toStdString();
     QFile::remove(archive);
     ASSERT_TRUE(QFile::rename(packed, archive));
+}
+
+void packWithInfoZip(const QString& folder, const PackageContent& content,
+                     const QByteArray& password, const QString& archive) {
+    packWithArchiver(folder, content, QStringLiteral("zip"),
+                     {"-q", "-X", "-P", QString::fromLatin1(password)}, archive);
 }
 
 void packWithWriter(const PackageContent& content, const QByteArray& password,

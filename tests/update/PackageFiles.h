@@ -21,6 +21,13 @@ QByteArray packageText(const QStringList& lines);
 void packWithInfoZip(const QString& folder, const PackageContent& content,
                      const QByteArray& password, const QString& archive);
 
+// Writes the files below folder and runs an archiver there: program, its options, the archive
+// (archive + ".zip", moved to archive afterwards) and the inputs (the member names when
+// none are given). For packages made as 7-Zip or "zip -r -fz" make them.
+void packWithArchiver(const QString& folder, const PackageContent& content, const QString& program,
+                      const QStringList& options, const QString& archive,
+                      const QStringList& inputs = {});
+
 // Packs the members with the package writer under exactly the given names.
 void packWithWriter(const PackageContent& content, const QByteArray& password,
                     const QString& archive);

@@ -20,6 +20,8 @@ public:
     void setDownloadPosition(int value) override {
         position = value;
         positions << value;
+        if (maximum >= 0 && value > maximum)
+            beyondMaximum << value;
     }
     // A failure shows as "failure: " and its plain text.
     void showFailure(const update::Failure& failure) override {
@@ -32,6 +34,7 @@ public:
     int maximum = -1;
     int position = -1;
     QList<int> positions;
+    QList<int> beyondMaximum; // positions set above the maximum of their time
 };
 
 } // namespace vendra::test

@@ -29,7 +29,7 @@ PackageContent catalogue(const QString& date = "15.03.2026", const QString& vers
           "|101|11|ABC-101|SC-2|Кольцо|Кольца поршневые|2|3.25|1|1|76 мм|7",
           "|102|10|KIT-1|SC-3|Ремкомплект|Комплект|2|40|0|1||"}},
         {"DATA/parts", {"|102|100", "|102|101"}},
-        {"DATA/actions", {"100|1"}},
+        {"DATA/actions", {"|100"}},
         {"DATA/info", {date, version}},
         {"DATA/setup", {"BLACKLIST|C-99|1|не вам"}},
     };
@@ -125,6 +125,35 @@ TEST_F(CatalogueImport, LoadsEveryFileThroughItsProcedureAndDatesThePrices) {
     EXPECT_TRUE(progress_.shown.contains(QString::fromUtf8("Импортируем комплектацию: 102")));
     EXPECT_EQ(progress_.max, 1); // parts: two records
     EXPECT_EQ(progress_.position, 1);
+}
+
+// Packages as other archivers write them, folder entries and all: Info-ZIP's zip64 and
+// 7-Zip's WinZip AES.
+TEST_F(CatalogueImport, PackagesOfOtherArchiversImport) {
+    const QString password = QString::fromLatin1(Password);
+    const struct {
+        const char* name;
+        const char* program;
+        QStringList options;
+    } archivers[] = {
+        {"zip -r -fz", "zip", {"-q", "-r", "-fz", "-P", password}},
+        {"7-Zip AES-256", "7z", {"a", "-tzip", "-bd", "-bso0", "-mem=AES256", "-p" + password}},
+        {"7-Zip AES-128", "7z", {"a", "-tzip", "-bd", "-bso0", "-mem=AES128", "-p" + password}},
+    };
+    for (const auto& a : archivers) {
+        SCOPED_TRACE(a.name);
+        resetCatalogue();
+        const QString archive = archivePath(QStringLiteral("u-%1").arg(++archives_));
+        test::packWithArchiver(dir_.filePath(QStringLiteral("supplier-%1").arg(archives_)),
+                               catalogue(), QString::fromLatin1(a.program), a.options, archive,
+                               {"DATA"});
+        EXPECT_EQ(importer_.ImportCataloguePackage(archive), PackageResult::Imported);
+        EXPECT_TRUE(messages().empty()) << messageTexts().join('|').toStdString();
+        EXPECT_EQ(count("products"), 4); // the three of the package and the old one
+        EXPECT_EQ(count("product_analogs"), 2);
+        EXPECT_EQ(scalar("select date_price from main_info").toDate(), QDate(2026, 3, 15));
+        EXPECT_TRUE(leftInTempFolder().isEmpty()) << leftInTempFolder().join(' ').toStdString();
+    }
 }
 
 TEST_F(CatalogueImport, AStepPutsBackTheStatusTextOrShowsItsCompletionText) {
@@ -367,6 +396,59 @@ TEST_F(CatalogueImport, APackageFailingInAnyMemberLeavesTheCatalogueAsItWas) {
     }
 }
 
+// Every id of every file is a whole number, the offers file's too, which nothing else reads.
+TEST_F(CatalogueImport, AnIdThatIsNoWholeNumberRefusesThePackageInEveryFile) {
+    const struct {
+        const char* file;
+        int field;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"DATA/units", 1, "x20000", "is not a whole number"},
+        {"DATA/groups", 1, "x20000", "is not a whole number"},
+        {"DATA/groups", 2, "1.0", "is not a whole number"},
+        {"DATA/products", 1, "x20000", "is not a whole number"},
+        {"DATA/products", 2, "11a", "is not a whole number"},
+        {"DATA/products", 7, "1e0", "is not a whole number"},
+        {"DATA/products", 12, "0x7", "is not a whole number"},
+        {"DATA/parts", 1, "x20000", "is not a whole number"},
+        {"DATA/parts", 2, "100.", "is not a whole number"},
+        {"DATA/actions", 1, "x20000", "is not a whole number"},
+        {"DATA/actions", 1, "99999999999", "is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " field " + std::to_string(c.field));
+        resetCatalogue();
+        PackageContent content = catalogue();
+        QStringList fields = content[c.file].front().split(u'|');
+        fields[c.field] = QString::fromLatin1(c.value);
+        content[c.file].front() = fields.join(u'|');
+        try {
+            import(content);
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(
+                e.text().contains(QStringLiteral("%1\" failed at line 1: field %2 \"%3\" %4")
+                                      .arg(c.file)
+                                      .arg(c.field)
+                                      .arg(c.value, c.reason)))
+                << e.text().toStdString();
+        }
+        EXPECT_TRUE(scalar("select date_price from main_info").isNull());
+    }
+    // The offers file is checked before any file is imported; a line without an id fails too.
+    for (const QStringList& lines : {QStringList{"|100", "|x20000"}, QStringList{"|100", "|"}}) {
+        SCOPED_TRACE(lines.join(u' ').toStdString());
+        resetCatalogue();
+        PackageContent content = catalogue();
+        content["DATA/actions"] = lines;
+        EXPECT_THROW(import(content), ImportError);
+        expectUnchangedCatalogue();
+        EXPECT_EQ(count("units"), 0);
+        EXPECT_EQ(count("groups"), 0);
+    }
+}
+
 TEST_F(CatalogueImport, ABadPackageFailsBeforeAnythingChanges) {
     struct Case {
         const char* name;
@@ -467,7 +549,7 @@ TEST_F(CatalogueImport, APackageThatWillGrowTheCatalogueGetsALargerCacheAndOpenL
     // the bulk): the catalogue is opened anew with the cache for what it will hold.
     PackageContent grown = catalogue("16.03.2026");
     grown["DATA/products"] << "|104|10|NEW-104|SC-5|Новинка|Новая позиция|1|5|0|1||";
-    grown["DATA/actions"] = QStringList(200'000, QString(100, u'7'));
+    grown["DATA/actions"] = QStringList(200'000, "|7|" + QString(97, u'7'));
     EXPECT_EQ(import(grown), PackageResult::Imported);
     EXPECT_GT(database.connection().pageCache().buffers, db::MinPageBuffers);
 

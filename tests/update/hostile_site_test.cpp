@@ -10,6 +10,7 @@
 #include "update/Manifest.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateError.h"
+#include "update/UpdateSession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
@@ -46,6 +48,7 @@ std::string pattern(std::size_t size, char seed) {
 
 const std::string Body = pattern(100000, 'a');
 const std::string Changed = pattern(100000, 'k');
+const std::string Grown = pattern(180000, 'g');
 
 QString sha256(const std::string& bytes) {
     return QString::fromLatin1(
@@ -150,6 +153,13 @@ TEST_P(Hostile, WritesOnlyWhatTheRulesAllow) {
     // The progress after a break says where the download went on, as long as the rest of the
     // same file comes in (the cases named "...Resumed..."); a file fetched anew drops it.
     const QStringList progress = display.texts.filter(u("Получено"));
+    // Never above the whole: not in the text, not on the bar.
+    const QRegularExpression ofWhole(u("^Получено (\\d+) Kb из (\\d+) Кб"));
+    for (const QString& text : progress)
+        if (const QRegularExpressionMatch match = ofWhole.match(text); match.hasMatch())
+            EXPECT_LE(match.captured(1).toLongLong(), match.captured(2).toLongLong())
+                << text.toStdString();
+    EXPECT_TRUE(display.beyondMaximum.isEmpty());
     if (c.ok && !c.resumedAt.empty() && !progress.isEmpty())
         EXPECT_EQ(
             progress.back().endsWith(u(" (продолжено с %1 Кб)").arg(c.resumedAt.back() / 1024)),
@@ -231,6 +241,20 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "Принято 100000 байт",
                     Changed,
+                    {"", "bytes=40000-"},
+                    {40000}},
+        HostileCase{"FileGrownDuringABreakIsFetchedAnewWithItsNewSize",
+                    [](const RawRequest& request, RawConnection& out) {
+                        if (!request.header("range").empty())
+                            return sendRest(out, Grown, 40000, "\"v2\"");
+                        // The HEAD and the first GET see the file before it grew.
+                        if (request.index <= 1)
+                            return sendWhole(request, out, Body, "\"v1\"", 40000);
+                        sendWhole(request, out, Grown, "\"v2\"");
+                    },
+                    true,
+                    "Принято 180000 байт",
+                    Grown,
                     {"", "bytes=40000-"},
                     {40000}},
         HostileCase{"WithoutAValidatorABreakIsAFailure",
@@ -531,6 +555,100 @@ INSTANTIATE_TEST_SUITE_P(
                         "bytes"},
                     ManifestMemoryCase{"FourMegabytesOfLineBreaksAreRead", 4000000, false, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A body compressed by gzip, as a server compresses it.
+std::string gzipped(const std::string& bytes) {
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {"-c", "-n"});
+    EXPECT_TRUE(gzip.waitForStarted());
+    gzip.write(bytes.data(), qint64(bytes.size()));
+    gzip.closeWriteChannel();
+    EXPECT_TRUE(gzip.waitForFinished(60000));
+    return gzip.readAllStandardOutput().toStdString();
+}
+
+// A zlib stream (what "deflate" names) and the raw deflate data some servers send instead.
+std::string zlibStream(const std::string& bytes) {
+    return qCompress(QByteArray::fromStdString(bytes)).mid(4).toStdString();
+}
+std::string rawDeflate(const std::string& bytes) {
+    const std::string stream = zlibStream(bytes);
+    return stream.substr(2, stream.size() - 6);
+}
+
+const std::string TwoEntries =
+    "[Update]\r\nFile=Catalogue|15.03.2026|http://127.0.0.1/u|update.zip|"
+    "\r\n[NalQuan]\r\nFile=Stock|16.03.2026|http://127.0.0.1/n|"
+    "nalquan.zip|\r\n";
+
+// A manifest sent with a content coding although the client asked for none ("identity"):
+// decoded when it is one the client knows and fits the manifest's limit; otherwise no list,
+// and a failure that says why.
+TEST(CodedManifest, IsDecodedOrRefusedWithAReason) {
+    const std::string large = std::string(5 << 20, '\n') + TwoEntries;
+    const std::string gzip = gzipped(TwoEntries);
+    const struct {
+        const char* name;
+        const char* coding;
+        std::string body;
+        int lines;
+        FailureKind failure; // None for none
+        const char* named;   // the coding the failure names
+    } cases[] = {
+        {"gzip", "gzip", gzip, 2, FailureKind::None, ""},
+        {"x-gzip", "X-Gzip", gzip, 2, FailureKind::None, ""},
+        {"zlib stream", "deflate", zlibStream(TwoEntries), 2, FailureKind::None, ""},
+        {"raw deflate", "deflate", rawDeflate(TwoEntries), 2, FailureKind::None, ""},
+        {"identity named", "identity", TwoEntries, 2, FailureKind::None, ""},
+        {"beyond the manifest's limit once decoded", "gzip", gzipped(large), 0,
+         FailureKind::CompressedTooLarge, "gzip"},
+        {"cut short", "gzip", gzip.substr(0, gzip.size() - 12), 0, FailureKind::CompressedDamaged,
+         "gzip"},
+        {"not gzip at all", "gzip", TwoEntries, 0, FailureKind::CompressedDamaged, "gzip"},
+        {"a coding the client does not know", "br", TwoEntries, 0, FailureKind::SentCompressed,
+         "br"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSite site([&](const RawRequest& request, RawConnection& out) {
+            out.send(head("200 OK",
+                          {lengthOf(c.body.size()), std::string("Content-Encoding: ") + c.coding}));
+            if (request.method == "GET")
+                out.send(c.body);
+        });
+        QTemporaryDir dir;
+        RecordingDisplay display;
+        UpdateDownload download{display};
+        UpdateSession session(download, dir.path() + u'/');
+        const InfOutcome outcome = session.GetInf(site.url(""));
+        EXPECT_EQ(outcome.lines.size(), c.lines) << outcome.lines.join(u'|').toStdString();
+        EXPECT_EQ(outcome.failure.kind, c.failure) << PlainText(outcome.failure).toStdString();
+        EXPECT_EQ(outcome.failure.detail, QString::fromLatin1(c.named));
+        if (c.failure == FailureKind::CompressedTooLarge)
+            EXPECT_EQ(outcome.failure.limit, 4194304);
+        if (c.failure != FailureKind::None)
+            EXPECT_EQ(display.info, u("failure: ") + PlainText(outcome.failure));
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+        for (const RawRequest& request : site.requests())
+            EXPECT_EQ(request.header("accept-encoding"), "identity");
+    }
+}
+
+// A package is the file its checksum names: one sent compressed is refused, not decoded.
+TEST_F(Limits, APackageSentCompressedIsRefused) {
+    const std::string body = gzipped(Body);
+    RawSite site([&](const RawRequest& request, RawConnection& out) {
+        out.send(head("200 OK", {lengthOf(body.size()), "Content-Encoding: gzip"}));
+        if (request.method == "GET")
+            out.send(body);
+    });
+    const DownloadOutcome outcome =
+        download.DownloadFile(site.url("/update.zip"), file(), DownloadPage::Files, sha256(Body));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure.kind, FailureKind::SentCompressed);
+    EXPECT_EQ(outcome.failure.detail, QStringLiteral("gzip"));
+    EXPECT_EQ(QFileInfo(file()).size(), 0);
+}
 
 } // namespace
 } // namespace vendra::update

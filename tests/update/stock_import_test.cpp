@@ -96,17 +96,29 @@ TEST_F(StockImport, ARefusedPackageStillShowsTheStoredDate) {
 }
 
 TEST_F(StockImport, AFailedStockFileKeepsTheOldStock) {
-    PackageContent content = stock("21.03.2026");
-    content["nalquan"] << "3|Третий|abc|1";
-    const test::Snapshot before = test::CatalogueSnapshot(dm_->database());
-    EXPECT_THROW(import(content), update::ImportError);
-    const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
-    EXPECT_TRUE(before == after) << test::DifferingTables(before, after).join(", ").toStdString();
-    EXPECT_EQ(scalar("select rest from product_cards where id_store = 9").toString(), "42");
-    EXPECT_EQ(count("product_cards"), 1);
-    EXPECT_EQ(scalar("select date_card from main_info").toDate(), QDate(2026, 3, 20));
-    EXPECT_TRUE(view_.calls.isEmpty());
-    EXPECT_TRUE(leftInTempFolder().isEmpty());
+    // A product id, then a store id, that is no whole number.
+    for (const char* line : {"3|Третий|abc|1", "x3|Третий|100|1"}) {
+        SCOPED_TRACE(line);
+        PackageContent content = stock("21.03.2026");
+        content["nalquan"] << QString::fromUtf8(line);
+        const test::Snapshot before = test::CatalogueSnapshot(dm_->database());
+        try {
+            import(content);
+            ADD_FAILURE() << "no error";
+        } catch (const update::ImportError& e) {
+            EXPECT_TRUE(e.text().contains("\"nalquan\" failed at line 5: field "))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("is not a whole number")) << e.text().toStdString();
+        }
+        const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
+        EXPECT_TRUE(before == after)
+            << test::DifferingTables(before, after).join(", ").toStdString();
+        EXPECT_EQ(scalar("select rest from product_cards where id_store = 9").toString(), "42");
+        EXPECT_EQ(count("product_cards"), 1);
+        EXPECT_EQ(scalar("select date_card from main_info").toDate(), QDate(2026, 3, 20));
+        EXPECT_TRUE(view_.calls.isEmpty());
+        EXPECT_TRUE(leftInTempFolder().isEmpty());
+    }
 }
 
 } // namespace

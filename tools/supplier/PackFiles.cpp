@@ -29,7 +29,8 @@ MemberFiles ReadMemberFiles(const PackageLayout& layout, const QString& folder) 
     return files;
 }
 
-void WriteLayoutPackage(const PackageLayout& layout, const MemberFiles& files, const QString& out) {
+void WriteLayoutPackage(const PackageLayout& layout, const MemberFiles& files, const QString& out,
+                        update::PackageEncryption encryption) {
     if (files.size() != layout.members.size())
         throw std::logic_error("the files do not match the package layout");
     std::vector<update::PackageMember> members;
@@ -40,7 +41,7 @@ void WriteLayoutPackage(const PackageLayout& layout, const MemberFiles& files, c
                 QStringLiteral("%1 is empty: each member needs at least one line").arg(m.fileName));
         members.push_back({m.archiveName, files.at(m.fileName)});
     }
-    update::WritePackage(out, layout.password, members);
+    update::WritePackage(out, layout.password, members, encryption);
 }
 
 } // namespace vendra::supplier

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PackageLayouts.h"
+#include "update/PackageWriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,8 @@ using MemberFiles = std::map<QString, QByteArray>;
 MemberFiles ReadMemberFiles(const PackageLayout& layout, const QString& folder);
 
 // Writes the package of the layout; every member must be among the files, and no other.
-void WriteLayoutPackage(const PackageLayout& layout, const MemberFiles& files, const QString& out);
+void WriteLayoutPackage(
+    const PackageLayout& layout, const MemberFiles& files, const QString& out,
+    update::PackageEncryption encryption = update::PackageEncryption::Traditional);
 
 } // namespace vendra::supplier

@@ -32,9 +32,19 @@ void report(QTextStream& out, const QString& package, const PackageLayout& layou
         << (layout.members.size() == 1 ? " member)\n" : " members)\n");
 }
 
-void packFolder(const PackageLayout& layout, const QStringList& args, QTextStream& out) {
+// The two arguments of a pack command and the encryption its optional "--aes" asks for.
+update::PackageEncryption packArguments(const QStringList& args) {
+    if (args.size() == 3 && args[2] == QStringLiteral("--aes"))
+        return update::PackageEncryption::Aes256;
+    if (args.size() == 3)
+        throw UsageError(QStringLiteral("unknown option \"%1\"").arg(args[2]));
     expectCount(args, 2);
-    WriteLayoutPackage(layout, ReadMemberFiles(layout, args[0]), args[1]);
+    return update::PackageEncryption::Traditional;
+}
+
+void packFolder(const PackageLayout& layout, const QStringList& args, QTextStream& out) {
+    const update::PackageEncryption encryption = packArguments(args);
+    WriteLayoutPackage(layout, ReadMemberFiles(layout, args[0]), args[1], encryption);
     report(out, args[1], layout);
 }
 
@@ -43,9 +53,9 @@ void packKind(const update::PackageKind& kind, const QStringList& args, QTextStr
     const PackageLayout layout = LayoutOf(kind);
     if (layout.members.size() != 1)
         return packFolder(layout, args, out);
-    expectCount(args, 2);
+    const update::PackageEncryption encryption = packArguments(args);
     WriteLayoutPackage(layout, {{layout.members.front().fileName, app::ReadFileBytes(args[0])}},
-                       args[1]);
+                       args[1], encryption);
     report(out, args[1], layout);
 }
 
@@ -56,7 +66,7 @@ SupplierCommand packCommand(const update::PackageKind& kind) {
         names << member.name;
     const bool single = names.size() == 1;
     return {QStringLiteral("pack-") + kind.id,
-            single ? QStringLiteral("FILE OUT") : QStringLiteral("DIR OUT"),
+            single ? QStringLiteral("FILE OUT [--aes]") : QStringLiteral("DIR OUT [--aes]"),
             single ? QStringLiteral("%1 package from one %2 file").arg(kind.id, names.front())
                    : QStringLiteral("%1 package from %2").arg(kind.id, names.join(", ")),
             [&kind](const QStringList& args, QTextStream& out) { packKind(kind, args, out); }};

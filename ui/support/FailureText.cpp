@@ -159,6 +159,8 @@ const Wording wordings[] = {
      [](const Failure& f) { return text("дата пакета %1 — не дата").arg(quoted(f.value)); }},
     {K::NotWholeNumber, Advice::Supplier,
      [](const Failure& f) { return text("%1 — не целое число").arg(quoted(f.value)); }},
+    {K::WholeNumberMissing, Advice::Supplier,
+     [](const Failure&) { return text("поле пусто, а в нём должен стоять код — целое число"); }},
     {K::IntegerOutOfRange, Advice::Supplier,
      [](const Failure& f) { return text("число %1 слишком велико").arg(quoted(f.value)); }},
     {K::NotDecimal, Advice::Supplier,
@@ -267,6 +269,21 @@ const Wording wordings[] = {
     {K::ChecksumMismatch, Advice::Retry,
      [](const Failure&) {
          return text("загруженный файл отличается от указанного на сайте поставщика");
+     }},
+    {K::SentCompressed, Advice::Supplier,
+     [](const Failure& f) {
+         return text("сайт поставщика прислал файл сжатым (%1), хотя его просили прислать "
+                     "без сжатия")
+             .arg(f.detail);
+     }},
+    {K::CompressedTooLarge, Advice::Supplier,
+     [](const Failure& f) {
+         return text("файл пришёл сжатым (%1) и распаковывается больше чем в %2")
+             .arg(f.detail, megabytes(f.limit));
+     }},
+    {K::CompressedDamaged, Advice::Retry,
+     [](const Failure& f) {
+         return text("файл пришёл сжатым (%1) и не распаковывается: он повреждён").arg(f.detail);
      }},
     {K::RequestKeyInvalid, Advice::Supplier,
      [](const Failure&) { return text("ключ заявки неверен"); }},
