@@ -352,7 +352,12 @@ TEST_F(Office, AServerStoppedDuringAnImportLeavesTheCatalogueAsItWas) {
     for (const char* stoppedAfter : {"Импорт групп завершено", "Импорт позиций завершено"}) {
         SCOPED_TRACE(stoppedAfter);
         const auto run = importUntil(tools[0], package, stoppedAfter);
+        // Held still while the server stops, so that the rest of the package cannot commit
+        // before the server is gone; it goes on against the stopped server.
+        const auto importer = static_cast<pid_t>(run->processId());
+        ASSERT_EQ(::kill(importer, SIGSTOP), 0);
         ASSERT_TRUE(server.stop());
+        ASSERT_EQ(::kill(importer, SIGCONT), 0);
         ASSERT_TRUE(run->waitForFinished(60000));
         EXPECT_EQ(run->exitCode(), 1) << "failed, having lost the server";
         ASSERT_TRUE(server.start());
