@@ -276,6 +276,58 @@ TEST_F(WindowFit, TheMenuKeysWorkFromTheProductGrid) {
     EXPECT_TRUE(seenModal);
 }
 
+// The keys go to the product list from the start. Tab walks the panes in reading order (the
+// tree, the products, the stock by store, the analogs and their go-to button, the kit parts
+// and theirs), not the grid's cells: Tab, Shift+Tab and Ctrl+Tab leave the current product
+// where it is.
+TEST_F(WindowFit, TabWalksThePanesAndLeavesTheCurrentProductAlone) {
+    exec("update products set id_analog = 7 where id_product = 202");
+    auto window = shown(Small);
+    QApplication::setActiveWindow(window.get());
+    QTableView* grid = ui::parts::productGrid(*window);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    ASSERT_GT(dm->qryProducts.recordCount(), 2);
+    const int product = dm->qryProducts.value("ID_PRODUCT").toInt();
+    const int row = grid->currentIndex().row();
+
+    const std::vector<QWidget*> panes = {
+        ui::parts::groupTree(*window),        grid,
+        ui::parts::stockGrid(*window),        ui::parts::analogGrid(*window),
+        ui::parts::goToAnalogButton(*window), ui::parts::kitPartGrid(*window),
+        ui::parts::goToPartButton(*window)};
+    panes.front()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited;
+    for (int press = 0; press < 40 && visited.size() < panes.size(); ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (std::find(panes.begin(), panes.end(), focus) != panes.end() &&
+            (visited.empty() || visited.back() != focus))
+            visited.push_back(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, panes);
+
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool leaves;
+    } keys[] = {{"Tab", Qt::NoModifier, true},
+                {"Shift+Tab", Qt::ShiftModifier, true},
+                {"Ctrl+Tab", Qt::ControlModifier, false}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_Tab, k.modifiers);
+        EXPECT_EQ(QApplication::focusWidget() != grid, k.leaves);
+        EXPECT_EQ(dm->qryProducts.value("ID_PRODUCT").toInt(), product);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+    }
+    // The boxes only to read take the focus from a click alone.
+    for (QLineEdit* box : {ui::parts::productNameBox(*window),
+                           ui::parts::productDescriptionBox(*window), ui::parts::rateBox(*window)})
+        EXPECT_EQ(box->focusPolicy(), Qt::ClickFocus) << box->objectName().toStdString();
+}
+
 TEST_F(WindowFit, CtrlFGoesToTheSearchBoxAndTheStatusBarCountsTheHits) {
     auto window = shown(Small);
     ui::parts::productGrid(*window)->setFocus();

@@ -1,9 +1,9 @@
 #include "ui/catalogue/ChangesFilter.h"
 
-#include "ui/shell/WindowSettings.h"
 #include "app/DataModule.h"
-#include "db/ProductChanges.h"
 #include "common/UserMessages.h"
+#include "db/ProductChanges.h"
+#include "ui/shell/WindowSettings.h"
 #include "update/CatalogueChanges.h"
 
 #include <QBoxLayout>
@@ -71,6 +71,15 @@ ChangesFilter::ChangesFilter(const CatalogueWidgets& widgets, app::TDM& dm, Prod
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
     });
+    // "Изменения" stays pressed only while the list shows the changes: another list opened in
+    // its place (an offer or an analog gone to, a search) releases it.
+    connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, [this] {
+        if (!btChanges_->isChecked() || dm_.productsQuery().changedOnly)
+            return;
+        const QSignalBlocker blocker(btChanges_);
+        btChanges_->setChecked(false);
+        showChangeColumns(false);
+    });
     showChangeColumns(false);
     list_.products().setTextHandler(
         QStringLiteral("CHANGE_KIND"), [](const db::DbValue& value) -> std::optional<QString> {
@@ -113,7 +122,7 @@ void ChangesFilter::showChanges(bool on) {
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
         vendra::userMessages().show(vendra::MessageKind::Information,
-                                QString::fromUtf8("Каталог ещё не обновлялся."));
+                                    QString::fromUtf8("Каталог ещё не обновлялся."));
         return;
     }
     list_.SearchCondition.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/grid/DatasetTableModel.h"
 #include "app/DataModule.h"
+#include "ui/grid/DatasetTableModel.h"
 
 #include <QDialog>
 
@@ -66,6 +66,7 @@ private:
     QTableView* productGrid_;
     DatasetTableModel* model_ = nullptr;
     bool unfolding_ = false;
+    bool chosen_ = false; // the user moved to an offer or double-clicked one
 };
 
 } // namespace vendra::ui

@@ -1,11 +1,11 @@
 #include "ui/dialogs/UpdateWizard.h"
 
-#include "ui/catalogue/ChangesFilter.h"
-#include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/catalogue/ChangesFilter.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/PackageImport.h"
 #include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
@@ -106,18 +106,23 @@ void TfUpdate::buildPages() {
     lbfile->hide();
     Notebook1->addWidget(files);
 
-    btPrevios = new QPushButton(text("<Назад"), this);
+    // Enter moves on ("Далее>" is the default button); each button has its Alt letter.
+    btPrevios = new QPushButton(text("<&Назад"), this);
     btPrevios->setObjectName(QStringLiteral("btPrevios"));
     btPrevios->setGeometry(428, 212, 75, 25);
     btPrevios->setAutoDefault(false);
-    btNext = new QPushButton(text("Далее>"), this);
+    btNext = new QPushButton(text("&Далее>"), this);
     btNext->setObjectName(QStringLiteral("btNext"));
     btNext->setGeometry(512, 212, 75, 25);
     btNext->setAutoDefault(false);
-    btCancel = new QPushButton(text("Отмена"), this);
+    btNext->setDefault(true);
+    btCancel = new QPushButton(text("&Отмена"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setGeometry(596, 212, 75, 25);
     btCancel->setAutoDefault(false);
+    setTabOrder(CheckListBox1, btPrevios);
+    setTabOrder(btPrevios, btNext);
+    setTabOrder(btNext, btCancel);
 }
 
 void TfUpdate::FormCreate() {
@@ -146,6 +151,15 @@ void TfUpdate::updateButtons() {
     const int page = Notebook1->currentIndex();
     btPrevios->setEnabled(!busy_ && page > StartPage);
     btNext->setEnabled(!busy_ && page < GetFiles && !(page == GetInf && manifestFailed_));
+    // The focus stays on the page's own control or on the way on, never on "Отмена" alone.
+    if (busy_)
+        return;
+    if (page == GetInf && CheckListBox1->count() > 0) {
+        if (CheckListBox1->currentRow() < 0)
+            CheckListBox1->setCurrentRow(0); // Space ticks it
+        CheckListBox1->setFocus();
+    } else if (btNext->isEnabled())
+        btNext->setFocus();
 }
 
 void TfUpdate::btNextClick() {
@@ -196,7 +210,7 @@ void TfUpdate::arriveAtGetInf() {
     if (!outcome.failure.isEmpty()) {
         if (!outcome.cancelled && !closing_)
             vendra::userMessages().show(vendra::MessageKind::Error,
-                                    text("Перечень обновлений не получен: ") + outcome.failure);
+                                        text("Перечень обновлений не получен: ") + outcome.failure);
         return;
     }
     manifestFailed_ = false;
@@ -236,11 +250,12 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
         details += text("\n\nНе подключены: ") + outcome.notImported.join(QStringLiteral(", "));
     if (anythingChecked && outcome.imported.isEmpty()) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                text("Обновления не подключены.") + details);
+                                    text("Обновления не подключены.") + details);
         return;
     }
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            text("Обновления подключены. Программа будет перезапущена!") + details);
+                                text("Обновления подключены. Программа будет перезапущена!") +
+                                    details);
     // What the catalogue package changed, offered to be shown after the restart.
     if (const QString summary = ChangesSummary(changes);
         !summary.isEmpty() &&

@@ -221,6 +221,8 @@ void TMain::showEvent(QShowEvent* event) {
         // The list was opened and priced in FormCreate, before the stored switch came back.
         if (miShowDiscount->isChecked() != pricedWithDiscounts && catalogue_)
             catalogue_->discountSwitched();
+        // The keys go to the product list from the start: typing searches, Insert orders.
+        grProduct->setFocus(Qt::OtherFocusReason);
         FormShow();
         if (!placementRestored_)
             keepLowerPanesShared();
@@ -450,6 +452,8 @@ void TMain::miShowActionsClick() {
 
 void TMain::miInstallDiscountClick() {
     InstallDiscountFromMenu(*this);
+    // The file chooser, the wait window and the message are gone: the keys go back to the list.
+    grProduct->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::miUpdateClick() {

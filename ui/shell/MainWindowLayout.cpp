@@ -1,5 +1,5 @@
-#include "ui/shell/DesignScale.h"
 #include "ui/grid/GridHabits.h"
+#include "ui/shell/DesignScale.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StatusPanel.h"
 
@@ -59,6 +59,8 @@ QTableView* grid(const char* name) {
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next pane; the arrows walk the cells.
+    g->setTabKeyNavigation(false);
     g->horizontalHeader()->setSectionsMovable(true);
     g->horizontalHeader()->setHighlightSections(false);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
@@ -87,6 +89,10 @@ private:
 QLineEdit* infoBox(const char* name, int width, bool readOnly) {
     auto* box = named(new ToolBox(width), name);
     box->setReadOnly(readOnly);
+    // A box only to read takes the focus from a click (to select and copy), never from Tab
+    // or at the window's start: the keys belong to the lists.
+    if (readOnly)
+        box->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
@@ -186,6 +192,7 @@ void TMain::buildToolbars() {
     DBEdit1 = named(new QLineEdit, "DBEdit1");
     DBEdit1->setFixedWidth(62);
     DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::ClickFocus);
     QFont bold = DBEdit1->font();
     bold.setBold(true);
     DBEdit1->setFont(bold);
@@ -257,6 +264,13 @@ void TMain::buildCentre() {
     Splitter3->setSizes({s(918 - 170 - 185), s(185)});
     Splitter4->setSizes({s(731 - 228), s(228)});
     Splitter2->setSizes({s(918 - 170 - 349), s(349)});
+
+    // Tab visits the panes in reading order: the tree, the product list, the stock by store,
+    // the analogs and their go-to button, the kit parts and theirs.
+    QWidget* const tabOrder[] = {DBTree1,      grProduct, grProduct_Cards, DBGridEh1,
+                                 btGotoAnalog, grAnalogs, btGotoPart};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(300);
