@@ -1,3 +1,4 @@
+#include "app/ProgramFiles.h"
 #include "ui/catalogue/ShowActionsWindow.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/grid/GridHabits.h"
@@ -366,28 +367,45 @@ TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
     EXPECT_EQ(ui::parts::productGrid(*window)->currentIndex().row(), 7);
 }
 
-// The status bar's panels show their texts whole; where the bar is short of room the
-// version panel gives way first, showing the start of its text cut with "…", the whole
-// text in its tooltip.
+// The status bar's panels show their texts whole: the customer number, the dates, the site;
+// where the bar is short of room the version panel gives way down to the version alone, the
+// whole line in its tooltip. So on a small screen, on a large one, and on a small one with a
+// font twice the size (a screen at 200 %) in a window twice as large.
 TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
-    for (const QSize size : {Small, Large}) {
-        SCOPED_TRACE(size.width());
-        auto window = shown(size);
+    exec("update main_info set date_price = '2027-01-04'");
+    reopenShared();
+    const QFont normal = QApplication::font();
+    QFont doubled = normal;
+    doubled.setPointSizeF(normal.pointSizeF() * 2);
+    const struct {
+        QSize size;
+        QFont font;
+        bool wide;
+    } cases[] = {{Small, normal, false}, {Large, normal, true}, {Small * 2, doubled, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " at " + std::to_string(c.font.pointSizeF()));
+        QApplication::setFont(c.font);
+        auto window = shown(c.size);
+        QApplication::setFont(normal);
+        EXPECT_LE(window->minimumSizeHint().width(), c.size.width());
+        const QString prices = ui::parts::statusPanel(*window, 1)->text();
+        EXPECT_TRUE(prices.startsWith(u("Цены и акции от: "))) << prices.toStdString();
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(ui::parts::statusPanel(*window, i)->shownText(),
                       ui::parts::statusPanel(*window, i)->text())
                 << i;
         const ui::StatusPanel* version = ui::parts::statusPanel(*window, 4);
         const QString whole = version->text();
-        ASSERT_TRUE(whole.startsWith(u("Версия "))) << whole.toStdString();
+        const QString number = u("Версия ") + QString::fromUtf8(app::ProgramVersion);
+        ASSERT_TRUE(whole.startsWith(number + u(", база "))) << whole.toStdString();
         EXPECT_EQ(version->toolTip(), whole);
-        if (size == Large) {
+        if (c.wide)
             EXPECT_EQ(version->shownText(), whole);
-        } else {
-            const QString shown = version->shownText();
-            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
-        }
+        else
+            EXPECT_TRUE(version->shownText() == whole || version->shownText() == number)
+                << version->shownText().toStdString();
+        EXPECT_GE(version->contentsRect().width(),
+                  version->fontMetrics().horizontalAdvance(version->shownText()));
         window->close();
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
     }

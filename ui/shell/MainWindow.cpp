@@ -154,10 +154,12 @@ bool TMain::discountViewOn() const {
 }
 
 void TMain::FormCreate() {
-    StatusBar1Panels[4]->setText(text("Версия ") + QString::fromUtf8(app::ProgramVersion) +
-                                 text(", база ") + GetDatabaseVersion(dm_.qryTempDataSet) +
+    const QString version = text("Версия ") + QString::fromUtf8(app::ProgramVersion);
+    StatusBar1Panels[4]->setText(version + text(", база ") +
+                                 GetDatabaseVersion(dm_.qryTempDataSet) +
                                  text(" (по заказу Вендра)"));
-    // A narrow window cuts the line; its tooltip gives it whole.
+    // A narrow window shows the version alone; its tooltip gives the line whole.
+    StatusBar1Panels[4]->setShortText(version);
     StatusBar1Panels[4]->setToolTip(StatusBar1Panels[4]->text());
     restoreLastPosition(false);
     if (catalogue_)

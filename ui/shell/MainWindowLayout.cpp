@@ -325,12 +325,13 @@ void TMain::resizeEvent(QResizeEvent* event) {
 void TMain::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar1");
-    bar->setFixedHeight(20);
     bar->setSizeGripEnabled(true);
     bar->setCursor(Qt::PointingHandCursor);
     QFont bold = bar->font();
     bold.setBold(true);
     bar->setFont(bold);
+    // The design's 20 pixels, or a line of the bold font with its panel's frame.
+    bar->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
     const QString updatesHint = QString::fromUtf8("Открыть страницу обновлений");
     const struct {
         int width;
@@ -345,13 +346,14 @@ void TMain::buildStatusBar() {
         p->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
         p->setAlignment(Qt::AlignCenter);
         p->setFont(bold);
-        p->setMinimumWidth(design[i].width);
+        p->setDesignWidth(design[i].width);
+        // The dates and the site show whole; the customer number's panel cuts a long line of
+        // an import's progress; the version gives way down to the version alone.
+        p->setKeepsTextWhole(i != 0);
         p->setToolTip(design[i].hint);
         p->setFrameShape(QFrame::StyledPanel);
         p->setFrameShadow(QFrame::Sunken);
         StatusBar1Panels[i] = p;
-        // At least the design width; a longer text (a long date format, the progress lines
-        // of the imports) widens its panel instead of being cut.
         bar->addWidget(p, i == 4 ? 1 : 0);
     }
     QPalette blue = StatusBar1Panels[3]->palette();

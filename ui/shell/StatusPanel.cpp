@@ -1,5 +1,7 @@
 #include "ui/shell/StatusPanel.h"
 
+#include "ui/shell/DesignScale.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -14,8 +16,54 @@ QRect textRoom(const QLabel& label) {
 
 } // namespace
 
+void StatusPanel::setDesignWidth(int pixels) {
+    designWidth_ = pixels;
+    updateGeometry();
+}
+
+void StatusPanel::setKeepsTextWhole(bool on) {
+    keepsTextWhole_ = on;
+    updateGeometry();
+}
+
+void StatusPanel::setShortText(const QString& text) {
+    shortText_ = text;
+    updateGeometry();
+    update();
+}
+
+int StatusPanel::extraWidth() const {
+    return width() - textRoom(*this).width();
+}
+
+int StatusPanel::textWidth(const QString& text) const {
+    // A pixel to spare: a text measured to its last pixel is sometimes drawn cut.
+    return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 1;
+}
+
+QSize StatusPanel::sizeHint() const {
+    const QSize label = QLabel::sizeHint();
+    return {std::max(scaled(designWidth_, font()), textWidth(text()) + extraWidth()),
+            label.height()};
+}
+
+QSize StatusPanel::minimumSizeHint() const {
+    const QSize label = QLabel::minimumSizeHint();
+    const int design = scaled(designWidth_, font());
+    int width = std::min(design, textWidth(text()) + extraWidth());
+    if (!shortText_.isEmpty())
+        width = textWidth(shortText_) + extraWidth();
+    else if (keepsTextWhole_)
+        width = std::max(design, textWidth(text()) + extraWidth());
+    return {width, label.height()};
+}
+
 QString StatusPanel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, textRoom(*this).width());
+    const int room = textRoom(*this).width();
+    const QString& whole = text();
+    if (shortText_.isEmpty() || fontMetrics().horizontalAdvance(whole) <= room)
+        return fontMetrics().elidedText(whole, Qt::ElideRight, room);
+    return fontMetrics().elidedText(shortText_, Qt::ElideRight, room);
 }
 
 void StatusPanel::paintEvent(QPaintEvent*) {

@@ -5,15 +5,27 @@
 
 namespace vendra::ui {
 
-// A status bar panel that reports a left click. A panel narrower than its text shows the text
-// cut at the end with "…".
+// A status bar panel that reports a left click. It asks for its design width, or for its text's
+// where that is wider. A panel that keeps its text whole (a date, the site) never gets
+// narrower than the text; one with a short text (the version alone) gives way down to that
+// text, shown whole; the others show their text cut at the end with "…" where the bar is
+// short of room.
 class StatusPanel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
 
+    // The width of the design, on the design font (it grows with the font).
+    void setDesignWidth(int pixels);
+    void setKeepsTextWhole(bool on);
+    // Shown instead of the text where the panel has no room for all of it.
+    void setShortText(const QString& text);
+
     // The text as the panel shows it.
     QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked();
@@ -25,6 +37,14 @@ protected:
         QLabel::mouseReleaseEvent(event);
     }
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int extraWidth() const; // frame and margins around the text
+    int textWidth(const QString& text) const;
+
+    int designWidth_ = 0;
+    bool keepsTextWhole_ = false;
+    QString shortText_;
 };
 
 } // namespace vendra::ui
