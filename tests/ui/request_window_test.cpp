@@ -214,6 +214,31 @@ TEST_F(Requests, WordsOfALargeTotalWrapInTheWindow) {
     EXPECT_LT(dialog.minimumSizeHint().width(), words);
 }
 
+// A quantity typed in the window that makes the line's sum longer widens the sum's column: the
+// sum shows whole, as every other value.
+TEST_F(Requests, AnEditedQuantityWidensTheSumToShowItWhole) {
+    pressInsert(ui::parts::productGrid(*window));
+    ui::RequestWindow dialog(*cart, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableView* grid = dialog.grLines;
+    const QAbstractItemView* view = grid;
+    const int sum = ui::RequestLinesModel::Total;
+    const QString before = dialog.lines().index(0, sum).data().toString();
+    dialog.grLines->setFocus();
+    dialog.grLines->setCurrentIndex(dialog.lines().index(0, ui::RequestLinesModel::Quantity));
+    QTest::keyClicks(dialog.grLines, "99999");
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* child : dialog.grLines->viewport()->findChildren<QLineEdit*>())
+        editor = child->isVisible() ? child : editor;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits in a queued call
+    const QString after = dialog.lines().index(0, sum).data().toString();
+    ASSERT_GT(after.size(), before.size()) << after.toStdString();
+    EXPECT_GE(grid->horizontalHeader()->sectionSize(sum), view->sizeHintForColumn(sum));
+}
+
 // The other columns take the width of their titles and values; the name has the rest and
 // shows a long name whole.
 TEST_F(Requests, WindowGivesTheNameTheFreeWidth) {

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QTreeView>
@@ -388,6 +389,9 @@ TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
         auto window = shown(c.size);
         QApplication::setFont(normal);
         EXPECT_LE(window->minimumSizeHint().width(), c.size.width());
+        // The panels fit in the bar at their least widths.
+        QStatusBar* bar = window->statusBar();
+        EXPECT_LE(bar->layout()->minimumSize().width(), bar->width());
         const QString prices = ui::parts::statusPanel(*window, 1)->text();
         EXPECT_TRUE(prices.startsWith(u("Цены и акции от: "))) << prices.toStdString();
         for (int i = 0; i < 4; ++i)
@@ -484,6 +488,38 @@ TEST(WindowPlacement, ARestoredWindowIsKeptOnTheScreen) {
         EXPECT_TRUE(available.contains(QRect(window.pos(), window.size())))
             << window.pos().x() << "," << window.pos().y() << " " << window.width() << "x"
             << window.height();
+    }
+}
+
+// A placement restored before the window is shown (the start after an upgrade) keeps the
+// title bar on the screen: one saved on a taller screen, or with the window's top at the
+// screen's top edge, comes back below the edge by the title bar's height and no taller than
+// the screen leaves.
+TEST(WindowPlacement, ARestoredPlacementKeepsTheTitleBarOnTheScreen) {
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("placement.ini"), QSettings::IniFormat);
+    QWidget probe;
+    const QRect available = probe.screen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect saved;
+    } cases[] = {
+        {"saved on a taller screen",
+         {available.left() + 10, available.top(), 400, available.height() + 300}},
+        {"its top at the edge", {available.left() + 10, available.top(), 400, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget saved;
+        saved.setGeometry(c.saved);
+        ui::saveWindowPlacement(settings, "W", &saved);
+        QWidget window;
+        ASSERT_TRUE(ui::restoreWindowPlacement(settings, "W", &window));
+        const int titleBar = ui::frameAllowance(&window).height();
+        ASSERT_GT(titleBar, 0);
+        EXPECT_GE(window.geometry().top() - titleBar, available.top())
+            << window.geometry().top() << " " << titleBar;
+        EXPECT_LE(window.geometry().bottom(), available.bottom());
     }
 }
 

@@ -48,13 +48,13 @@ QSize StatusPanel::sizeHint() const {
 }
 
 QSize StatusPanel::minimumSizeHint() const {
+    // Short of room, the panels give up their design width first: their texts stay whole.
     const QSize label = QLabel::minimumSizeHint();
-    const int design = scaled(designWidth_, font());
-    int width = std::min(design, textWidth(text()) + extraWidth());
+    int width = std::min(scaled(designWidth_, font()), textWidth(text()) + extraWidth());
     if (!shortText_.isEmpty())
         width = textWidth(shortText_) + extraWidth();
     else if (keepsTextWhole_)
-        width = std::max(design, textWidth(text()) + extraWidth());
+        width = textWidth(text()) + extraWidth();
     return {width, label.height()};
 }
 
