@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -128,6 +129,35 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
             EXPECT_EQ(Qt::Alignment(alignment.toInt()).testFlag(Qt::AlignRight), a.right)
                 << a.field;
         }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    }
+}
+
+// A group name longer than the tree is wide shows whole: the tree scrolls sideways instead of
+// cutting it, on a small screen and with a font twice the size (a screen at 200 %).
+TEST_F(WindowFit, TheTreeShowsLongGroupNamesWhole) {
+    const QString name = u("Электрооборудование и свет грузовиков и тягачей");
+    exec(u("update groups set name = '%1' where id_group = 2").arg(name));
+    reopenShared();
+    const QFont normal = QApplication::font();
+    QFont doubled = normal;
+    doubled.setPointSizeF(normal.pointSizeF() * 2);
+    for (const auto& [size, font] : {std::pair{Small, normal}, std::pair{Small * 2, doubled}}) {
+        SCOPED_TRACE(size.width());
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        auto window = shown(size);
+        QTreeView* tree = ui::parts::groupTree(*window);
+        const QModelIndex group = qobject_cast<ui::GroupTreeModel*>(tree->model())->indexOfGroup(2);
+        ASSERT_EQ(group.data().toString(), name);
+        tree->setCurrentIndex(group);
+        tree->scrollTo(group);
+        QTest::qWait(20);
+        const QRect shown = tree->visualRect(group);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_GE(shown.width(), tree->fontMetrics().horizontalAdvance(name)) << shown.width();
+        EXPECT_LT(tree->width(), tree->fontMetrics().horizontalAdvance(name)); // it is long
         window->close();
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
     }
@@ -386,8 +416,8 @@ TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.width()) + " at " + std::to_string(c.font.pointSizeF()));
         QApplication::setFont(c.font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
         auto window = shown(c.size);
-        QApplication::setFont(normal);
         EXPECT_LE(window->minimumSizeHint().width(), c.size.width());
         // The panels fit in the bar at their least widths.
         QStatusBar* bar = window->statusBar();

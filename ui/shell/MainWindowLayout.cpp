@@ -210,6 +210,9 @@ void TMain::buildCentre() {
     DBTree1->setHeaderHidden(true);
     DBTree1->setIndentation(19);
     DBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long group name shows whole, the tree scrolling sideways, instead of cut with "…".
+    DBTree1->header()->setStretchLastSection(false);
+    DBTree1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     pnlTree = panel("pnlTree", DBTree1, true); // tools for the tree go above it
     pnlTree->setMinimumWidth(50);
 
