@@ -70,6 +70,19 @@ protected:
         return {};
     }
 
+    // Types into a quantity cell of the request window and commits it with Enter.
+    static void typeQuantity(ui::RequestWindow& dialog, int row, const char* typed) {
+        dialog.grLines->setFocus();
+        dialog.grLines->setCurrentIndex(dialog.lines().index(row, ui::RequestLinesModel::Quantity));
+        QTest::keyClicks(dialog.grLines, typed); // the first key opens the cell's editor
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* child : dialog.grLines->viewport()->findChildren<QLineEdit*>())
+            editor = child->isVisible() ? child : editor;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits in a queued call
+    }
+
     void pressInsert(QTableView* grid) {
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
@@ -172,16 +185,9 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.what);
-        const QModelIndex cell = lines.index(e.row, ui::RequestLinesModel::Quantity);
-        dialog.grLines->setFocus();
-        dialog.grLines->setCurrentIndex(cell);
-        QTest::keyClicks(dialog.grLines, e.typed); // the first key opens the cell's editor
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* child : dialog.grLines->viewport()->findChildren<QLineEdit*>())
-            editor = child->isVisible() ? child : editor;
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the delegate commits in a queued call
+        typeQuantity(dialog, e.row, e.typed);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(lines.index(e.row, ui::RequestLinesModel::Quantity).data().toString(), e.shown);
         EXPECT_EQ(!dialog.lbHint->text().isEmpty(), e.hint) << dialog.lbHint->text().toStdString();
         EXPECT_EQ(lines.index(e.row, ui::RequestLinesModel::Quantity)
@@ -225,15 +231,9 @@ TEST_F(Requests, AnEditedQuantityWidensTheSumToShowItWhole) {
     const QAbstractItemView* view = grid;
     const int sum = ui::RequestLinesModel::Total;
     const QString before = dialog.lines().index(0, sum).data().toString();
-    dialog.grLines->setFocus();
-    dialog.grLines->setCurrentIndex(dialog.lines().index(0, ui::RequestLinesModel::Quantity));
-    QTest::keyClicks(dialog.grLines, "99999");
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* child : dialog.grLines->viewport()->findChildren<QLineEdit*>())
-        editor = child->isVisible() ? child : editor;
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the delegate commits in a queued call
+    typeQuantity(dialog, 0, "99999");
+    if (HasFatalFailure())
+        return;
     const QString after = dialog.lines().index(0, sum).data().toString();
     ASSERT_GT(after.size(), before.size()) << after.toStdString();
     EXPECT_GE(grid->horizontalHeader()->sectionSize(sum), view->sizeHintForColumn(sum));
