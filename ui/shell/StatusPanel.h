@@ -17,6 +17,7 @@ public:
 
     // The width of the design, on the design font (it grows with the font).
     void setDesignWidth(int pixels);
+    int designWidth() const { return designWidth_; }
     void setKeepsTextWhole(bool on);
     // Shown instead of the text where the panel has no room for all of it.
     void setShortText(const QString& text);
