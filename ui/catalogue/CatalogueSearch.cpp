@@ -195,8 +195,8 @@ void CatalogueSearch::Timer2Timer() {
         QApplication::beep();
         QApplication::beep();
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                    QString::fromUtf8("Позиция, начинающаяся на '") + typed +
-                                        QString::fromUtf8("' не найдена!"));
+                                QString::fromUtf8("Позиция, начинающаяся на '") + typed +
+                                    QString::fromUtf8("' не найдена!"));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "ui/catalogue/ChangesFilter.h"
 
-#include "app/DataModule.h"
-#include "common/UserMessages.h"
-#include "db/ProductChanges.h"
 #include "ui/shell/WindowSettings.h"
+#include "app/DataModule.h"
+#include "db/ProductChanges.h"
+#include "common/UserMessages.h"
 #include "update/CatalogueChanges.h"
 
 #include <QBoxLayout>
@@ -122,7 +122,7 @@ void ChangesFilter::showChanges(bool on) {
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
         vendra::userMessages().show(vendra::MessageKind::Information,
-                                    QString::fromUtf8("Каталог ещё не обновлялся."));
+                                QString::fromUtf8("Каталог ещё не обновлялся."));
         return;
     }
     list_.SearchCondition.reset();

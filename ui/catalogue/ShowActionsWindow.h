@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DataModule.h"
 #include "ui/grid/DatasetTableModel.h"
+#include "app/DataModule.h"
 
 #include <QDialog>
 

@@ -31,7 +31,7 @@ bool logMessage(vendra::MessageKind kind, const QString& text) {
 }
 
 // The wait window stays on top of every window: a box that asks for a click must not open
-// under it, its button hidden. Work that goes on after the box shows the wait window again.
+// under it, its button hidden. A wait that goes on after the box shows it again (showNow).
 void hideWaitWindow() {
     if (fWaitExists())
         fWait().hide();
@@ -43,7 +43,7 @@ void showBox(vendra::MessageKind kind, const QString& text, QMessageBox::Standar
     hideWaitWindow();
     const QMessageBox::Icon icon = kind == vendra::MessageKind::Warning ? QMessageBox::Warning
                                    : kind == vendra::MessageKind::Error ? QMessageBox::Critical
-                                                                        : QMessageBox::Information;
+                                                                    : QMessageBox::Information;
     QMessageBox box(icon, QString::fromUtf8(app::ApplicationTitle), text, button,
                     QApplication::activeWindow());
     box.exec();
