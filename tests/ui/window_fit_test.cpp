@@ -404,6 +404,7 @@ TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
 // font twice the size (a screen at 200 %) in a window twice as large.
 TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
     exec("update main_info set date_price = '2027-01-04'");
+    exec("update customer set code = '4711'");
     reopenShared();
     const QFont normal = QApplication::font();
     QFont doubled = normal;
@@ -412,7 +413,10 @@ TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
         QSize size;
         QFont font;
         bool wide;
-    } cases[] = {{Small, normal, false}, {Large, normal, true}, {Small * 2, doubled, false}};
+    } cases[] = {{Small, normal, false},
+                 {QSize(982, 737), normal, false}, // a 1024 × 768 screen with a frame
+                 {Large, normal, true},
+                 {Small * 2, doubled, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.width()) + " at " + std::to_string(c.font.pointSizeF()));
         QApplication::setFont(c.font);
@@ -424,10 +428,16 @@ TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
         EXPECT_LE(bar->layout()->minimumSize().width(), bar->width());
         const QString prices = ui::parts::statusPanel(*window, 1)->text();
         EXPECT_TRUE(prices.startsWith(u("Цены и акции от: "))) << prices.toStdString();
-        for (int i = 0; i < 4; ++i)
+        for (int i = 1; i < 4; ++i)
             EXPECT_EQ(ui::parts::statusPanel(*window, i)->shownText(),
                       ui::parts::statusPanel(*window, i)->text())
                 << i;
+        // The customer number stays whole, its words given up first where room is short.
+        const ui::StatusPanel* customer = ui::parts::statusPanel(*window, 0);
+        EXPECT_EQ(customer->text(), u("Ваш № клиента: 4711"));
+        EXPECT_TRUE(customer->shownText() == customer->text() ||
+                    customer->shownText() == u("№ 4711"))
+            << customer->shownText().toStdString();
         const ui::StatusPanel* version = ui::parts::statusPanel(*window, 4);
         const QString whole = version->text();
         const QString number = u("Версия ") + QString::fromUtf8(app::ProgramVersion);

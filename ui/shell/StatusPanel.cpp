@@ -26,10 +26,15 @@ void StatusPanel::setKeepsTextWhole(bool on) {
     updateGeometry();
 }
 
-void StatusPanel::setShortText(const QString& text) {
-    shortText_ = text;
+void StatusPanel::setText(const QString& text, const QString& shortText) {
+    shortText_ = shortText;
+    shortened_ = text;
+    QLabel::setText(text);
     updateGeometry();
-    update();
+}
+
+bool StatusPanel::shortens() const {
+    return !shortText_.isEmpty() && text() == shortened_;
 }
 
 int StatusPanel::extraWidth() const {
@@ -51,7 +56,7 @@ QSize StatusPanel::minimumSizeHint() const {
     // Short of room, the panels give up their design width first: their texts stay whole.
     const QSize label = QLabel::minimumSizeHint();
     int width = std::min(scaled(designWidth_, font()), textWidth(text()) + extraWidth());
-    if (!shortText_.isEmpty())
+    if (shortens())
         width = textWidth(shortText_) + extraWidth();
     else if (keepsTextWhole_)
         width = textWidth(text()) + extraWidth();
@@ -61,7 +66,7 @@ QSize StatusPanel::minimumSizeHint() const {
 QString StatusPanel::shownText() const {
     const int room = textRoom(*this).width();
     const QString& whole = text();
-    if (shortText_.isEmpty() || fontMetrics().horizontalAdvance(whole) <= room)
+    if (!shortens() || fontMetrics().horizontalAdvance(whole) <= room)
         return fontMetrics().elidedText(whole, Qt::ElideRight, room);
     return fontMetrics().elidedText(shortText_, Qt::ElideRight, room);
 }

@@ -19,8 +19,10 @@ public:
     void setDesignWidth(int pixels);
     int designWidth() const { return designWidth_; }
     void setKeepsTextWhole(bool on);
-    // Shown instead of the text where the panel has no room for all of it.
-    void setShortText(const QString& text);
+    // Sets the text together with a shorter form, shown instead where the panel has no room
+    // for all of it (until another text is set).
+    void setText(const QString& text, const QString& shortText);
+    using QLabel::setText;
 
     // The text as the panel shows it.
     QString shownText() const;
@@ -42,10 +44,12 @@ protected:
 private:
     int extraWidth() const; // frame and margins around the text
     int textWidth(const QString& text) const;
+    bool shortens() const; // the text shown is the one the short form stands for
 
     int designWidth_ = 0;
     bool keepsTextWhole_ = false;
     QString shortText_;
+    QString shortened_; // the text shortText_ stands for
 };
 
 } // namespace vendra::ui
