@@ -3,7 +3,12 @@
 
 #include "productlist_fixture.h"
 #include "ui/catalogue/ChangesFilter.h"
+#include "ui/catalogue/ShowActionsWindow.h"
 #include "update/CatalogueChanges.h"
+
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 
 using namespace vendra;
 using namespace vendra::test;
@@ -79,6 +84,41 @@ TEST_F(ChangesFilterTest, ListsWhatTheLastPackageChangedWithMarksAndPercent) {
     filter->button()->click(); // off: the selected group again
     EXPECT_EQ(names().size(), 4);
     EXPECT_EQ(names()[2], "abcxyz");
+}
+
+// The offers window opens at start over the list of changes. Closed as it came, it leaves that
+// list alone; an offer the user chose (a double click) replaces it, and "Изменения" is
+// released with it.
+TEST_F(ChangesFilterTest, TheOffersWindowReplacesTheChangesOnlyByAChosenOffer) {
+    filter->button()->click();
+    const QStringList changes = names();
+    ASSERT_EQ(changes.size(), 4);
+    const struct {
+        const char* name;
+        bool chosen;
+        QStringList shown;
+        bool pressed;
+    } cases[] = {{"closed as it came", false, changes, true},
+                 {"an offer double-clicked", true, {"MOTOR1"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TfShowActions offers(*dm, &grProduct);
+        offers.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&offers));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return offers.size() == ui::TfShowActions::FullSize; }));
+        ASSERT_GT(offers.grShowActions->model()->rowCount(), 0);
+        if (c.chosen) {
+            const QRect cell =
+                offers.grShowActions->visualRect(offers.grShowActions->model()->index(0, 0));
+            QTest::mouseClick(offers.grShowActions->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(offers.grShowActions->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            offers.BitBtn1->click();
+        }
+        EXPECT_FALSE(offers.isVisible());
+        EXPECT_EQ(names(), c.shown);
+        EXPECT_EQ(filter->button()->isChecked(), c.pressed);
+    }
 }
 
 TEST(ChangesSummary, CountsEachKindOfChangeOrNothing) {

@@ -312,5 +312,40 @@ TEST_F(FirstDay, SaveWaitsForACustomerNumberAndAPositiveRate) {
     EXPECT_EQ(dm->qryCustomer.value("CODE").toString(), QString());
 }
 
+// Opened on an empty catalogue the dialog says nothing yet: the empty fields and the disabled
+// "Сохранить" say enough. A message appears once the user types, without the dialog growing,
+// on the normal font and on one twice its size (a screen at 200 %).
+TEST_F(FirstDay, SaysNothingBeforeTypingAndKeepsItsWidth) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        TfFirstDay dialog(*dm);
+        QFont font = dialog.font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        dialog.setFont(font);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.lbProblem->text(), QString());
+        EXPECT_FALSE(dialog.btSave->isEnabled());
+        const QSize opened = dialog.size();
+        const struct {
+            const char* code;
+            const char* rate;
+            const char* problem;
+        } typed[] = {{"", "4", "Введите № клиента."},
+                     {"C-1", "abc", "Курс должен быть положительным числом, например 41.25."},
+                     {"C-1", "41,25", ""}};
+        for (const auto& t : typed) {
+            dialog.edCustomerCode->setText(QString::fromUtf8(t.code));
+            dialog.edRate->setText(QString::fromUtf8(t.rate));
+            QTest::qWait(20);
+            EXPECT_EQ(dialog.lbProblem->text(), u(t.problem));
+            EXPECT_EQ(dialog.size(), opened) << t.problem;
+            EXPECT_TRUE(dialog.lbProblem->text().isEmpty() ||
+                        dialog.lbProblem->fontMetrics().horizontalAdvance(
+                            dialog.lbProblem->text()) <= dialog.lbProblem->width());
+        }
+    }
+}
+
 } // namespace
 } // namespace vendra::ui

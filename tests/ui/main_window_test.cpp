@@ -342,8 +342,12 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
     for (const auto& h : hints)
         EXPECT_EQ(ui::parts::statusPanel(window, h.index)->toolTip(), u(h.hint));
     const int widths[] = {200, 180, 180, 130, 50};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(ui::parts::statusPanel(window, i)->minimumWidth(), widths[i]);
+    // The design widths, which each panel asks for at least on the window's font.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ui::parts::statusPanel(window, i)->designWidth(), widths[i]);
+        EXPECT_GE(ui::parts::statusPanel(window, i)->sizeHint().width(),
+                  ui::scaled(widths[i], ui::parts::statusPanel(window, i)->font()));
+    }
     EXPECT_EQ(window.statusBar()->cursor().shape(), Qt::PointingHandCursor);
 }
 

@@ -70,6 +70,19 @@ protected:
         return {};
     }
 
+    // Types into a quantity cell of the request window and commits it with Enter.
+    static void typeQuantity(ui::RequestWindow& dialog, int row, const char* typed) {
+        dialog.grLines->setFocus();
+        dialog.grLines->setCurrentIndex(dialog.lines().index(row, ui::RequestLinesModel::Quantity));
+        QTest::keyClicks(dialog.grLines, typed); // the first key opens the cell's editor
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* child : dialog.grLines->viewport()->findChildren<QLineEdit*>())
+            editor = child->isVisible() ? child : editor;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits in a queued call
+    }
+
     void pressInsert(QTableView* grid) {
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
@@ -172,16 +185,9 @@ TEST_F(Requests, WindowShowsTheDraftEditsInPlaceAndWarnsAboveStock) {
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.what);
-        const QModelIndex cell = lines.index(e.row, ui::RequestLinesModel::Quantity);
-        dialog.grLines->setFocus();
-        dialog.grLines->setCurrentIndex(cell);
-        QTest::keyClicks(dialog.grLines, e.typed); // the first key opens the cell's editor
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* child : dialog.grLines->viewport()->findChildren<QLineEdit*>())
-            editor = child->isVisible() ? child : editor;
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the delegate commits in a queued call
+        typeQuantity(dialog, e.row, e.typed);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(lines.index(e.row, ui::RequestLinesModel::Quantity).data().toString(), e.shown);
         EXPECT_EQ(!dialog.lbHint->text().isEmpty(), e.hint) << dialog.lbHint->text().toStdString();
         EXPECT_EQ(lines.index(e.row, ui::RequestLinesModel::Quantity)
@@ -212,6 +218,25 @@ TEST_F(Requests, WordsOfALargeTotalWrapInTheWindow) {
     EXPECT_EQ(dialog.lbWords->text(), output::AmountInWordsRus(h.total.toDouble()));
     const int words = dialog.lbWords->fontMetrics().horizontalAdvance(dialog.lbWords->text());
     EXPECT_LT(dialog.minimumSizeHint().width(), words);
+}
+
+// A quantity typed in the window that makes the line's sum longer widens the sum's column: the
+// sum shows whole, as every other value.
+TEST_F(Requests, AnEditedQuantityWidensTheSumToShowItWhole) {
+    pressInsert(ui::parts::productGrid(*window));
+    ui::RequestWindow dialog(*cart, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableView* grid = dialog.grLines;
+    const QAbstractItemView* view = grid;
+    const int sum = ui::RequestLinesModel::Total;
+    const QString before = dialog.lines().index(0, sum).data().toString();
+    typeQuantity(dialog, 0, "99999");
+    if (HasFatalFailure())
+        return;
+    const QString after = dialog.lines().index(0, sum).data().toString();
+    ASSERT_GT(after.size(), before.size()) << after.toStdString();
+    EXPECT_GE(grid->horizontalHeader()->sectionSize(sum), view->sizeHintForColumn(sum));
 }
 
 // The other columns take the width of their titles and values; the name has the rest and

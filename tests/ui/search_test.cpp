@@ -178,6 +178,36 @@ TEST_F(TypeAhead, LongerTextNarrowsByFourCharactersAndMovesToTheWholeText) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// The box stands beside the code it found, on the found row's line, never over the code;
+// also where the found row is the last one in view.
+TEST_F(TypeAhead, TheBoxStandsBesideTheFoundCode) {
+    const struct {
+        const char* typed;
+        int rows; // the grid's height in rows: the found row last in view
+    } cases[] = {{"abcxy", 0}, {"MOTOR2", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.rows > 0)
+            grProduct.setFixedHeight(grProduct.horizontalHeader()->height() +
+                                     grProduct.rowHeight(0) * c.rows + 2 * grProduct.frameWidth());
+        QTest::keyClicks(&grProduct, c.typed);
+        pause();
+        ASSERT_EQ(currentName(), QString::fromUtf8(c.typed).startsWith("abc") ? "abcxyz" : c.typed);
+        const QRect code = grProduct.visualRect(grProduct.currentIndex().siblingAtColumn(
+            grProduct.horizontalHeader()->logicalIndex(0)));
+        ASSERT_TRUE(grProduct.viewport()->rect().contains(code));
+        const QRect codeInGrid = code.translated(grProduct.viewport()->pos());
+        const QRect box = edSearchgrProduct.geometry();
+        EXPECT_TRUE(edSearchgrProduct.isVisible());
+        EXPECT_FALSE(box.intersects(codeInGrid));
+        EXPECT_LE(box.top(), codeInGrid.center().y());
+        EXPECT_GE(box.bottom(), codeInGrid.center().y());
+        EXPECT_GE(box.left(), codeInGrid.right());
+        QTest::keyClick(&grProduct, Qt::Key_Escape);
+        catalogue->search.HideGridSearch();
+    }
+}
+
 TEST_F(TypeAhead, LongerTextWithoutAMatchWarnsAndKeepsTheNarrowedList) {
     QTest::keyClicks(&grProduct, "abcde");
     pause();

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -236,8 +237,8 @@ TEST_F(Wizard, PagesButtonsAndTexts) {
     EXPECT_EQ(wizard.Label1->text(),
               u("Убедитесь, что у вас присутствует соединение \r\nс интернетом и нажмите "
                 "кнопку \"Далее\""));
-    EXPECT_EQ(wizard.btPrevios->text(), u("<Назад"));
-    EXPECT_EQ(wizard.btNext->text(), u("Далее>"));
+    EXPECT_EQ(wizard.btPrevios->text().remove('&'), u("<Назад"));
+    EXPECT_EQ(wizard.btNext->text().remove('&'), u("Далее>"));
     EXPECT_FALSE(wizard.btPrevios->isEnabled());
     EXPECT_TRUE(wizard.btNext->isEnabled());
     next(wizard);
@@ -249,6 +250,38 @@ TEST_F(Wizard, PagesButtonsAndTexts) {
     // Arriving at the list again fetches the manifest again.
     next(wizard);
     EXPECT_EQ(site.count("GET"), 2);
+}
+
+// The wizard goes on from the keyboard: "Далее>" is the default button, so Enter moves to the
+// list; there the focus is on the list (Space ticks a line), never on "Отмена", and Enter
+// goes on to the downloads. Each button has its own Alt letter.
+TEST_F(Wizard, EnterGoesOnAndEachButtonHasItsLetter) {
+    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    TfUpdate wizard(*dm, nullptr, control);
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    QApplication::setActiveWindow(&wizard);
+    EXPECT_TRUE(wizard.btNext->isDefault());
+    QSet<QChar> letters;
+    for (QPushButton* button : {wizard.btPrevios, wizard.btNext, wizard.btCancel}) {
+        const QString caption = button->text();
+        const qsizetype amp = caption.indexOf('&');
+        ASSERT_GE(amp, 0) << caption.toStdString();
+        ASSERT_LT(amp + 1, caption.size());
+        letters.insert(caption.at(amp + 1).toLower());
+    }
+    EXPECT_EQ(letters.size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), wizard.btNext);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
+    ASSERT_EQ(lines(wizard).size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), wizard.CheckListBox1);
+    QTest::keyClick(wizard.CheckListBox1, Qt::Key_Space);
+    EXPECT_EQ(wizard.CheckListBox1->item(0)->checkState(), Qt::Checked);
+    QTest::keyClick(wizard.CheckListBox1, Qt::Key_Space); // nothing to download here
+    QTest::keyClick(wizard.CheckListBox1, Qt::Key_Return);
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
 }
 
 // Manifests that differ only by their text: the lines of the update list.
@@ -297,27 +330,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "UPDATE.ZIP") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
-    TMain main(*dm, attachProductCatalogue);
-    TfUpdate wizard(*dm, &main, control);
-    next(wizard);
-    ASSERT_EQ(lines(wizard).size(), 2);
-    tick(wizard, 0);
-    tick(wizard, 1);
-    next(wizard);
+    {
+        TMain main(*dm, attachProductCatalogue);
+        TfUpdate wizard(*dm, &main, control);
+        next(wizard);
+        ASSERT_EQ(lines(wizard).size(), 2);
+        tick(wizard, 0);
+        tick(wizard, 1);
+        next(wizard);
 
-    ASSERT_FALSE(messageTexts().isEmpty());
-    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог, Сеть"));
-    ASSERT_TRUE(restarted.has_value());
-    EXPECT_EQ(*restarted, QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
-    EXPECT_FALSE(dm->database().isConnected());
-    // Stored under the first letter of the name as the manifest gives it.
-    EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)U-0(,|$)")).size() > 0)
-        << seenInTemp.join(u' ').toStdString();
-    EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
-        << seenInTemp.join(u' ').toStdString();
-    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
-    EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+        ASSERT_FALSE(messageTexts().isEmpty());
+        EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог, Сеть"));
+        ASSERT_TRUE(restarted.has_value());
+        EXPECT_EQ(*restarted,
+                  QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
+        EXPECT_FALSE(dm->database().isConnected());
+        // Stored under the first letter of the name as the manifest gives it.
+        EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)U-0(,|$)")).size() > 0)
+            << seenInTemp.join(u' ').toStdString();
+        EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
+            << seenInTemp.join(u' ').toStdString();
+        EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
+        EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+    }
+    // Counted by a data module started anew, as the restarted program's, once the window
+    // that worked on the old one is gone.
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
 }
@@ -525,7 +563,7 @@ TEST_P(Leaving, RestartsNothingAndLeavesNoFile) {
             leave();
         }
     });
-    EXPECT_EQ(wizard.btCancel->text(), u("Отмена"));
+    EXPECT_EQ(wizard.btCancel->text().remove('&'), u("Отмена"));
     if (c.steps >= 1)
         next(wizard);
     if (c.steps >= 3) {
@@ -672,6 +710,22 @@ TEST_F(Wizard, DiscountCommandInstallsThePackageChosen) {
     EXPECT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});
     EXPECT_TRUE(ui::parts::discountSwitch(main)->isChecked());
     EXPECT_TRUE(ui::parts::discountSwitch(main)->isVisible());
+}
+
+// After the package is installed the keys go to the product list again, not to a box of the
+// tool rows: typing searches, Ctrl+A opens the offers.
+TEST_F(Wizard, AfterTheDiscountPackageTheFocusIsInTheProductList) {
+    TMain main(*dm, attachProductCatalogue);
+    main.openFileChooser = [&](QWidget*, const QString&, const QString&) {
+        return packageFolder() + QStringLiteral("/discount.zip");
+    };
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QApplication::setActiveWindow(&main);
+    ui::parts::searchBox(main)->setFocus();
+    ui::parts::discountPackageCommand(main)->trigger();
+    ASSERT_EQ(messageTexts(), QStringList{u("Спец.предложение подключенно!")});
+    EXPECT_EQ(main.focusWidget(), ui::parts::productGrid(main));
 }
 
 // The discount package command on its window's interface alone.

@@ -1,4 +1,12 @@
 #include "ui/dialogs/WaitWindow.h"
+#include "ui/support/WidgetMessages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <optional>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -32,4 +40,38 @@ TEST(WaitWindow, OneInstanceBorderlessWithTheProgressBarOnlyWhileAsked) {
     EXPECT_TRUE(wait.StatusBar->isHidden());
     vendra::ui::destroyWait();
     EXPECT_FALSE(vendra::ui::fWaitExists());
+}
+
+// A message box that comes while the wait window is up (the discount package's "Спец.предложение
+// подключенно!", a failure) opens with the wait window gone, its OK button in reach.
+TEST(WaitWindow, GivesWayToAMessageBox) {
+    vendra::ui::WidgetMessages boxes;
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"a message", [&] { boxes.show(vendra::MessageKind::Information, "x"); }},
+        {"a question", [&] { boxes.askYesNo("x?"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fWait().startProgress(0);
+        ASSERT_TRUE(fWait().isVisible());
+        std::optional<bool> waitShownUnderTheBox;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            waitShownUnderTheBox = fWait().isVisible();
+            box->buttons().constFirst()->click();
+        });
+        poll.start();
+        c.ask();
+        ASSERT_TRUE(waitShownUnderTheBox.has_value());
+        EXPECT_FALSE(*waitShownUnderTheBox);
+        vendra::ui::destroyWait();
+    }
 }

@@ -1,3 +1,4 @@
+#include "app/ProgramFiles.h"
 #include "ui/catalogue/ShowActionsWindow.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/grid/GridHabits.h"
@@ -23,8 +24,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QTreeView>
@@ -126,6 +129,35 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
             EXPECT_EQ(Qt::Alignment(alignment.toInt()).testFlag(Qt::AlignRight), a.right)
                 << a.field;
         }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    }
+}
+
+// A group name longer than the tree is wide shows whole: the tree scrolls sideways instead of
+// cutting it, on a small screen and with a font twice the size (a screen at 200 %).
+TEST_F(WindowFit, TheTreeShowsLongGroupNamesWhole) {
+    const QString name = u("Электрооборудование и свет грузовиков и тягачей");
+    exec(u("update groups set name = '%1' where id_group = 2").arg(name));
+    reopenShared();
+    const QFont normal = QApplication::font();
+    QFont doubled = normal;
+    doubled.setPointSizeF(normal.pointSizeF() * 2);
+    for (const auto& [size, font] : {std::pair{Small, normal}, std::pair{Small * 2, doubled}}) {
+        SCOPED_TRACE(size.width());
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        auto window = shown(size);
+        QTreeView* tree = ui::parts::groupTree(*window);
+        const QModelIndex group = qobject_cast<ui::GroupTreeModel*>(tree->model())->indexOfGroup(2);
+        ASSERT_EQ(group.data().toString(), name);
+        tree->setCurrentIndex(group);
+        tree->scrollTo(group);
+        QTest::qWait(20);
+        const QRect shown = tree->visualRect(group);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_GE(shown.width(), tree->fontMetrics().horizontalAdvance(name)) << shown.width();
+        EXPECT_LT(tree->width(), tree->fontMetrics().horizontalAdvance(name)); // it is long
         window->close();
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
     }
@@ -283,6 +315,58 @@ TEST_F(WindowFit, TheMenuKeysWorkFromTheProductGrid) {
     EXPECT_TRUE(seenModal);
 }
 
+// The keys go to the product list from the start. Tab walks the panes in reading order (the
+// tree, the products, the stock by store, the analogs and their go-to button, the kit parts
+// and theirs), not the grid's cells: Tab, Shift+Tab and Ctrl+Tab leave the current product
+// where it is.
+TEST_F(WindowFit, TabWalksThePanesAndLeavesTheCurrentProductAlone) {
+    exec("update products set id_analog = 7 where id_product = 202");
+    auto window = shown(Small);
+    QApplication::setActiveWindow(window.get());
+    QTableView* grid = ui::parts::productGrid(*window);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    ASSERT_GT(dm->qryProducts.recordCount(), 2);
+    const int product = dm->qryProducts.value("ID_PRODUCT").toInt();
+    const int row = grid->currentIndex().row();
+
+    const std::vector<QWidget*> panes = {
+        ui::parts::groupTree(*window),        grid,
+        ui::parts::stockGrid(*window),        ui::parts::analogGrid(*window),
+        ui::parts::goToAnalogButton(*window), ui::parts::kitPartGrid(*window),
+        ui::parts::goToPartButton(*window)};
+    panes.front()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited;
+    for (int press = 0; press < 40 && visited.size() < panes.size(); ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (std::find(panes.begin(), panes.end(), focus) != panes.end() &&
+            (visited.empty() || visited.back() != focus))
+            visited.push_back(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, panes);
+
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool leaves;
+    } keys[] = {{"Tab", Qt::NoModifier, true},
+                {"Shift+Tab", Qt::ShiftModifier, true},
+                {"Ctrl+Tab", Qt::ControlModifier, false}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_Tab, k.modifiers);
+        EXPECT_EQ(QApplication::focusWidget() != grid, k.leaves);
+        EXPECT_EQ(dm->qryProducts.value("ID_PRODUCT").toInt(), product);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+    }
+    // The boxes only to read take the focus from a click alone.
+    for (QLineEdit* box : {ui::parts::productNameBox(*window),
+                           ui::parts::productDescriptionBox(*window), ui::parts::rateBox(*window)})
+        EXPECT_EQ(box->focusPolicy(), Qt::ClickFocus) << box->objectName().toStdString();
+}
+
 TEST_F(WindowFit, CtrlFGoesToTheSearchBoxAndTheStatusBarCountsTheHits) {
     auto window = shown(Small);
     ui::parts::productGrid(*window)->setFocus();
@@ -321,28 +405,58 @@ TEST_F(WindowFit, TheLastGroupAndProductComeBackAfterARestart) {
     EXPECT_EQ(ui::parts::productGrid(*window)->currentIndex().row(), 7);
 }
 
-// The status bar's panels show their texts whole; where the bar is short of room the
-// version panel gives way first, showing the start of its text cut with "…", the whole
-// text in its tooltip.
+// The status bar's panels show their texts whole: the customer number, the dates, the site;
+// where the bar is short of room the version panel gives way down to the version alone, the
+// whole line in its tooltip. So on a small screen, on a large one, and on a small one with a
+// font twice the size (a screen at 200 %) in a window twice as large.
 TEST_F(WindowFit, StatusPanelsShowTheirTexts) {
-    for (const QSize size : {Small, Large}) {
-        SCOPED_TRACE(size.width());
-        auto window = shown(size);
-        for (int i = 0; i < 4; ++i)
+    exec("update main_info set date_price = '2027-01-04'");
+    exec("update customer set code = '4711'");
+    reopenShared();
+    const QFont normal = QApplication::font();
+    QFont doubled = normal;
+    doubled.setPointSizeF(normal.pointSizeF() * 2);
+    const struct {
+        QSize size;
+        QFont font;
+        bool wide;
+    } cases[] = {{Small, normal, false},
+                 {QSize(982, 737), normal, false}, // a 1024 × 768 screen with a frame
+                 {Large, normal, true},
+                 {Small * 2, doubled, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " at " + std::to_string(c.font.pointSizeF()));
+        QApplication::setFont(c.font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        auto window = shown(c.size);
+        EXPECT_LE(window->minimumSizeHint().width(), c.size.width());
+        // The panels fit in the bar at their least widths.
+        QStatusBar* bar = window->statusBar();
+        EXPECT_LE(bar->layout()->minimumSize().width(), bar->width());
+        const QString prices = ui::parts::statusPanel(*window, 1)->text();
+        EXPECT_TRUE(prices.startsWith(u("Цены и акции от: "))) << prices.toStdString();
+        for (int i = 1; i < 4; ++i)
             EXPECT_EQ(ui::parts::statusPanel(*window, i)->shownText(),
                       ui::parts::statusPanel(*window, i)->text())
                 << i;
+        // The customer number stays whole, its words given up first where room is short.
+        const ui::StatusPanel* customer = ui::parts::statusPanel(*window, 0);
+        EXPECT_EQ(customer->text(), u("Ваш № клиента: 4711"));
+        EXPECT_TRUE(customer->shownText() == customer->text() ||
+                    customer->shownText() == u("№ 4711"))
+            << customer->shownText().toStdString();
         const ui::StatusPanel* version = ui::parts::statusPanel(*window, 4);
         const QString whole = version->text();
-        ASSERT_TRUE(whole.startsWith(u("Версия "))) << whole.toStdString();
+        const QString number = u("Версия ") + QString::fromUtf8(app::ProgramVersion);
+        ASSERT_TRUE(whole.startsWith(number + u(", база "))) << whole.toStdString();
         EXPECT_EQ(version->toolTip(), whole);
-        if (size == Large) {
+        if (c.wide)
             EXPECT_EQ(version->shownText(), whole);
-        } else {
-            const QString shown = version->shownText();
-            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
-        }
+        else
+            EXPECT_TRUE(version->shownText() == whole || version->shownText() == number)
+                << version->shownText().toStdString();
+        EXPECT_GE(version->contentsRect().width(),
+                  version->fontMetrics().horizontalAdvance(version->shownText()));
         window->close();
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
     }
@@ -421,6 +535,38 @@ TEST(WindowPlacement, ARestoredWindowIsKeptOnTheScreen) {
         EXPECT_TRUE(available.contains(QRect(window.pos(), window.size())))
             << window.pos().x() << "," << window.pos().y() << " " << window.width() << "x"
             << window.height();
+    }
+}
+
+// A placement restored before the window is shown (the start after an upgrade) keeps the
+// title bar on the screen: one saved on a taller screen, or with the window's top at the
+// screen's top edge, comes back below the edge by the title bar's height and no taller than
+// the screen leaves.
+TEST(WindowPlacement, ARestoredPlacementKeepsTheTitleBarOnTheScreen) {
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("placement.ini"), QSettings::IniFormat);
+    QWidget probe;
+    const QRect available = probe.screen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect saved;
+    } cases[] = {
+        {"saved on a taller screen",
+         {available.left() + 10, available.top(), 400, available.height() + 300}},
+        {"its top at the edge", {available.left() + 10, available.top(), 400, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget saved;
+        saved.setGeometry(c.saved);
+        ui::saveWindowPlacement(settings, "W", &saved);
+        QWidget window;
+        ASSERT_TRUE(ui::restoreWindowPlacement(settings, "W", &window));
+        const int titleBar = ui::frameAllowance(&window).height();
+        ASSERT_GT(titleBar, 0);
+        EXPECT_GE(window.geometry().top() - titleBar, available.top())
+            << window.geometry().top() << " " << titleBar;
+        EXPECT_LE(window.geometry().bottom(), available.bottom());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 namespace vendra::ui {
 
@@ -113,14 +114,32 @@ void CatalogueSearch::grProductKeyPress(QChar key) {
         edit->setText(QApplication::clipboard()->text());
     else
         edit->setText(edit->text() + key);
-    // Over the lower left corner of the rows, not over the column titles.
-    const QHeaderView* header = w_.grProduct->horizontalHeader();
-    const QRect rows = w_.grProduct->viewport()->geometry();
-    edit->setGeometry(rows.left() + 1, rows.bottom() - edit->height(),
-                      header->sectionSize(header->logicalIndex(0)), edit->height());
+    placeTypeAheadBox();
     edit->show();
     w_.Timer1->start();
     w_.Timer2->start();
+}
+
+void CatalogueSearch::placeTypeAheadBox() {
+    // Beside the code of the current row (the one found), as wide as the code's column, so
+    // that the code it found stays in view; over the last rows before the list has one.
+    QLineEdit* edit = w_.edSearchgrProduct;
+    const QTableView* grid = w_.grProduct;
+    const QHeaderView* header = grid->horizontalHeader();
+    const int first = header->logicalIndex(0);
+    const QRect rows = grid->viewport()->geometry();
+    const int width = header->sectionSize(first);
+    const int height = edit->height();
+    const int x = rows.left() + header->sectionViewportPosition(first) + width;
+    int y = rows.bottom() - height;
+    const QModelIndex current = grid->currentIndex();
+    if (current.isValid()) {
+        const QRect cell = grid->visualRect(current.siblingAtColumn(first));
+        if (cell.isValid() && grid->viewport()->rect().intersects(cell))
+            y = rows.top() + cell.top() + (cell.height() - height) / 2;
+    }
+    edit->setGeometry(std::min(x, rows.right() - width),
+                      std::clamp(y, rows.top(), rows.bottom() - height), width, height);
 }
 
 QString CatalogueSearch::firstColumnField(QString* title) const {
@@ -164,6 +183,7 @@ void CatalogueSearch::Timer2Timer() {
     }
     list_.presenter().setTypeAhead(
         db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))});
+    const auto place = qScopeGuard([this] { placeTypeAheadBox(); });
     if (typed.size() <= 4)
         return;
     if (!list_.presenter().moveToStart(field, typed)) {

@@ -33,6 +33,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeTypeAheadBox();
     // The column names of the PRODUCTS table, read once.
     const QSet<QString>& productColumns();
     QString firstColumnField(QString* title) const;

@@ -66,6 +66,15 @@ ChangesFilter::ChangesFilter(const CatalogueWidgets& widgets, app::TDM& dm, Prod
         const QSignalBlocker blocker(btChanges_);
         btChanges_->setChecked(false);
     });
+    // "Изменения" stays pressed only while the list shows the changes: another list opened in
+    // its place (an offer or an analog gone to, a search) releases it.
+    connect(&dm_.qryProducts, &db::Dataset::afterOpen, this, [this] {
+        if (!btChanges_->isChecked() || dm_.productsQuery().changedOnly)
+            return;
+        const QSignalBlocker blocker(btChanges_);
+        btChanges_->setChecked(false);
+        showChangeColumns(false);
+    });
     showChangeColumns(false);
     list_.products().setTextHandler(
         QStringLiteral("CHANGE_KIND"), [](const db::DbValue& value) -> std::optional<QString> {

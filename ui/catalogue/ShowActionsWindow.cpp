@@ -69,6 +69,11 @@ TfShowActions::TfShowActions(app::TDM& dm, QTableView* productGrid, QWidget* par
     qryListActions.setCalcFieldsHandler([this](db::Dataset& d) { dm_.qryProductsCalcFields(d); });
     buildControls();
     openList(); // FormCreate
+    // A row the user moves to on screen is an offer chosen; the list's own opening is not.
+    connect(&qryListActions, &db::Dataset::afterScroll, this, [this] {
+        if (isVisible())
+            chosen_ = true;
+    });
 }
 
 TfShowActions::~TfShowActions() = default;
@@ -120,7 +125,10 @@ void TfShowActions::buildControls() {
     grShowActions->setWordWrap(false);
     grShowActions->verticalHeader()->setDefaultSectionSize(grShowActions->fontMetrics().height() +
                                                            6);
-    connect(grShowActions, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(grShowActions, &QAbstractItemView::doubleClicked, this, [this] {
+        chosen_ = true;
+        accept();
+    });
     Excel1 = addExportCommand(grShowActions, "Excel1", dm_);
     addRequestCommand(grShowActions);
 
@@ -244,7 +252,9 @@ void TfShowActions::done(int result) {
 
 void TfShowActions::FormClose() {
     const int id = qryListActions.isOpen() ? qryListActions.value("ID_PRODUCT").toInt() : 0;
-    if (id > 0)
+    // The main list goes to the current offer, but the list of changes (shown at start after
+    // an update, under the offers window) gives way only to an offer the user chose.
+    if (id > 0 && (chosen_ || !dm_.productsQuery().changedOnly))
         dm_.OpenProductById(id);
     if (productGrid_)
         productGrid_->setFocus();

@@ -66,6 +66,7 @@ private:
     QTableView* productGrid_;
     DatasetTableModel* model_ = nullptr;
     bool unfolding_ = false;
+    bool chosen_ = false; // the user moved to an offer or double-clicked one
 };
 
 } // namespace vendra::ui

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace vendra::ui {
@@ -43,6 +44,25 @@ std::optional<db::Fixed4> typedRate(const QString& text) {
         rate.reset();
     return rate;
 }
+
+const char* const MissingCode = "Введите № клиента.";
+const char* const BadRate = "Курс должен быть положительным числом, например 41.25.";
+
+// The line of what keeps "Сохранить" disabled: there before it says anything, as wide as its
+// longest text on its font, so that a message appears without the dialog growing or its
+// fields moving.
+class ProblemLine : public QLabel {
+public:
+    QSize sizeHint() const override {
+        int width = 0;
+        for (const char* problem : {MissingCode, BadRate})
+            width = std::max(width, fontMetrics().horizontalAdvance(u(problem)));
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right() + 2 * margin() + 2,
+                fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 QLabel* reason(const char* utf8) {
     auto* label = new QLabel(u(utf8));
@@ -100,7 +120,7 @@ TfFirstDay::TfFirstDay(app::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm)
                                    "равны 0.00."));
     layout->addLayout(form);
 
-    lbProblem = new QLabel;
+    lbProblem = new ProblemLine;
     lbProblem->setObjectName("lbProblem");
     QPalette red = lbProblem->palette();
     red.setColor(QPalette::WindowText, Qt::darkRed);
@@ -115,8 +135,8 @@ TfFirstDay::TfFirstDay(app::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TfFirstDay::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TfFirstDay::reject);
-    connect(edCustomerCode, &QLineEdit::textChanged, this, &TfFirstDay::checkInput);
-    connect(edRate, &QLineEdit::textChanged, this, &TfFirstDay::checkInput);
+    connect(edCustomerCode, &QLineEdit::textChanged, this, &TfFirstDay::inputChanged);
+    connect(edRate, &QLineEdit::textChanged, this, &TfFirstDay::inputChanged);
     checkInput();
     (edCustomerCode->text().isEmpty() ? edCustomerCode : edRate)->setFocus();
 }
@@ -127,13 +147,19 @@ bool TfFirstDay::Needed(const app::TDM& dm) {
     return storedCode(dm).isEmpty() || storedRate(dm).units <= 0;
 }
 
+void TfFirstDay::inputChanged() {
+    typed_ = true;
+    checkInput();
+}
+
 void TfFirstDay::checkInput() {
     QString problem;
     if (edCustomerCode->text().trimmed().isEmpty())
-        problem = u("Введите № клиента.");
+        problem = u(MissingCode);
     else if (!typedRate(edRate->text()))
-        problem = u("Курс должен быть положительным числом, например 41.25.");
-    lbProblem->setText(problem);
+        problem = u(BadRate);
+    // Before anything is typed the empty fields and the disabled button say enough.
+    lbProblem->setText(typed_ ? problem : QString());
     btSave->setEnabled(problem.isEmpty());
 }
 

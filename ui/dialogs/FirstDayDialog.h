@@ -36,8 +36,10 @@ public slots:
 
 private:
     void checkInput();
+    void inputChanged();
 
     app::TDM& dm_;
+    bool typed_ = false; // a field changed since the dialog opened
 };
 
 // The main window as the first-day dialog uses it.

@@ -111,18 +111,23 @@ void TfUpdate::buildPages() {
     lbfile->hide();
     Notebook1->addWidget(files);
 
-    btPrevios = new QPushButton(text("<Назад"), this);
+    // Enter moves on ("Далее>" is the default button); each button has its Alt letter.
+    btPrevios = new QPushButton(text("<&Назад"), this);
     btPrevios->setObjectName(QStringLiteral("btPrevios"));
     btPrevios->setGeometry(428, 212, 75, 25);
     btPrevios->setAutoDefault(false);
-    btNext = new QPushButton(text("Далее>"), this);
+    btNext = new QPushButton(text("&Далее>"), this);
     btNext->setObjectName(QStringLiteral("btNext"));
     btNext->setGeometry(512, 212, 75, 25);
     btNext->setAutoDefault(false);
-    btCancel = new QPushButton(text("Отмена"), this);
+    btNext->setDefault(true);
+    btCancel = new QPushButton(text("&Отмена"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setGeometry(596, 212, 75, 25);
     btCancel->setAutoDefault(false);
+    setTabOrder(CheckListBox1, btPrevios);
+    setTabOrder(btPrevios, btNext);
+    setTabOrder(btNext, btCancel);
 }
 
 void TfUpdate::FormCreate() {
@@ -151,6 +156,15 @@ void TfUpdate::updateButtons() {
     const int page = Notebook1->currentIndex();
     btPrevios->setEnabled(!busy_ && page > StartPage);
     btNext->setEnabled(!busy_ && page < GetFiles && !(page == GetInf && manifestFailed_));
+    // The focus stays on the page's own control or on the way on, never on "Отмена" alone.
+    if (busy_)
+        return;
+    if (page == GetInf && CheckListBox1->count() > 0) {
+        if (CheckListBox1->currentRow() < 0)
+            CheckListBox1->setCurrentRow(0); // Space ticks it
+        CheckListBox1->setFocus();
+    } else if (btNext->isEnabled())
+        btNext->setFocus();
 }
 
 void TfUpdate::btNextClick() {

@@ -87,12 +87,15 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
     grLines->verticalHeader()->setDefaultSectionSize(grLines->fontMetrics().height() + 6);
     grLines->horizontalHeader()->setSectionResizeMode(RequestLinesModel::Name,
                                                       QHeaderView::Stretch);
-    // The other columns are as wide as their titles and values: the name has the rest.
-    connect(lines_, &QAbstractItemModel::modelReset, grLines, [this] {
+    // The other columns are as wide as their titles and values, also after an edit that made
+    // a quantity or a sum longer: the name has the rest.
+    const auto fitColumns = [this] {
         for (int c = 0; c < RequestLinesModel::ColumnCount; ++c)
             if (c != RequestLinesModel::Name)
                 grLines->resizeColumnToContents(c);
-    });
+    };
+    connect(lines_, &QAbstractItemModel::modelReset, grLines, fitColumns);
+    connect(lines_, &QAbstractItemModel::dataChanged, grLines, fitColumns);
 
     lbHint = new QLabel(this);
     lbHint->setObjectName(QStringLiteral("lbHint"));

@@ -154,10 +154,12 @@ bool TMain::discountViewOn() const {
 }
 
 void TMain::FormCreate() {
-    StatusBar1Panels[4]->setText(text("Версия ") + QString::fromUtf8(app::ProgramVersion) +
-                                 text(", база ") + GetDatabaseVersion(dm_.qryTempDataSet) +
-                                 text(" (по заказу Вендра)"));
-    // A narrow window cuts the line; its tooltip gives it whole.
+    const QString version = text("Версия ") + QString::fromUtf8(app::ProgramVersion);
+    // A narrow window shows the version alone; its tooltip gives the line whole.
+    StatusBar1Panels[4]->setText(version + text(", база ") +
+                                     GetDatabaseVersion(dm_.qryTempDataSet) +
+                                     text(" (по заказу Вендра)"),
+                                 version);
     StatusBar1Panels[4]->setToolTip(StatusBar1Panels[4]->text());
     restoreLastPosition(false);
     if (catalogue_)
@@ -166,7 +168,7 @@ void TMain::FormCreate() {
     showPackageDates();
     const QString code = dm_.qryCustomer.isOpen() ? dm_.qryCustomer.value("CODE").toString() : "";
     if (!code.isEmpty())
-        StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code);
+        showCustomerNumber(code);
     db::DbValue count(QStringLiteral("select count(id_group) from groups where discount>0.01"));
     if (GetSQLValue(dm_.qryTempDataSet, count) && count.toInt64() == 0 &&
         dm_.qryCustomer.isOpen() && dm_.qryCustomer.value("DISCOUNT").toFixed() == db::Fixed4{}) {
@@ -221,6 +223,8 @@ void TMain::showEvent(QShowEvent* event) {
         // The list was opened and priced in FormCreate, before the stored switch came back.
         if (miShowDiscount->isChecked() != pricedWithDiscounts && catalogue_)
             catalogue_->discountSwitched();
+        // The keys go to the product list from the start: typing searches, Insert orders.
+        grProduct->setFocus(Qt::OtherFocusReason);
         FormShow();
         if (!placementRestored_)
             keepLowerPanesShared();
@@ -403,7 +407,12 @@ void TMain::ShowCustomerCode() {
         StatusBar1Panels[0]->clear();
         return;
     }
-    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + dm_.CustomerCode());
+    showCustomerNumber(dm_.CustomerCode());
+}
+
+void TMain::showCustomerNumber(const QString& code) {
+    StatusBar1Panels[0]->setText(text("Ваш № клиента: ") + code, text("№ ") + code);
+    StatusBar1Panels[0]->setToolTip(StatusBar1Panels[0]->text());
 }
 
 void TMain::ratePosted() {
@@ -450,6 +459,8 @@ void TMain::miShowActionsClick() {
 
 void TMain::miInstallDiscountClick() {
     InstallDiscountFromMenu(*this);
+    // The file chooser, the wait window and the message are gone: the keys go back to the list.
+    grProduct->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::miUpdateClick() {

@@ -88,6 +88,8 @@ public slots:
 
     // The client number in panel 0 from the customer's CODE; an empty code empties it.
     void ShowCustomerCode();
+    // "Ваш № клиента: <code>" in panel 0, "№ <code>" where the bar has no room for the words.
+    void showCustomerNumber(const QString& code);
     // The dates of the last packages in the status bar panels.
     void showPackageDates();
     // After the data module read the catalogue anew: the tree (which reopens the list), the

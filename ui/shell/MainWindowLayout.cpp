@@ -59,6 +59,8 @@ QTableView* grid(const char* name) {
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next pane; the arrows walk the cells.
+    g->setTabKeyNavigation(false);
     g->horizontalHeader()->setSectionsMovable(true);
     g->horizontalHeader()->setHighlightSections(false);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
@@ -87,6 +89,10 @@ private:
 QLineEdit* infoBox(const char* name, int width, bool readOnly) {
     auto* box = named(new ToolBox(width), name);
     box->setReadOnly(readOnly);
+    // A box only to read takes the focus from a click (to select and copy), never from Tab
+    // or at the window's start: the keys belong to the lists.
+    if (readOnly)
+        box->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
@@ -186,6 +192,7 @@ void TMain::buildToolbars() {
     DBEdit1 = named(new QLineEdit, "DBEdit1");
     DBEdit1->setFixedWidth(62);
     DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::ClickFocus);
     QFont bold = DBEdit1->font();
     bold.setBold(true);
     DBEdit1->setFont(bold);
@@ -203,6 +210,9 @@ void TMain::buildCentre() {
     DBTree1->setHeaderHidden(true);
     DBTree1->setIndentation(19);
     DBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long group name shows whole, the tree scrolling sideways, instead of cut with "…".
+    DBTree1->header()->setStretchLastSection(false);
+    DBTree1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     pnlTree = panel("pnlTree", DBTree1, true); // tools for the tree go above it
     pnlTree->setMinimumWidth(50);
 
@@ -258,6 +268,13 @@ void TMain::buildCentre() {
     Splitter4->setSizes({s(731 - 228), s(228)});
     Splitter2->setSizes({s(918 - 170 - 349), s(349)});
 
+    // Tab visits the panes in reading order: the tree, the product list, the stock by store,
+    // the analogs and their go-to button, the kit parts and theirs.
+    QWidget* const tabOrder[] = {DBTree1,      grProduct, grProduct_Cards, DBGridEh1,
+                                 btGotoAnalog, grAnalogs, btGotoPart};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(300);
     Timer1->setSingleShot(true);
@@ -311,12 +328,13 @@ void TMain::resizeEvent(QResizeEvent* event) {
 void TMain::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar1");
-    bar->setFixedHeight(20);
     bar->setSizeGripEnabled(true);
     bar->setCursor(Qt::PointingHandCursor);
     QFont bold = bar->font();
     bold.setBold(true);
     bar->setFont(bold);
+    // The design's 20 pixels, or a line of the bold font with its panel's frame.
+    bar->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
     const QString updatesHint = QString::fromUtf8("Открыть страницу обновлений");
     const struct {
         int width;
@@ -331,13 +349,14 @@ void TMain::buildStatusBar() {
         p->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
         p->setAlignment(Qt::AlignCenter);
         p->setFont(bold);
-        p->setMinimumWidth(design[i].width);
+        p->setDesignWidth(design[i].width);
+        // The dates and the site show whole; the customer number's panel cuts a long line of
+        // an import's progress; the version gives way down to the version alone.
+        p->setKeepsTextWhole(i != 0);
         p->setToolTip(design[i].hint);
         p->setFrameShape(QFrame::StyledPanel);
         p->setFrameShadow(QFrame::Sunken);
         StatusBar1Panels[i] = p;
-        // At least the design width; a longer text (a long date format, the progress lines
-        // of the imports) widens its panel instead of being cut.
         bar->addWidget(p, i == 4 ? 1 : 0);
     }
     QPalette blue = StatusBar1Panels[3]->palette();

@@ -1,5 +1,7 @@
 #include "ui/shell/StatusPanel.h"
 
+#include "ui/shell/DesignScale.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -14,8 +16,59 @@ QRect textRoom(const QLabel& label) {
 
 } // namespace
 
+void StatusPanel::setDesignWidth(int pixels) {
+    designWidth_ = pixels;
+    updateGeometry();
+}
+
+void StatusPanel::setKeepsTextWhole(bool on) {
+    keepsTextWhole_ = on;
+    updateGeometry();
+}
+
+void StatusPanel::setText(const QString& text, const QString& shortText) {
+    shortText_ = shortText;
+    shortened_ = text;
+    QLabel::setText(text);
+    updateGeometry();
+}
+
+bool StatusPanel::shortens() const {
+    return !shortText_.isEmpty() && text() == shortened_;
+}
+
+int StatusPanel::extraWidth() const {
+    return width() - textRoom(*this).width();
+}
+
+int StatusPanel::textWidth(const QString& text) const {
+    // A pixel to spare: a text measured to its last pixel is sometimes drawn cut.
+    return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 1;
+}
+
+QSize StatusPanel::sizeHint() const {
+    const QSize label = QLabel::sizeHint();
+    return {std::max(scaled(designWidth_, font()), textWidth(text()) + extraWidth()),
+            label.height()};
+}
+
+QSize StatusPanel::minimumSizeHint() const {
+    // Short of room, the panels give up their design width first: their texts stay whole.
+    const QSize label = QLabel::minimumSizeHint();
+    int width = std::min(scaled(designWidth_, font()), textWidth(text()) + extraWidth());
+    if (shortens())
+        width = textWidth(shortText_) + extraWidth();
+    else if (keepsTextWhole_)
+        width = textWidth(text()) + extraWidth();
+    return {width, label.height()};
+}
+
 QString StatusPanel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, textRoom(*this).width());
+    const int room = textRoom(*this).width();
+    const QString& whole = text();
+    if (!shortens() || fontMetrics().horizontalAdvance(whole) <= room)
+        return fontMetrics().elidedText(whole, Qt::ElideRight, room);
+    return fontMetrics().elidedText(shortText_, Qt::ElideRight, room);
 }
 
 void StatusPanel::paintEvent(QPaintEvent*) {

@@ -165,7 +165,11 @@ void keepOnScreen(QWidget* window) {
     const QSize fits = (available.size() - frameExtra).boundedTo(window->size());
     if (fits != window->size())
         window->resize(fits.expandedTo(window->minimumSize()));
-    QRect placed(window->pos(), window->size() + frameExtra);
+    // A window not yet shown knows its inner rectangle alone: its title bar goes above it.
+    const bool shown = window->isVisible();
+    QRect placed = shown ? QRect(window->pos(), window->size() + frameExtra)
+                         : QRect(window->geometry().topLeft() - QPoint(0, frameExtra.height()),
+                                 window->size() + frameExtra);
     QPoint shift;
     if (placed.right() > available.right())
         shift.rx() = available.right() - placed.right();
@@ -176,8 +180,12 @@ void keepOnScreen(QWidget* window) {
         shift.rx() += available.left() - placed.left();
     if (placed.top() < available.top())
         shift.ry() += available.top() - placed.top();
-    if (!shift.isNull())
+    if (shift.isNull())
+        return;
+    if (shown)
         window->move(window->pos() + shift);
+    else
+        window->setGeometry(window->geometry().translated(shift));
 }
 
 } // namespace vendra::ui

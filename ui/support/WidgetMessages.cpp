@@ -1,6 +1,7 @@
 #include "ui/support/WidgetMessages.h"
 
 #include "app/ProgramFiles.h"
+#include "ui/dialogs/WaitWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,9 +30,17 @@ bool logMessage(vendra::MessageKind kind, const QString& text) {
     return logEntry(kinds[static_cast<int>(kind)], text);
 }
 
+// The wait window stays on top of every window: a box that asks for a click must not open
+// under it, its button hidden. A wait that goes on after the box shows it again (showNow).
+void hideWaitWindow() {
+    if (fWaitExists())
+        fWait().hide();
+}
+
 void showBox(vendra::MessageKind kind, const QString& text, QMessageBox::StandardButton button) {
     if (logMessage(kind, text))
         return;
+    hideWaitWindow();
     const QMessageBox::Icon icon = kind == vendra::MessageKind::Warning ? QMessageBox::Warning
                                    : kind == vendra::MessageKind::Error ? QMessageBox::Critical
                                                                     : QMessageBox::Information;
@@ -55,6 +64,7 @@ void WidgetMessages::showWithNoButton(vendra::MessageKind kind, const QString& t
 }
 
 bool WidgetMessages::askYesNo(const QString& question) {
+    hideWaitWindow();
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(app::ApplicationTitle), question,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     return box.exec() == QMessageBox::Yes;
