@@ -9,9 +9,7 @@
 namespace vendra::db {
 namespace {
 
-const QString TakeRow = QStringLiteral(
-    "update or insert into import_lock (id_import_lock, started) values (1, current_timestamp) "
-    "matching (id_import_lock)");
+const QString TakeRow = QStringLiteral("execute procedure sp_take_import_lock_1");
 
 // Between two tries while another seat's import holds the row.
 constexpr int RetryMilliseconds = 100;

@@ -1,9 +1,9 @@
+#include "common/UserMessages.h"
 #include "db/CatalogueSchema.h"
 #include "db/FbError.h"
 #include "db/ScriptRunner.h"
 #include "db/Statement.h"
 #include "db/UpgradeStep.h"
-#include "common/UserMessages.h"
 #include "db/Win1251.h"
 #include "support/CatalogueDatabase.h"
 
@@ -388,6 +388,7 @@ TEST_F(Upgrade, ShippedScriptGivesEveryDatabaseTheImportLockAndTheSeatRole) {
     for (const bool older : {true, false}) {
         SCOPED_TRACE(older ? "a database of 3.0.8" : "a database of today's schema");
         if (older) {
+            database.database.execute("drop procedure sp_take_import_lock_1");
             database.database.execute("drop table import_lock");
             database.database.execute("drop role vendra_seat");
             database.database.execute("drop sequence import_generation");
