@@ -5,13 +5,16 @@
 #include "app/DataModule.h"
 #include "common/UserMessages.h"
 #include "datamodule_fixture.h"
+#include "db/ImportLock.h"
 #include "db/Win1251.h"
 #include "support/TestSite.h"
 #include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/dialogs/PackageCommands.h"
 #include "ui/dialogs/UpdateWizard.h"
+#include "ui/dialogs/WaitWindow.h"
 #include "ui/shell/MainWindowParts.h"
 #include "ui/shell/StatusPanel.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
@@ -23,13 +26,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
@@ -316,6 +322,67 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+}
+
+// Another seat's import holds the catalogue when the wizard installs: the label over the
+// install bar says so whole, with the time left, and the bar moves as a busy indicator (the
+// window keeps painting: a timer fires); once the other import ends, the package goes in and
+// the label and the bar are as before.
+TEST_F(Wizard, WaitingForAnotherSeatsImportIsShownWholeOverAMovingBar) {
+    serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip"));
+    TfUpdate wizard(*dm, nullptr, control);
+    wizard.show();
+    const QString before = wizard.Label5->text();
+    db::CatalogueDb otherSeat;
+    otherSeat.attach(dm->database().params());
+    QString shown;
+    bool busyBar = false;
+    bool whole = false;
+    otherSeat.write([&](db::WriteWork& held) {
+        db::TakeImportLock(held, 0);
+        QTimer::singleShot(500, [&] {
+            shown = wizard.Label5->text();
+            busyBar = wizard.pbInstall->minimum() == 0 && wizard.pbInstall->maximum() == 0;
+            whole = wizard.Label5->isVisible() &&
+                    wizard.Label5->fontMetrics().horizontalAdvance(shown) <=
+                        wizard.Label5->contentsRect().width();
+            held.commitSoFar(); // the other seat's import ends
+        });
+        install(wizard, {0});
+    });
+    EXPECT_EQ(shown, update::ImportWaitText(60));
+    EXPECT_TRUE(busyBar);
+    EXPECT_TRUE(whole) << wizard.Label5->fontMetrics().horizontalAdvance(shown);
+    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог"));
+    EXPECT_EQ(wizard.Label5->text(), before);
+    EXPECT_GT(wizard.pbInstall->maximum(), 0);
+}
+
+// The wait window (a discount package from the menu) shows the whole text of a wait, growing
+// as the text needs, and is its small self again afterwards.
+TEST(WaitWindow, AWaitIsShownWholeAndTheWindowShrinksBackAfterwards) {
+    TfWait& wait = fWait();
+    const auto destroy = qScopeGuard(destroyWait);
+    wait.startProgress(0);
+    const QSize size = wait.size();
+    const QString idle = wait.Panel1->text();
+    {
+        WindowImportProgress progress(nullptr, wait.progress, wait.Panel1);
+        progress.setProgressMax(5);
+        progress.setProgressPosition(2);
+        for (int secondsLeft : {60, 59}) {
+            SCOPED_TRACE(secondsLeft);
+            progress.showWaiting(update::ImportWaitText(secondsLeft));
+            EXPECT_EQ(wait.Panel1->text(), update::ImportWaitText(secondsLeft));
+            EXPECT_GE(wait.Panel1->height(), wait.Panel1->heightForWidth(wait.Panel1->width()));
+            EXPECT_EQ(wait.progress->maximum(), 0);
+        }
+        progress.endWaiting();
+    }
+    EXPECT_EQ(wait.size(), size);
+    EXPECT_EQ(wait.Panel1->text(), idle);
+    EXPECT_EQ(wait.progress->maximum(), 5);
+    EXPECT_EQ(wait.progress->value(), 2);
 }
 
 TEST_F(Wizard, NothingTickedStillRestarts) {

@@ -241,7 +241,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
     const QString stock = stockPackage("n.zip", "02.03.2026");
     const QString discount =
         pack("d.zip", {{"discount", {"MAIN|5"}}}, build::DiscountPackagePassword);
-    const QString waiting = QString::fromUtf8("Другое рабочее место загружает обновление…");
+    const QString waiting = update::ImportWaitText(1);
     // The first seat's import is in progress: its transaction holds the catalogue.
     first->dm->database().write([&](db::WriteWork& held) {
         db::TakeImportLock(held, 0);

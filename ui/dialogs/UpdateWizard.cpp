@@ -1,11 +1,11 @@
 #include "ui/dialogs/UpdateWizard.h"
 
-#include "ui/catalogue/ChangesFilter.h"
-#include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "common/SourceText.h"
 #include "common/UserMessages.h"
+#include "ui/catalogue/ChangesFilter.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/PackageImport.h"
 #include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
@@ -196,7 +196,7 @@ void TfUpdate::arriveAtGetInf() {
     if (!outcome.failure.isEmpty()) {
         if (!outcome.cancelled && !closing_)
             vendra::userMessages().show(vendra::MessageKind::Error,
-                                    text("Перечень обновлений не получен: ") + outcome.failure);
+                                        text("Перечень обновлений не получен: ") + outcome.failure);
         return;
     }
     manifestFailed_ = false;
@@ -212,7 +212,7 @@ void TfUpdate::arriveAtGetFiles() {
     for (int i = 0; i < CheckListBox1->count(); ++i)
         if (CheckListBox1->item(i)->checkState() == Qt::Checked)
             checked.push_back(i);
-    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall);
+    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall, Label5);
     update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
                                      main_ ? &main_->stockView() : nullptr);
     const update::FilesOutcome outcome = session_->GetFiles(
@@ -236,11 +236,12 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
         details += text("\n\nНе подключены: ") + outcome.notImported.join(QStringLiteral(", "));
     if (anythingChecked && outcome.imported.isEmpty()) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
-                                text("Обновления не подключены.") + details);
+                                    text("Обновления не подключены.") + details);
         return;
     }
     vendra::userMessages().show(vendra::MessageKind::Information,
-                            text("Обновления подключены. Программа будет перезапущена!") + details);
+                                text("Обновления подключены. Программа будет перезапущена!") +
+                                    details);
     // What the catalogue package changed, offered to be shown after the restart.
     if (const QString summary = ChangesSummary(changes);
         !summary.isEmpty() &&
