@@ -363,6 +363,32 @@ TEST_F(Office, AServerStoppedDuringAnImportLeavesTheCatalogueAsItWas) {
     }
 }
 
+// The server goes away and comes back while the seat's program runs: an import tried while it
+// is away fails as a lost connection, and the same import tried again once it is back goes in
+// on a new attachment, without the program reconnecting first (the wizard's retry).
+TEST_F(Office, AnImportRetriedOnceTheServerIsBackReconnectsAndGoesIn) {
+    auto s = seat("seat1");
+    ASSERT_TRUE(s->dm->sharedDatasetsOpen());
+    const QString catalogue = cataloguePackage("u.zip", "01.03.2026");
+    const QString stock = stockPackage("n.zip", "02.03.2026");
+    ASSERT_TRUE(server.stop());
+    for (int retry = 0; retry < 2; ++retry) {
+        SCOPED_TRACE(retry);
+        try {
+            s->importer().ImportCataloguePackage(catalogue);
+            ADD_FAILURE() << "imported while the server is away";
+        } catch (const db::FbError& e) {
+            EXPECT_TRUE(e.isConnectionLost()) << e.text().toStdString();
+        }
+    }
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(s->importer().ImportCataloguePackage(catalogue), PackageResult::Imported)
+        << shownTexts();
+    EXPECT_EQ(s->importer().ImportStockPackage(stock), PackageResult::Imported) << shownTexts();
+    EXPECT_EQ(serverValue(*s, "select count(*) from products").toInt64(), 1);
+    EXPECT_EQ(s->dm->PriceDate(), QDate(2026, 3, 1));
+}
+
 // While a seat imports a package, another seat reads the catalogue over and over: it sees the
 // catalogue of before the package until the commit and the package's whole after it, never
 // the new groups over the old products.
