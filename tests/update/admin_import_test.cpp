@@ -271,8 +271,8 @@ TEST_F(AdminImport, ADiskThatFillsUpDuringAnImportLeavesTheCatalogueAsItWas) {
     EXPECT_EQ(process.exitCode(), 1) << "failed, the disk being full:" << err.toStdString();
     EXPECT_TRUE(err.contains(QString::fromUtf8("Импорт групп завершено"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QString::fromUtf8("Импорт позиций завершено"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("I/O error during \"write\" operation")) << err.toStdString();
 
-    std::cerr << err.toStdString();
     const test::Snapshot full = snapshot(after);
     EXPECT_TRUE(before == full) << test::DifferingTables(before, full).join(", ").toStdString();
 }
