@@ -83,6 +83,27 @@ PackageContent catalogue(const QString& date, const QString& setup) {
             {"DATA\\setup", {setup}}};
 }
 
+// The catalogue of one product imported by the tool, and a package of 20,000 products that
+// replaces it, which takes the tool a while.
+class LargeImport : public AdminImport {
+protected:
+    QString oneProductAndALargePackage() {
+        const QByteArray password = build::CataloguePackagePassword;
+        EXPECT_EQ(run({"import-catalogue", "--db", database_,
+                       pack("u-0", catalogue("15.03.2026", "|||"), password)})
+                      .exitCode,
+                  0);
+        return pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
+    }
+    static test::Snapshot snapshotOf(const QString& file) {
+        db::CatalogueDb database;
+        db::ConnectParams params;
+        params.database = file;
+        database.attach(params);
+        return test::CatalogueSnapshot(database);
+    }
+};
+
 TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
     const QByteArray password = build::CataloguePackagePassword;
     const QString current =
@@ -171,20 +192,10 @@ TEST_F(AdminImport, DatabaseGivenTouchesNoConfigurationFile) {
 
 // The tool is killed while it imports, at several moments of the package: the catalogue is the
 // one from before the package, table by table, and the same package then goes in whole.
-TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
-    const QByteArray password = build::CataloguePackagePassword;
-    ASSERT_EQ(run({"import-catalogue", "--db", database_,
-                   pack("u-0", catalogue("15.03.2026", "|||"), password)})
-                  .exitCode,
-              0);
-    const QString large = pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
-    const auto snapshot = [this] {
-        db::CatalogueDb database;
-        db::ConnectParams params;
-        params.database = database_;
-        database.attach(params);
-        return test::CatalogueSnapshot(database);
-    };
+TEST_F(LargeImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
+    QString large;
+    ASSERT_NO_FATAL_FAILURE(large = oneProductAndALargePackage());
+    const auto snapshot = [this] { return snapshotOf(database_); };
     const test::Snapshot before = snapshot();
     ASSERT_EQ(before.at("PRODUCTS").size(), 1);
 
@@ -220,7 +231,7 @@ TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
 // free byte once the groups are in): the import fails, and the catalogue is the one from
 // before the package, table by table. The disk is a small memory file system mounted in a
 // mount namespace of the test's own, where the system allows one.
-TEST_F(AdminImport, ADiskThatFillsUpDuringAnImportLeavesTheCatalogueAsItWas) {
+TEST_F(LargeImport, ADiskThatFillsUpDuringAnImportLeavesTheCatalogueAsItWas) {
     {
         QProcess probe;
         probe.start("unshare",
@@ -229,20 +240,9 @@ TEST_F(AdminImport, ADiskThatFillsUpDuringAnImportLeavesTheCatalogueAsItWas) {
             probe.exitCode() != 0)
             GTEST_SKIP() << "no memory file system of the test's own here";
     }
-    const QByteArray password = build::CataloguePackagePassword;
-    ASSERT_EQ(run({"import-catalogue", "--db", database_,
-                   pack("u-0", catalogue("15.03.2026", "|||"), password)})
-                  .exitCode,
-              0);
-    const QString large = pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
-    const auto snapshot = [](const QString& file) {
-        db::CatalogueDb database;
-        db::ConnectParams params;
-        params.database = file;
-        database.attach(params);
-        return test::CatalogueSnapshot(database);
-    };
-    const test::Snapshot before = snapshot(database_);
+    QString large;
+    ASSERT_NO_FATAL_FAILURE(large = oneProductAndALargePackage());
+    const test::Snapshot before = snapshotOf(database_);
     ASSERT_EQ(before.at("PRODUCTS").size(), 1);
 
     // In the namespace: the catalogue copied onto the small disk, the import started, the
@@ -273,7 +273,7 @@ TEST_F(AdminImport, ADiskThatFillsUpDuringAnImportLeavesTheCatalogueAsItWas) {
     EXPECT_FALSE(err.contains(QString::fromUtf8("Импорт позиций завершено"))) << err.toStdString();
     EXPECT_TRUE(err.contains("I/O error during \"write\" operation")) << err.toStdString();
 
-    const test::Snapshot full = snapshot(after);
+    const test::Snapshot full = snapshotOf(after);
     EXPECT_TRUE(before == full) << test::DifferingTables(before, full).join(", ").toStdString();
 }
 
