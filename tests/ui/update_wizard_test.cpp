@@ -3,10 +3,13 @@
 
 #include "SupplierTool.h"
 #include "app/DataModule.h"
+#include "app/IniFile.h"
 #include "common/UserMessages.h"
 #include "datamodule_fixture.h"
 #include "db/ImportLock.h"
 #include "db/Win1251.h"
+#include "support/CatalogueTemplate.h"
+#include "support/FirebirdServer.h"
 #include "support/TestSite.h"
 #include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/dialogs/PackageCommands.h"
@@ -356,6 +359,49 @@ TEST_F(Wizard, WaitingForAnotherSeatsImportIsShownWholeOverAMovingBar) {
     EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог"));
     EXPECT_EQ(wizard.Label5->text(), before);
     EXPECT_GT(wizard.pbInstall->maximum(), 0);
+}
+
+// A seat of an office: the server goes away while the wizard installs, and comes back; the
+// next try from the wizard (back to the list, on again) installs the package on a new
+// attachment, without closing the wizard or refreshing the main window first.
+TEST_F(Wizard, ATryAfterTheServerCameBackInstallsWithoutClosingTheWizard) {
+    test::FirebirdServer server{VENDRAFN_PLUGINS_CONFIG};
+    ASSERT_TRUE(server.isRunning());
+    const QString file = dir.filePath(QStringLiteral("office.fdb"));
+    test::copyCatalogueTemplate(file);
+    {
+        app::IniFile ini(program.configFileName);
+        ini.writeString("Connect", "DataBase", server.connectionTo(file));
+        ini.writeString("Connect", "SQLUserName", "SYSDBA");
+        ini.writeString("Connect", "SQLPassword", test::FirebirdServer::sysdbaPassword());
+    }
+    ASSERT_NO_FATAL_FAILURE(DataModuleFixture::startDataModule());
+    serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip"));
+    TfUpdate wizard(*dm, nullptr, control);
+    next(wizard);
+    tick(wizard, 0);
+    ASSERT_TRUE(server.stop());
+    next(wizard);
+    EXPECT_FALSE(restarted.has_value());
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_TRUE(messageTexts().back().startsWith(u("Обновления не подключены.")))
+        << messageTexts().back().toStdString();
+
+    ASSERT_TRUE(server.start());
+    messages.shown.clear();
+    wizard.btPreviosClick();
+    tick(wizard, 0);
+    next(wizard);
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог"));
+    EXPECT_TRUE(restarted.has_value());
+    db::CatalogueDb seat;
+    db::ConnectParams params;
+    params.database = server.connectionTo(file);
+    params.password = test::FirebirdServer::sysdbaPassword();
+    seat.attach(params);
+    EXPECT_GT(update::QueryValue(seat, QStringLiteral("select count(*) from products")).toInt64(),
+              0);
 }
 
 // The wait window (a discount package from the menu) shows the whole text of a wait, growing
