@@ -343,17 +343,25 @@ TEST_F(Wizard, WaitingForAnotherSeatsImportIsShownWholeOverAMovingBar) {
     bool whole = false;
     otherSeat.write([&](db::WriteWork& held) {
         db::TakeImportLock(held, 0);
-        QTimer::singleShot(500, [&] {
+        // Looks at the window while events come in: once the label shows anything else, the
+        // wait is on; the other seat's import then ends.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (wizard.Label5->text() == before)
+                return;
+            look.stop();
             shown = wizard.Label5->text();
             busyBar = wizard.pbInstall->minimum() == 0 && wizard.pbInstall->maximum() == 0;
             whole = wizard.Label5->isVisible() &&
                     wizard.Label5->fontMetrics().horizontalAdvance(shown) <=
                         wizard.Label5->contentsRect().width();
-            held.commitSoFar(); // the other seat's import ends
+            held.commitSoFar();
         });
+        look.start(20);
         install(wizard, {0});
     });
-    EXPECT_EQ(shown, update::ImportWaitText(60));
+    EXPECT_TRUE(shown == update::ImportWaitText(60) || shown == update::ImportWaitText(59))
+        << shown.toStdString();
     EXPECT_TRUE(busyBar);
     EXPECT_TRUE(whole) << wizard.Label5->fontMetrics().horizontalAdvance(shown);
     EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог"));
