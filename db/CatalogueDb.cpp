@@ -36,13 +36,27 @@ CatalogueDb::~CatalogueDb() {
 void CatalogueDb::attach(const ConnectParams& params) {
     requireNoWrite();
     DB1.attach(params);
+    lost_ = false;
     KeepFromChildProcesses(params.database);
     restartRead();
 }
 
+template <typename F> decltype(auto) CatalogueDb::reattachingAfterLoss(F&& fn) {
+    try {
+        if (lost_)
+            attach(ConnectParams(DB1.params()));
+        return fn();
+    } catch (const FbError& e) {
+        if (e.isConnectionLost())
+            lost_ = true;
+        throw;
+    }
+}
+
 bool CatalogueDb::growPageCache(qint64 addedBytes) {
     requireNoWrite();
-    if (largerPageCache(params().database, DB1.pageCache(), addedBytes) == 0)
+    const PageCacheSize cache = reattachingAfterLoss([this] { return DB1.pageCache(); });
+    if (largerPageCache(params().database, cache, addedBytes) == 0)
         return false;
     // Detached first: while an attachment of ours holds the file, the engine keeps its cache.
     const ConnectParams params = DB1.params();
@@ -81,21 +95,23 @@ void CatalogueDb::write(const std::function<void(WriteWork&)>& fn) {
         fn(work);
         return;
     }
-    TranUpdate1.start();
-    ++writeDepth_;
-    try {
-        fn(work);
-        --writeDepth_;
-        TranUpdate1.commit();
-    } catch (...) {
-        writeDepth_ = 0;
+    reattachingAfterLoss([&] {
+        TranUpdate1.start();
+        ++writeDepth_;
         try {
-            TranUpdate1.rollback();
-        } catch (const FbError&) {
-            // The failure that brought us here is the one to report.
+            fn(work);
+            --writeDepth_;
+            TranUpdate1.commit();
+        } catch (...) {
+            writeDepth_ = 0;
+            try {
+                TranUpdate1.rollback();
+            } catch (const FbError&) {
+                // The failure that brought us here is the one to report.
+            }
+            throw;
         }
-        throw;
-    }
+    });
 }
 
 void CatalogueDb::execute(const QString& sql) {

@@ -72,11 +72,16 @@ public:
 private:
     void requireNoWrite() const;
     void restartRead();
+    // Runs fn, noting a lost connection: after a write or a cache change that failed because
+    // the server went away, the next one attaches anew first (and fails as a lost connection
+    // again while the server is still away).
+    template <typename F> decltype(auto) reattachingAfterLoss(F&& fn);
 
     Connection DB1;
     Transaction Tran1;
     Transaction TranUpdate1;
     int writeDepth_ = 0;
+    bool lost_ = false;
 };
 
 } // namespace vendra::db

@@ -9,9 +9,7 @@
 namespace vendra::db {
 namespace {
 
-const QString TakeRow = QStringLiteral(
-    "update or insert into import_lock (id_import_lock, started) values (1, current_timestamp) "
-    "matching (id_import_lock)");
+const QString TakeRow = QStringLiteral("execute procedure sp_take_import_lock_1");
 
 // Between two tries while another seat's import holds the row.
 constexpr int RetryMilliseconds = 100;
@@ -29,9 +27,9 @@ QString ImportLockBusy::text() const {
                              "повторите его позже.");
 }
 
-void TakeImportLock(WriteWork& work, int waitSeconds, const std::function<void()>& onWait) {
+void TakeImportLock(WriteWork& work, int waitSeconds,
+                    const std::function<void(int secondsLeft)>& whileWaiting) {
     const QDeadlineTimer deadline(std::chrono::seconds(std::max(waitSeconds, 0)));
-    bool waiting = false;
     for (;;) {
         try {
             work.execute(TakeRow);
@@ -41,13 +39,10 @@ void TakeImportLock(WriteWork& work, int waitSeconds, const std::function<void()
             if (!heldByAnother(e))
                 throw;
         }
-        if (!waiting) {
-            waiting = true;
-            if (onWait)
-                onWait();
-        }
         if (deadline.hasExpired())
             throw ImportLockBusy();
+        if (whileWaiting)
+            whileWaiting(static_cast<int>((deadline.remainingTime() + 999) / 1000));
         // Nothing is written yet: a new transaction, whose snapshot holds what the other
         // import committed meanwhile.
         work.commitSoFar();

@@ -22,9 +22,11 @@ inline constexpr int DefaultImportLockWaitSeconds = 60;
 // the import's own write transaction. It is held exactly as long as that transaction: free
 // once the import has committed or rolled back, or once the engine has cleaned up after an
 // importer that died, and never before its changes are gone or visible. Takes it in `work`,
-// which must not have written anything yet. A seat that finds it held calls onWait once and
-// tries again until waitSeconds have passed (each try in a fresh transaction, so that it
-// reads what the other import committed); then ImportLockBusy.
-void TakeImportLock(WriteWork& work, int waitSeconds, const std::function<void()>& onWait = {});
+// which must not have written anything yet. A seat that finds it held tries again until
+// waitSeconds have passed (each try in a fresh transaction, so that it reads what the other
+// import committed), calling whileWaiting with the whole seconds left before each pause;
+// then ImportLockBusy.
+void TakeImportLock(WriteWork& work, int waitSeconds,
+                    const std::function<void(int secondsLeft)>& whileWaiting = {});
 
 } // namespace vendra::db

@@ -213,11 +213,13 @@ RequestHeader RequestBook::header(int requestId) const {
 std::vector<RequestLine> RequestBook::lines(int requestId) const {
     Statement s(database_.readTransaction(),
                 QStringLiteral(
-                    "select l.id_product, coalesce(p.name, l.name), "
-                    "coalesce(p.fullname, l.fullname), u.name, p.in_pack, l.quantity, l.price, "
-                    "l.price_euro, l.discount, p.id_product, "
+                    "select l.id_product, iif(r.state = 2, l.name, coalesce(p.name, l.name)), "
+                    "iif(r.state = 2, l.fullname, coalesce(p.fullname, l.fullname)), "
+                    "iif(r.state = 2, coalesce(l.unit, u.name), u.name), p.in_pack, l.quantity, "
+                    "l.price, l.price_euro, l.discount, p.id_product, "
                     "(select sum(c.rest) from product_cards c where c.id_product = l.id_product) "
-                    "from request_lines l left join products p on p.id_product = l.id_product "
+                    "from request_lines l join requests r on r.id_request = l.id_request "
+                    "left join products p on p.id_product = l.id_product "
                     "left join units u on u.id_unit = p.id_unit "
                     "where l.id_request = ? order by l.line_no"));
     s.setParams({requestId});
@@ -443,6 +445,19 @@ void RequestBook::markToSend(int requestId) {
 void RequestBook::markSent(int requestId, const QString& receipt, const QDateTime& at) {
     database_.write([&](WriteWork& work) {
         editableRate(work.transaction(), requestId);
+        // The lines keep what the request file named: the catalogue's code, name and unit now.
+        Statement freeze(
+            work.transaction(),
+            QStringLiteral("update request_lines l set "
+                           "name = coalesce((select p.name from products p "
+                           "where p.id_product = l.id_product), l.name), "
+                           "fullname = coalesce((select p.fullname from products p "
+                           "where p.id_product = l.id_product), l.fullname), "
+                           "unit = coalesce((select u.name from products p join units u "
+                           "on u.id_unit = p.id_unit where p.id_product = l.id_product), '') "
+                           "where l.id_request = ?"));
+        freeze.setParams({requestId});
+        freeze.execute();
         Statement update(work.transaction(),
                          QStringLiteral("update requests set state = 2, receipt = ?, "
                                         "date_sent = ? where id_request = ?"));

@@ -29,12 +29,12 @@ struct NamedInstruction {
 // The named instructions; any other non-empty field 0 is a group id.
 const std::map<QString, NamedInstruction>& namedInstructions() {
     static const std::map<QString, NamedInstruction> statements{
-        {"CODE", {"update customer set code=:CODE", FieldKind::Text}},
+        {"CODE", {"execute procedure sp_set_customer_code_1 (:CODE)", FieldKind::Text}},
         {"EXPORT_EXCEL",
-         {"update main_info set flag_export_excel=:FLAG_EXPORT_EXCEL", FieldKind::Integer}},
+         {"execute procedure sp_set_export_excel_1 (:FLAG_EXPORT_EXCEL)", FieldKind::Integer}},
         {"SHOW_ALL_QTY",
-         {"update main_info set flag_show_all_qty=:FLAG_SHOW_ALL_QTY", FieldKind::Integer}},
-        {"MAIN", {"update customer set discount=:DISCOUNT", FieldKind::Amount}},
+         {"execute procedure sp_set_show_all_qty_1 (:FLAG_SHOW_ALL_QTY)", FieldKind::Integer}},
+        {"MAIN", {"execute procedure sp_set_customer_discount_1 (:DISCOUNT)", FieldKind::Amount}},
     };
     return statements;
 }
@@ -68,9 +68,8 @@ void ImportDiscount(ImportContext& context) {
         context.data.database.write([&](db::WriteWork& work) {
             db::Statement groupUpdate(
                 work.transaction(),
-                QStringLiteral("update groups set discount=:DISCOUNT where id_group=:ID_GROUP"));
-            work.execute(QStringLiteral("update customer set discount=0"));
-            work.execute(QStringLiteral("update groups set discount=0 where discount<>0"));
+                QStringLiteral("execute procedure sp_set_group_discount_1 (:ID_GROUP, :DISCOUNT)"));
+            work.execute(QStringLiteral("execute procedure sp_clear_discounts_1"));
             context.progress.setProgressMax(reader.RecordCount());
             for (record = 0; record < reader.RecordCount(); ++record) {
                 reader.SelectRecord(record);

@@ -5,6 +5,7 @@
 #include "db/Statement.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 namespace vendra::update {
 
@@ -26,15 +27,29 @@ db::DbValue QueryValue(db::CatalogueDb& database, const QString& sql) {
     return value;
 }
 
+QString ImportWaitText(int secondsLeft) {
+    return QString::fromUtf8("Другое рабочее место загружает обновление. Ждём ещё до %1 с.")
+        .arg(secondsLeft);
+}
+
 void LockCatalogue(ImportContext& context, db::WriteWork& work) {
     // The status text of before the wait comes back once the wait is over, either way.
     StatusRestore status(context.progress);
     bool waited = false;
+    QString shown;
+    const auto waitOver = qScopeGuard([&] {
+        if (waited)
+            context.progress.endWaiting();
+    });
     try {
-        db::TakeImportLock(work, context.lockWaitSeconds, [&] {
+        db::TakeImportLock(work, context.lockWaitSeconds, [&](int secondsLeft) {
             waited = true;
-            context.progress.showStatus(
-                QString::fromUtf8("Другое рабочее место загружает обновление…"));
+            if (const QString text = ImportWaitText(secondsLeft); text != shown) {
+                shown = text;
+                context.progress.showWaiting(text);
+            } else {
+                context.progress.stillWaiting();
+            }
         });
     } catch (const db::ImportLockBusy&) {
         status.finish({});

@@ -51,8 +51,12 @@ struct ImportContext {
     int lockWaitSeconds = db::DefaultImportLockWaitSeconds;
 };
 
+// What an import shows while another seat's import holds the catalogue, with the seconds left
+// of its wait.
+QString ImportWaitText(int secondsLeft);
+
 // Takes the catalogue's import lock in the import's write transaction before it writes
-// anything (db::TakeImportLock), showing "Другое рабочее место загружает обновление…" while
+// anything (db::TakeImportLock), showing ImportWaitText (ImportProgress::showWaiting) while
 // another seat's import holds it, and reads the supplier's row anew. Throws
 // db::ImportLockBusy when the other import did not end within the wait.
 void LockCatalogue(ImportContext& context, db::WriteWork& work);

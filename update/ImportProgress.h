@@ -15,6 +15,13 @@ public:
     virtual void showStatus(const QString& text) = 0;
     virtual void setProgressMax(int max) = 0;
     virtual void setProgressPosition(int position) = 0;
+
+    // A wait for another seat's import: `text` says so whole, with the time left; shown again
+    // whenever the text changes. stillWaiting() comes between two tries (several a second),
+    // so that a window keeps painting; endWaiting() once the wait is over, either way.
+    virtual void showWaiting(const QString& text) { showStatus(text); }
+    virtual void stillWaiting() {}
+    virtual void endWaiting() {}
 };
 
 // What the main window does after a stock package, imported or refused.

@@ -66,7 +66,7 @@ const ImportLayout PartsLayout{
     QString::fromUtf8("Импортируем комплектацию: "),
     Text(PartsFile::Kit),
     QString::fromUtf8("Импорт комплектации завершен"),
-    "product_analogs"};
+    "EXECUTE PROCEDURE SP_CLEAR_ANALOGS_1"};
 
 const ImportLayout StockLayout{
     "nalquan",
@@ -76,7 +76,7 @@ const ImportLayout StockLayout{
     QString::fromUtf8("Импортируем наличие: "),
     Text(StockFile::Product),
     QString::fromUtf8("Импорт наличия завершен"),
-    "product_cards"};
+    "EXECUTE PROCEDURE SP_CLEAR_CARDS_1"};
 
 namespace {
 
@@ -104,8 +104,8 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
                                             "'%1'); end")
                                  .arg(context.packageDate.toString(Qt::ISODate)));
             db::Statement statement(work.transaction(), layout.sql);
-            if (!layout.replaces.isEmpty())
-                work.execute("delete from " + layout.replaces);
+            if (!layout.start.isEmpty())
+                work.execute(layout.start);
             context.progress.setProgressMax(reader.RecordCount() - 1);
             for (record = 0; record < reader.RecordCount(); ++record) {
                 reader.SelectRecord(record);

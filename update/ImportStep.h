@@ -54,9 +54,9 @@ struct ImportLayout {
     QString progressPrefix;           // shown with the progress column of each record
     ImportColumn progress;
     QString completion;
-    // The table that the file replaces as a whole, emptied in the file's transaction, so that
-    // a file that fails leaves the old rows in place.
-    QString replaces = {};
+    // A statement run in the file's transaction before its first record: it empties the table
+    // that the file replaces as a whole, so that a file that fails leaves the old rows in place.
+    QString start = {};
     // A statement run in the file's transaction after its last record.
     QString finish = {};
 };

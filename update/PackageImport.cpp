@@ -91,8 +91,9 @@ PackageResult importLocked(ImportContext& context, db::WriteWork& work, const Pa
         step(context);
     if (!kind.dateField.isEmpty()) {
         db::Statement dating(work.transaction(),
-                             QStringLiteral("update main_info set %1 = ?").arg(kind.dateField));
-        dating.setParam(0, date.toString(Qt::ISODate));
+                             QStringLiteral("execute procedure sp_set_package_date_1 (?, ?)"));
+        dating.setParam(0, kind.dateField);
+        dating.setParam(1, date.toString(Qt::ISODate));
         dating.execute();
     }
     outcome.date = date;

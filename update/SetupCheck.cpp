@@ -24,7 +24,7 @@ void warn(const char* fixed, const QString& supplierText = {}) {
 }
 
 void clearPrices(ImportContext& context) {
-    context.data.database.execute(QStringLiteral("update products set price_retail=0"));
+    context.data.database.execute(QStringLiteral("execute procedure sp_clear_prices_1"));
 }
 
 } // namespace

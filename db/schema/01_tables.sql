@@ -147,7 +147,9 @@ CREATE SEQUENCE GEN_REQUESTS;
 /* One product of a request, with the prices at the time it was added: PRICE in local
    currency, PRICE_EURO at the request's rate, DISCOUNT the percent that lowered them. NAME
    (the code) and FULLNAME keep what the product was called, for a product that the catalogue
-   loses later. No key to PRODUCTS: a catalogue package may remove a requested product. */
+   loses later; once the request is sent, they and UNIT (empty for a product without one)
+   hold what was sent. No key to PRODUCTS: a catalogue package may remove a requested
+   product. */
 CREATE TABLE REQUEST_LINES (
     ID_REQUEST  INTEGER NOT NULL,
     ID_PRODUCT  INTEGER NOT NULL,
@@ -158,6 +160,7 @@ CREATE TABLE REQUEST_LINES (
     PRICE       D_FIXED NOT NULL,
     PRICE_EURO  D_FIXED,
     DISCOUNT    D_FIXED DEFAULT 0 NOT NULL,
+    UNIT        VARCHAR(10),
     CONSTRAINT PK_REQUEST_LINES PRIMARY KEY (ID_REQUEST, ID_PRODUCT),
     CONSTRAINT FK_REQUEST_LINES_REQUEST FOREIGN KEY (ID_REQUEST) REFERENCES REQUESTS (ID_REQUEST)
         ON DELETE CASCADE,

@@ -382,3 +382,42 @@ TEST(RequestArithmetic, LineTotalsAndPacks) {
 }
 
 } // namespace
+
+// A sent request shows the code, name, unit and price it was sent with, whatever the catalogue
+// calls the product since; a draft shows the catalogue as it is.
+TEST_F(RequestBookTest, ASentRequestShowsWhatWasSentADraftTheCatalogueOfNow) {
+    const int draft = book.createDraft(QDate(2026, 3, 2));
+    const int sent = book.createDraft(QDate(2026, 3, 2));
+    for (int id : {draft, sent})
+        book.addProduct(id, 3);
+    // Renamed after it was added, before the request was sent: the request file names it so.
+    db.exec({"update products set name = 'B-3a', fullname = 'Болт М8 оцинк.' "
+             "where id_product = 3"});
+    book.markSent(sent, "R-1", QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    db.exec({"insert into units (id_unit, name) values (2, 'упак')",
+             "update units set name = 'штука' where id_unit = 1",
+             "update products set name = 'B-3b', fullname = 'Болт новый', id_unit = 2, "
+             "price_retail = 20 where id_product = 3"});
+    settings.rate = fx("41");
+    book.reprice(draft);
+
+    const struct {
+        int request;
+        const char* code;
+        const char* name;
+        const char* unit;
+        const char* price;
+    } cases[] = {
+        {sent, "B-3a", "Болт М8 оцинк.", "шт", "480"},
+        {draft, "B-3b", "Болт новый", "упак", "984"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::vector<RequestLine> lines = book.lines(c.request);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].code, QString::fromUtf8(c.code));
+        EXPECT_EQ(lines[0].name, QString::fromUtf8(c.name));
+        EXPECT_EQ(lines[0].unit, QString::fromUtf8(c.unit));
+        EXPECT_EQ(lines[0].price, fx(c.price));
+    }
+}

@@ -113,8 +113,12 @@ TEST_F(CreatedDatabaseTest, HoldsEveryObject) {
     EXPECT_EQ(scalar("select count(*) from rdb$roles where rdb$role_name = 'VENDRA_SEAT'"), "1");
     EXPECT_EQ(scalar("select list(trim(rdb$procedure_name), ',') from (select rdb$procedure_name "
                      "from rdb$procedures order by 1)"),
-              "SCAN_TREE1,SP_GET_ANALOGS,SP_GET_PRODUCT_PARTS,SP_IMPORT_ANALOG_1,SP_IMPORT_GROUP_1,"
-              "SP_IMPORT_NALQUAN_1,SP_IMPORT_PRODUCT_1,SP_IMPORT_UNIT_1,SP_MARK_WITHDRAWN_1");
+              "SCAN_TREE1,SP_CLEAR_ANALOGS_1,SP_CLEAR_CARDS_1,SP_CLEAR_DISCOUNTS_1,"
+              "SP_CLEAR_PRICES_1,SP_GET_ANALOGS,SP_GET_PRODUCT_PARTS,SP_IMPORT_ANALOG_1,"
+              "SP_IMPORT_GROUP_1,SP_IMPORT_NALQUAN_1,SP_IMPORT_PRODUCT_1,SP_IMPORT_UNIT_1,"
+              "SP_MARK_WITHDRAWN_1,SP_SET_CUSTOMER_CODE_1,SP_SET_CUSTOMER_DISCOUNT_1,"
+              "SP_SET_EXPORT_EXCEL_1,SP_SET_GROUP_DISCOUNT_1,SP_SET_PACKAGE_DATE_1,"
+              "SP_SET_SHOW_ALL_QTY_1,SP_TAKE_IMPORT_LOCK_1");
     EXPECT_EQ(scalar("select count(*) from rdb$functions where rdb$module_name = 'vendrafn'"), "9");
     EXPECT_EQ(scalar("select rdb$character_set_name from rdb$database"), "WIN1251");
 }

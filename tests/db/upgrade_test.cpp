@@ -388,6 +388,43 @@ TEST_F(Upgrade, ShippedScriptGivesACatalogueWithoutTheWordIndexOneOfItsProducts)
     EXPECT_EQ(find("термостат"), std::vector<int>{3});
 }
 
+// The lines of requests sent before their lines kept what was sent get the catalogue's code,
+// name and unit of the upgrade; a draft's lines and a line whose product is gone keep theirs;
+// a second run of the block changes nothing.
+TEST_F(Upgrade, ShippedScriptGivesTheLinesOfSentRequestsWhatTheCatalogueCallsThem) {
+    database.exec(
+        {"insert into units (id_unit, name) values (1, 'шт')",
+         "insert into groups (id_group, id_parent, name) values (1, -1, 'A')",
+         "insert into products (id_product, name, fullname, id_group, id_unit, price_retail) "
+         "values (3, 'B-3', 'Болт', 1, 1, 10)",
+         "alter table request_lines drop unit",
+         "insert into requests (id_request, number_request, state) values (1, '1', 2)",
+         "insert into requests (id_request, number_request, state) values (2, '2', 0)",
+         "insert into request_lines (id_request, id_product, line_no, name, fullname, quantity, "
+         "price) values (1, 3, 1, 'old', 'старое', 1, 10)",
+         "insert into request_lines (id_request, id_product, line_no, name, fullname, quantity, "
+         "price) values (1, 4, 2, 'G-4', 'Гайка', 1, 10)",
+         "insert into request_lines (id_request, id_product, line_no, name, fullname, quantity, "
+         "price) values (2, 3, 1, 'old', 'старое', 1, 10)",
+         "update updater$program_version set vbuild = 17"});
+    ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    database.database.attach(database.params());
+    const QString lines = QStringLiteral(
+        "select list(l, ' | ') from (select id_request || ' ' || name || ' ' || fullname || ' ' "
+        "|| coalesce(unit, '<null>') as l from request_lines order by id_request, line_no)");
+    const QString expected =
+        QString::fromUtf8("1 B-3 Болт шт | 1 G-4 Гайка  | 2 old старое <null>");
+    upgradeToTheEnd();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(firstValue(lines)->toString(), expected);
+
+    database.exec({"update products set name = 'B-3b' where id_product = 3",
+                   "update updater$program_version set vbuild = 17"});
+    database.database.attach(database.params());
+    upgradeToTheEnd();
+    EXPECT_EQ(firstValue(lines)->toString(), expected);
+}
+
 // Every newer block runs; a failing block throws, and a new database it fails is removed.
 TEST(NewCatalogue, EveryNewerBlockRunsAndAFailingOneLeavesNoFile) {
     QTemporaryDir dir;
@@ -437,6 +474,7 @@ TEST_F(Upgrade, ShippedScriptGivesEveryDatabaseTheImportLockAndTheSeatRole) {
     for (const bool older : {true, false}) {
         SCOPED_TRACE(older ? "a database of 3.0.8" : "a database of today's schema");
         if (older) {
+            database.database.execute("drop procedure sp_take_import_lock_1");
             database.database.execute("drop table import_lock");
             database.database.execute("drop role vendra_seat");
             database.database.execute("drop sequence import_generation");

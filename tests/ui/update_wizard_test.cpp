@@ -6,15 +6,21 @@
 #include "SupplierTool.h"
 #include "app/BuildSettings.h"
 #include "app/DataModule.h"
+#include "app/IniFile.h"
 #include "common/UserMessages.h"
 #include "datamodule_fixture.h"
+#include "db/ImportLock.h"
 #include "db/Win1251.h"
+#include "support/CatalogueTemplate.h"
+#include "support/FirebirdServer.h"
 #include "support/TestSite.h"
 #include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/dialogs/PackageCommands.h"
 #include "ui/dialogs/UpdateWizard.h"
+#include "ui/dialogs/WaitWindow.h"
 #include "ui/shell/MainWindowParts.h"
 #include "ui/shell/StatusPanel.h"
+#include "ui/support/WindowImportProgress.h"
 #include "update/ImportContext.h"
 #include "update/SupplierSite.h"
 #include "update/UpdateError.h"
@@ -26,14 +32,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
@@ -358,6 +367,118 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     // that worked on the old one is gone.
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+}
+
+// Another seat's import holds the catalogue when the wizard installs: the label over the
+// install bar says so whole, with the time left, and the bar moves as a busy indicator (the
+// window keeps painting: a timer fires); once the other import ends, the package goes in and
+// the label and the bar are as before.
+TEST_F(Wizard, WaitingForAnotherSeatsImportIsShownWholeOverAMovingBar) {
+    serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip"));
+    TfUpdate wizard(*dm, nullptr, control);
+    wizard.show();
+    const QString before = wizard.Label5->text();
+    db::CatalogueDb otherSeat;
+    otherSeat.attach(dm->database().params());
+    QString shown;
+    bool busyBar = false;
+    bool whole = false;
+    otherSeat.write([&](db::WriteWork& held) {
+        db::TakeImportLock(held, 0);
+        // Looks at the window while events come in: once the label shows anything else, the
+        // wait is on; the other seat's import then ends.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (wizard.Label5->text() == before)
+                return;
+            look.stop();
+            shown = wizard.Label5->text();
+            busyBar = wizard.pbInstall->minimum() == 0 && wizard.pbInstall->maximum() == 0;
+            whole = wizard.Label5->isVisible() &&
+                    wizard.Label5->fontMetrics().horizontalAdvance(shown) <=
+                        wizard.Label5->contentsRect().width();
+            held.commitSoFar();
+        });
+        look.start(20);
+        install(wizard, {0});
+    });
+    EXPECT_TRUE(shown == update::ImportWaitText(60) || shown == update::ImportWaitText(59))
+        << shown.toStdString();
+    EXPECT_TRUE(busyBar);
+    EXPECT_TRUE(whole) << wizard.Label5->fontMetrics().horizontalAdvance(shown);
+    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог"));
+    EXPECT_EQ(wizard.Label5->text(), before);
+    EXPECT_GT(wizard.pbInstall->maximum(), 0);
+}
+
+// A seat of an office: the server goes away while the wizard installs, and comes back; the
+// next try from the wizard (back to the list, on again) installs the package on a new
+// attachment, without closing the wizard or refreshing the main window first.
+TEST_F(Wizard, ATryAfterTheServerCameBackInstallsWithoutClosingTheWizard) {
+    test::FirebirdServer server{VENDRAFN_PLUGINS_CONFIG};
+    ASSERT_TRUE(server.isRunning());
+    const QString file = dir.filePath(QStringLiteral("office.fdb"));
+    test::copyCatalogueTemplate(file);
+    {
+        app::IniFile ini(program.configFileName);
+        ini.writeString("Connect", "DataBase", server.connectionTo(file));
+        ini.writeString("Connect", "SQLUserName", "SYSDBA");
+        ini.writeString("Connect", "SQLPassword", test::FirebirdServer::sysdbaPassword());
+    }
+    ASSERT_NO_FATAL_FAILURE(DataModuleFixture::startDataModule());
+    serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "update.zip"));
+    TfUpdate wizard(*dm, nullptr, control);
+    next(wizard);
+    tick(wizard, 0);
+    ASSERT_TRUE(server.stop());
+    next(wizard);
+    EXPECT_FALSE(restarted.has_value());
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_TRUE(messageTexts().back().startsWith(u("Обновления не подключены.")))
+        << messageTexts().back().toStdString();
+
+    ASSERT_TRUE(server.start());
+    messages.shown.clear();
+    wizard.btPreviosClick();
+    tick(wizard, 0);
+    next(wizard);
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог"));
+    EXPECT_TRUE(restarted.has_value());
+    db::CatalogueDb seat;
+    db::ConnectParams params;
+    params.database = server.connectionTo(file);
+    params.password = test::FirebirdServer::sysdbaPassword();
+    seat.attach(params);
+    EXPECT_GT(update::QueryValue(seat, QStringLiteral("select count(*) from products")).toInt64(),
+              0);
+}
+
+// The wait window (a discount package from the menu) shows the whole text of a wait, growing
+// as the text needs, and is its small self again afterwards.
+TEST(WaitWindow, AWaitIsShownWholeAndTheWindowShrinksBackAfterwards) {
+    TfWait& wait = fWait();
+    const auto destroy = qScopeGuard(destroyWait);
+    wait.startProgress(0);
+    const QSize size = wait.size();
+    const QString idle = wait.Panel1->text();
+    {
+        WindowImportProgress progress(nullptr, wait.progress, wait.Panel1);
+        progress.setProgressMax(5);
+        progress.setProgressPosition(2);
+        for (int secondsLeft : {60, 59}) {
+            SCOPED_TRACE(secondsLeft);
+            progress.showWaiting(update::ImportWaitText(secondsLeft));
+            EXPECT_EQ(wait.Panel1->text(), update::ImportWaitText(secondsLeft));
+            EXPECT_GE(wait.Panel1->height(), wait.Panel1->heightForWidth(wait.Panel1->width()));
+            EXPECT_EQ(wait.progress->maximum(), 0);
+        }
+        progress.endWaiting();
+    }
+    EXPECT_EQ(wait.size(), size);
+    EXPECT_EQ(wait.Panel1->text(), idle);
+    EXPECT_EQ(wait.progress->maximum(), 5);
+    EXPECT_EQ(wait.progress->value(), 2);
 }
 
 TEST_F(Wizard, NothingTickedStillRestarts) {

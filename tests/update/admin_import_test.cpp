@@ -85,6 +85,27 @@ PackageContent catalogue(const QString& date, const QString& setup) {
             {"DATA\\setup", {setup}}};
 }
 
+// The catalogue of one product imported by the tool, and a package of 20,000 products that
+// replaces it, which takes the tool a while.
+class LargeImport : public AdminImport {
+protected:
+    QString oneProductAndALargePackage() {
+        const QByteArray password = build::CataloguePackagePassword;
+        EXPECT_EQ(run({"import-catalogue", "--db", database_,
+                       pack("u-0", catalogue("15.03.2026", "|||"), password)})
+                      .exitCode,
+                  0);
+        return pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
+    }
+    static test::Snapshot snapshotOf(const QString& file) {
+        db::CatalogueDb database;
+        db::ConnectParams params;
+        params.database = file;
+        database.attach(params);
+        return test::CatalogueSnapshot(database);
+    }
+};
+
 TEST_F(AdminImport, ExitCodesTellSuccessRefusalAndFailureApart) {
     const QByteArray password = build::CataloguePackagePassword;
     const QString current =
@@ -173,20 +194,10 @@ TEST_F(AdminImport, DatabaseGivenTouchesNoConfigurationFile) {
 
 // The tool is killed while it imports, at several moments of the package: the catalogue is the
 // one from before the package, table by table, and the same package then goes in whole.
-TEST_F(AdminImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
-    const QByteArray password = build::CataloguePackagePassword;
-    ASSERT_EQ(run({"import-catalogue", "--db", database_,
-                   pack("u-0", catalogue("15.03.2026", "|||"), password)})
-                  .exitCode,
-              0);
-    const QString large = pack("u-1", test::LargeCatalogue("16.03.2026", 20000), password);
-    const auto snapshot = [this] {
-        db::CatalogueDb database;
-        db::ConnectParams params;
-        params.database = database_;
-        database.attach(params);
-        return test::CatalogueSnapshot(database);
-    };
+TEST_F(LargeImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
+    QString large;
+    ASSERT_NO_FATAL_FAILURE(large = oneProductAndALargePackage());
+    const auto snapshot = [this] { return snapshotOf(database_); };
     const test::Snapshot before = snapshot();
     ASSERT_EQ(before.at("PRODUCTS").size(), 1);
 
@@ -258,6 +269,56 @@ TEST_F(AdminImport, SearchPrintsTheHitsOfTheImportedCatalogueInTheWindowsOrder) 
     }
     EXPECT_EQ(run({"search", "--db", database_, "--limit", "0", "abc"}).exitCode, 64);
     EXPECT_EQ(run({"search", "--db", database_}).exitCode, 64);
+}
+
+// The disk of the catalogue fills up while the tool imports (another program takes the last
+// free byte once the groups are in): the import fails, and the catalogue is the one from
+// before the package, table by table. The disk is a small memory file system mounted in a
+// mount namespace of the test's own, where the system allows one.
+TEST_F(LargeImport, ADiskThatFillsUpDuringAnImportLeavesTheCatalogueAsItWas) {
+    {
+        QProcess probe;
+        probe.start("unshare",
+                    {"-m", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs \"$0\"", dir_.path()});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            GTEST_SKIP() << "no memory file system of the test's own here";
+    }
+    QString large;
+    ASSERT_NO_FATAL_FAILURE(large = oneProductAndALargePackage());
+    const test::Snapshot before = snapshotOf(database_);
+    ASSERT_EQ(before.at("PRODUCTS").size(), 1);
+
+    // In the namespace: the catalogue copied onto the small disk, the import started, the
+    // disk filled once the groups are in, and the catalogue copied back out once it ended.
+    const QString disk = dir_.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString after = dir_.filePath("after.fdb");
+    const QString log = dir_.filePath("import.log");
+    const char* script =
+        "mount -t tmpfs -o size=80m tmpfs \"$0\" || exit 90;"
+        " cp \"$1\" \"$0/price.fdb\" || exit 91;"
+        " \"$2\" import-catalogue --db \"$0/price.fdb\" \"$3\" 2>\"$4\" & pid=$!;"
+        " until grep -q \"$5\" \"$4\" 2>/dev/null; do kill -0 $pid 2>/dev/null || break;"
+        " sleep 0.01; done;"
+        " dd if=/dev/zero of=\"$0/filler\" bs=64k 2>/dev/null;"
+        " wait $pid; rc=$?; rm -f \"$0/filler\"; cp \"$0/price.fdb\" \"$6\" || exit 92;"
+        " exit $rc";
+    QProcess process;
+    process.start("unshare", {"-m", "sh", "-c", script, disk, database_, admin_, large, log,
+                              QString::fromUtf8("Импорт групп завершено"), after});
+    ASSERT_TRUE(process.waitForFinished(180000));
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    QFile errors(log);
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    const QString err = QString::fromUtf8(errors.readAll());
+    EXPECT_EQ(process.exitCode(), 1) << "failed, the disk being full:" << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8("Импорт групп завершено"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QString::fromUtf8("Импорт позиций завершено"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("I/O error during \"write\" operation")) << err.toStdString();
+
+    const test::Snapshot full = snapshotOf(after);
+    EXPECT_TRUE(before == full) << test::DifferingTables(before, full).join(", ").toStdString();
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include "db/ImportLock.h"
 #include "db/RequestBook.h"
 #include "db/ServerErrorText.h"
+#include "db/ServerPageCache.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "db/ServerPageCache.h"
 #include "db/UpgradeStep.h"
 #include "office_fixture.h"
 #include "support/SysdbaRun.h"
@@ -20,9 +20,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
-#include <signal.h>
 #include <map>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,7 +241,7 @@ TEST_F(Office, AnImportWaitsForAnotherSeatsImportThenRefusesHavingWrittenNothing
     const QString stock = stockPackage("n.zip", "02.03.2026");
     const QString discount =
         pack("d.zip", {{"discount", {"MAIN|5"}}}, build::DiscountPackagePassword);
-    const QString waiting = QString::fromUtf8("Другое рабочее место загружает обновление…");
+    const QString waiting = update::ImportWaitText(1);
     // The first seat's import is in progress: its transaction holds the catalogue.
     first->dm->database().write([&](db::WriteWork& held) {
         db::TakeImportLock(held, 0);
@@ -367,6 +367,32 @@ TEST_F(Office, AServerStoppedDuringAnImportLeavesTheCatalogueAsItWas) {
     }
 }
 
+// The server goes away and comes back while the seat's program runs: an import tried while it
+// is away fails as a lost connection, and the same import tried again once it is back goes in
+// on a new attachment, without the program reconnecting first (the wizard's retry).
+TEST_F(Office, AnImportRetriedOnceTheServerIsBackReconnectsAndGoesIn) {
+    auto s = seat("seat1");
+    ASSERT_TRUE(s->dm->sharedDatasetsOpen());
+    const QString catalogue = cataloguePackage("u.zip", "01.03.2026");
+    const QString stock = stockPackage("n.zip", "02.03.2026");
+    ASSERT_TRUE(server.stop());
+    for (int retry = 0; retry < 2; ++retry) {
+        SCOPED_TRACE(retry);
+        try {
+            s->importer().ImportCataloguePackage(catalogue);
+            ADD_FAILURE() << "imported while the server is away";
+        } catch (const db::FbError& e) {
+            EXPECT_TRUE(e.isConnectionLost()) << e.text().toStdString();
+        }
+    }
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(s->importer().ImportCataloguePackage(catalogue), PackageResult::Imported)
+        << shownTexts();
+    EXPECT_EQ(s->importer().ImportStockPackage(stock), PackageResult::Imported) << shownTexts();
+    EXPECT_EQ(serverValue(*s, "select count(*) from products").toInt64(), 1);
+    EXPECT_EQ(s->dm->PriceDate(), QDate(2026, 3, 1));
+}
+
 // While a seat imports a package, another seat reads the catalogue over and over: it sees the
 // catalogue of before the package until the commit and the package's whole after it, never
 // the new groups over the old products.
@@ -479,13 +505,41 @@ TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
         << shownTexts();
     update::ImportContext context{update::catalogueDataOf(*s->dm), s->progress, s->tempFolder};
     update::InstallDiscountPackage(
-        context, pack("d.zip", {{"discount", {"10|5"}}}, build::DiscountPackagePassword));
+        context,
+        pack("d.zip",
+             {{"discount", {"CODE|К-7", "EXPORT_EXCEL|1", "SHOW_ALL_QTY|1", "MAIN|2", "10|5"}}},
+             build::DiscountPackagePassword));
+    EXPECT_EQ(serverValue(*s, "select code || ' ' || discount from customer").toString(),
+              QString::fromUtf8("К-7 2.0000"));
+    EXPECT_EQ(
+        serverValue(*s, "select flag_export_excel + flag_show_all_qty from main_info").toInt64(),
+        2);
+    // A second discount package clears what the first one gave.
+    update::InstallDiscountPackage(
+        context, pack("d2.zip", {{"discount", {"10|4"}}}, build::DiscountPackagePassword));
+    EXPECT_EQ(serverValue(*s, "select discount from customer").toFixed().units, 0);
+    EXPECT_EQ(serverValue(*s, "select date_price || ' ' || date_card from main_info").toString(),
+              "2026-03-01 2026-03-02");
+    EXPECT_EQ(serverValue(*s, "select count(*) from product_analogs").toInt64(), 1);
+    EXPECT_EQ(serverValue(*s, "select count(*) from product_cards").toInt64(), 1);
     s->dm->qryMainInfo.edit();
     s->dm->qryMainInfo.setValue("RATE", db::Fixed4::fromUnits(415000));
     s->dm->qryMainInfo.post();
     EXPECT_TRUE(s->dm->OpenProductById(100));
     EXPECT_EQ(serverValue(*s, "select rate from main_info").toFixed().units, 415000);
-    EXPECT_EQ(serverValue(*s, "select discount from groups").toFixed().units, 50000);
+    EXPECT_EQ(serverValue(*s, "select discount from groups").toFixed().units, 40000);
+    // A package whose setup file refuses this customer clears the prices, as the seat.
+    const QString refusing =
+        pack("r.zip",
+             {{"DATA/units", {"|1|шт"}},
+              {"DATA/groups", {"|10|-1|Двигатель"}},
+              {"DATA/products", {"|100|10|ABC-100|SC|Поршень|Поршень|1|12.5|0|1|76 мм|"}},
+              {"DATA/parts", {"|100|100"}},
+              {"DATA/info", {"05.03.2026", "4"}},
+              {"DATA/setup", {QString::fromUtf8("BLACKLIST|К-7|2|не вам")}}},
+             build::CataloguePackagePassword);
+    EXPECT_EQ(s->importer().ImportCataloguePackage(refusing), PackageResult::Refused);
+    EXPECT_EQ(serverValue(*s, "select sum(price_retail) from products").toFixed().units, 0);
 
     db::CatalogueDb& database = s->dm->database();
     for (const char* refused : {"drop table products", "create table spare (id integer)",
@@ -531,6 +585,9 @@ TEST_F(Office, ASeatUserThroughIsqlIsRefusedEveryChangeTheWindowsDoNotMake) {
     ASSERT_EQ(admin->importer().ImportCataloguePackage(cataloguePackage("u.zip", "01.03.2026")),
               PackageResult::Imported)
         << shownTexts();
+    ASSERT_EQ(admin->importer().ImportStockPackage(stockPackage("n.zip", "02.03.2026")),
+              PackageResult::Imported)
+        << shownTexts();
     std::map<QString, QString> passwords;
     for (const char* name : {"SEAT1", "SEAT2"}) {
         const test::ToolRun added = addSeat(name);
@@ -569,6 +626,20 @@ TEST_F(Office, ASeatUserThroughIsqlIsRefusedEveryChangeTheWindowsDoNotMake) {
         {"delete from groups", "select count(*) from groups"},
         {"update units set name = 'X'", "select list(name) from units"},
         {"delete from stores", "select count(*) from stores"},
+        // What the imports write, only through their procedures.
+        {"delete from product_analogs", "select count(*) from product_analogs"},
+        {"delete from product_cards", "select count(*) from product_cards"},
+        {"update products set price_retail = 0", "select list(price_retail) from products"},
+        {"update main_info set date_price = '2000-01-01'", "select date_price from main_info"},
+        {"update main_info set date_card = '2000-01-01'", "select date_card from main_info"},
+        {"update main_info set flag_export_excel = 1", "select flag_export_excel from main_info"},
+        {"update main_info set flag_show_all_qty = 1", "select flag_show_all_qty from main_info"},
+        {"update customer set discount = 5", "select discount from customer"},
+        {"update groups set discount = 5", "select list(discount) from groups"},
+        {"update import_lock set started = null", "select started from import_lock"},
+        {"update or insert into import_lock (id_import_lock, started) values (1, current_date) "
+         "matching (id_import_lock)",
+         "select started from import_lock"},
         {"update main_info set name = 'X'", "select name from main_info"},
         {"update main_info set program_version = '9'", "select program_version from main_info"},
         {"update customer set id_customer = 2", "select id_customer from customer"},
@@ -616,6 +687,9 @@ TEST_F(Office, ASeatUserThroughIsqlIsRefusedEveryChangeTheWindowsDoNotMake) {
         // The import's procedure writes the groups that the user may not write itself.
         {"execute procedure sp_import_group_1 ('', '77', '-1', 'Новая')",
          "select name from groups where id_group = 77", "Новая"},
+        {"execute procedure sp_set_group_discount_1 (77, 3)",
+         "select discount from groups where id_group = 77", "3"},
+        {"execute procedure sp_take_import_lock_1", "select count(*) from import_lock", "1"},
         // The library's functions in their default form, external functions.
         {"select deleteallsigns('(044) 123-45-67') from rdb$database",
          "select deleteallsigns('(044) 123-45-67') from rdb$database", "0441234567"},
@@ -743,7 +817,9 @@ TEST_F(Office, TheUpgradeNarrowsTheSeatsRightsAndSizesTheServersCache) {
     EXPECT_EQ(headerBuffers(connection), db::serverPageBuffersFor(pages));
 
     for (const char* refused :
-         {"update main_info set name = 'X'", "delete from products", "delete from requests"}) {
+         {"update main_info set name = 'X'", "delete from products", "delete from requests",
+          "delete from product_cards", "update customer set discount = 5",
+          "update import_lock set started = null"}) {
         SCOPED_TRACE(refused);
         const test::ToolRun run = isqlAsSeat(connection, "SEAT1", password, refused);
         EXPECT_NE(run.exitCode, 0);

@@ -34,7 +34,7 @@ void InstallDiscountFromMenu(DiscountPackageWindow& window) {
         // after a failure; the next user creates it again.
         fWait().startProgress(0);
         const auto destroy = qScopeGuard(destroyWait);
-        WindowImportProgress progress(window.importStatusPanel(), fWait().progress);
+        WindowImportProgress progress(window.importStatusPanel(), fWait().progress, fWait().Panel1);
         update::ImportContext context{update::catalogueDataOf(window.dataModule()), progress,
                                       update::PackageTempFolder()};
         try {

@@ -1,7 +1,5 @@
 #include "ui/dialogs/UpdateWizard.h"
 
-#include "ui/catalogue/ChangesFilter.h"
-#include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "common/SourceText.h"
@@ -240,7 +238,7 @@ void TfUpdate::arriveAtGetFiles() {
     for (int i = 0; i < CheckListBox1->count(); ++i)
         if (CheckListBox1->item(i)->checkState() == Qt::Checked)
             checked.push_back(i);
-    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall);
+    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall, Label5);
     update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
                                      main_ ? &main_->stockView() : nullptr);
     const update::FilesOutcome outcome = session_->GetFiles(

@@ -1,5 +1,6 @@
 #include "ui/support/WindowImportProgress.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -7,8 +8,8 @@
 
 namespace vendra::ui {
 
-WindowImportProgress::WindowImportProgress(QLabel* statusPanel, QProgressBar* bar)
-    : panel_(statusPanel), bar_(bar) {}
+WindowImportProgress::WindowImportProgress(QLabel* statusPanel, QProgressBar* bar, QLabel* message)
+    : panel_(statusPanel), bar_(bar), message_(message) {}
 
 QString WindowImportProgress::statusText() const {
     return panel_ ? panel_->text() : text_;
@@ -35,6 +36,57 @@ void WindowImportProgress::setProgressMax(int max) {
 void WindowImportProgress::setProgressPosition(int position) {
     if (bar_)
         bar_->setValue(position);
+}
+
+void WindowImportProgress::showWaiting(const QString& text) {
+    if (!waiting_) {
+        Before before;
+        if (bar_) {
+            before.barMax = bar_->maximum();
+            before.barValue = bar_->value();
+            bar_->setRange(0, 0);
+        }
+        if (message_) {
+            before.message = message_->text();
+            before.wordWrap = message_->wordWrap();
+            before.windowSize = message_->window()->size();
+            message_->setWordWrap(true);
+        }
+        waiting_ = before;
+    }
+    showStatus(text);
+    if (message_) {
+        message_->setText(text);
+        // A page laid out by hand keeps the label's height; a label in a layout (the wait
+        // window's) grows its window instead.
+        const int needed = message_->heightForWidth(message_->width());
+        QWidget* window = message_->window();
+        if (needed > message_->height() && message_->parentWidget() == window && window->layout())
+            window->setFixedSize(window->width(), window->height() + needed - message_->height());
+        message_->repaint();
+    }
+    stillWaiting();
+}
+
+void WindowImportProgress::stillWaiting() {
+    // The busy bar moves on the event loop's timers.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WindowImportProgress::endWaiting() {
+    if (!waiting_)
+        return;
+    if (bar_) {
+        bar_->setRange(0, waiting_->barMax);
+        bar_->setValue(waiting_->barValue);
+    }
+    if (message_) {
+        message_->setText(waiting_->message);
+        message_->setWordWrap(waiting_->wordWrap);
+        if (message_->window()->size() != waiting_->windowSize)
+            message_->window()->setFixedSize(waiting_->windowSize);
+    }
+    waiting_.reset();
 }
 
 } // namespace vendra::ui
