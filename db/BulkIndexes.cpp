@@ -6,17 +6,20 @@
 namespace vendra::db {
 namespace {
 
-// The table's secondary indexes, active or inactive as asked.
+// The table's secondary indexes (every table's, for an empty name), active or inactive as
+// asked.
 QStringList secondaryIndexes(WriteWork& work, const QString& table, bool active) {
     Statement statement(
         work.transaction(),
         QStringLiteral("select trim(i.rdb$index_name) from rdb$indices i "
-                       "where i.rdb$relation_name = ? and coalesce(i.rdb$system_flag, 0) = 0 "
-                       "and coalesce(i.rdb$index_inactive, 0) = ? and not exists (select 1 from "
-                       "rdb$relation_constraints c where c.rdb$index_name = i.rdb$index_name) "
-                       "order by i.rdb$index_name"));
-    statement.setParam(0, table.toUpper());
-    statement.setParam(1, active ? 0 : 1);
+                       "where coalesce(i.rdb$system_flag, 0) = 0 and "
+                       "coalesce(i.rdb$index_inactive, 0) = ? and not exists (select 1 from "
+                       "rdb$relation_constraints c where c.rdb$index_name = i.rdb$index_name)%1 "
+                       "order by i.rdb$index_name")
+            .arg(table.isEmpty() ? QString() : QStringLiteral(" and i.rdb$relation_name = ?")));
+    statement.setParam(0, active ? 0 : 1);
+    if (!table.isEmpty())
+        statement.setParam(1, table.toUpper());
     statement.execute();
     QStringList names;
     while (statement.fetch())

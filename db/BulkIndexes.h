@@ -21,9 +21,10 @@ bool OtherAttachments(WriteWork& work);
 // Sets the indexes inactive in the write's transaction: the engine does it when the
 // transaction commits, so the rows written in the same transaction still update them.
 void SetIndexesInactive(WriteWork& work, const QStringList& indexes);
-// Sets every inactive secondary index of the tables active, in a write of its own (the engine
-// builds each from the table when it commits); returns their names. Throws when the engine
-// refuses (another attachment uses a table, the user may not alter it): then none is active.
+// Sets every inactive secondary index of the tables (of every table, for an empty name; the
+// schema keeps none inactive) active, in a write of its own (the engine builds each from the
+// table when it commits); returns their names. Throws when the engine refuses (another
+// attachment uses a table, the user may not alter it): then none is active.
 QStringList ActivateSecondaryIndexes(CatalogueDb& database, const QStringList& tables);
 
 } // namespace vendra::db

@@ -3,6 +3,7 @@
 
 #include "CatalogueSnapshot.h"
 #include "ImportFixture.h"
+#include "InactiveIndexProbe.h"
 #include "app/BuildSettings.h"
 #include "db/CatalogueDb.h"
 #include "db/Connection.h"
@@ -10,6 +11,7 @@
 #include "update/PackageImport.h"
 #include "update/PackageKind.h"
 
+#include <functional>
 #include <stdexcept>
 
 using namespace vendra;
@@ -33,34 +35,20 @@ PackageContent catalogue(int products) {
     };
 }
 
-const char* const InactiveProductIndexes =
-    "select count(*) from rdb$indices where rdb$relation_name = 'PRODUCTS' "
-    "and rdb$index_inactive = 1";
-
 class BulkImport : public test::ImportFixture {
 protected:
     BulkImport() { exec("update customer set code = 'C-17'"); }
 
-    // The catalogue package's kind with one more step at its end, which records how many of
-    // the products' indexes the import ran without and may fail the import.
     update::WholePackage import(int products, bool failAtEnd = false) {
-        update::PackageKind kind = update::CataloguePackage();
-        kind.steps.push_back([this, failAtEnd](update::ImportContext& context) {
-            context.data.database.write([&](db::WriteWork& work) {
-                db::Statement statement(work.transaction(), InactiveProductIndexes);
-                statement.execute();
-                inactiveDuringImport_ = statement.fetch() ? statement.value(0).toInt() : -1;
-            });
-            if (failAtEnd)
-                throw std::runtime_error("the last step failed");
-        });
+        const update::PackageKind kind =
+            test::CatalogueKindProbingIndexes(inactiveDuringImport_, failAtEnd);
         const QString archive = archivePath(QStringLiteral("u-%1").arg(++archives_));
         test::packWithWriter(catalogue(products), build::CataloguePackagePassword, archive);
         update::ImportContext context{update::catalogueDataOf(*dm_), progress_, tempFolder_};
         return update::ImportWholePackage(context, kind, archive);
     }
 
-    int inactiveNow() { return scalar(InactiveProductIndexes).toInt(); }
+    int inactiveNow() { return scalar(test::InactiveProductIndexes).toInt(); }
 
     void fillProducts(int products) {
         if (products > 0)
@@ -135,14 +123,29 @@ TEST_F(BulkImport, AFailedImportLeavesThePreviousCatalogueWithItsIndexesActive) 
 }
 
 TEST_F(BulkImport, IndexesLeftInactiveByAnImportThatCouldNotEndAreBuiltAgain) {
+    const struct {
+        const char* name;
+        std::function<void()> next;
+    } ways[] = {
+        {"at the next import", [this] { update::ReactivateImportIndexes(dm_->database()); }},
+        {"at the program's next start",
+         [this] {
+             dm_.reset();
+             dm_ = std::make_unique<app::TDM>(program_, QStringList{});
+             dm_->DataBankCreate();
+         }},
+    };
     fillProducts(10);
-    // What a process killed between the two transactions leaves behind.
-    exec("alter index ix_products_name inactive");
-    exec("alter index ix_products_analog inactive");
-    ASSERT_EQ(inactiveNow(), 2);
-    update::ReactivateImportIndexes(dm_->database());
-    EXPECT_EQ(inactiveNow(), 0);
-    EXPECT_EQ(scalar("select count(*) from products where name = 'OLD-3'").toInt(), 1);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // What a process killed between the import's transactions leaves behind.
+        exec("alter index ix_products_name inactive");
+        exec("alter index ix_products_analog inactive");
+        ASSERT_EQ(inactiveNow(), 2);
+        way.next();
+        EXPECT_EQ(inactiveNow(), 0);
+        EXPECT_EQ(scalar("select count(*) from products where name = 'OLD-3'").toInt(), 1);
+    }
 }
 
 } // namespace
