@@ -3,6 +3,8 @@
 #include "CatalogueDb.h"
 #include "Statement.h"
 
+#include <algorithm>
+
 namespace vendra::db {
 namespace {
 
@@ -38,9 +40,11 @@ QStringList ActiveSecondaryIndexes(WriteWork& work, const QString& table) {
     return secondaryIndexes(work, table, true);
 }
 
-qint64 TableRecords(WriteWork& work, const QString& table) {
+qint64 TableRecords(WriteWork& work, const QString& table, qint64 limit) {
     Statement statement(work.transaction(),
-                        QStringLiteral("select count(*) from %1").arg(quoted(table.toUpper())));
+                        QStringLiteral("select count(*) from (select first %2 1 as one from %1)")
+                            .arg(quoted(table.toUpper()))
+                            .arg(std::max<qint64>(limit, 0)));
     statement.execute();
     const qint64 records = statement.fetch() ? statement.value(0).toInt64() : 0;
     statement.close();

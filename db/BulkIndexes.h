@@ -14,8 +14,8 @@ class WriteWork;
 
 // The table's active secondary indexes, as the write's transaction sees them.
 QStringList ActiveSecondaryIndexes(WriteWork& work, const QString& table);
-// The number of records of the table.
-qint64 TableRecords(WriteWork& work, const QString& table);
+// The number of records of the table, counted up to `limit` (reading no further).
+qint64 TableRecords(WriteWork& work, const QString& table, qint64 limit);
 // True when an attachment other than this one (of the users this one may see) is connected.
 bool OtherAttachments(WriteWork& work);
 // Sets the indexes inactive in the write's transaction: the engine does it when the

@@ -45,8 +45,8 @@ BulkIndexes::BulkIndexes(db::CatalogueDb& database, const PackageKind& kind,
                 // 100,000 products: a first import took 0.58 of its time in bulk, a replacing
                 // one 1.9 times its time, so only a package that adds at least as many records
                 // as the table holds (a table of at most half its records) goes in bulk.
-                if (claimedRecords(kind, archivePath, bulk) <
-                    2 * db::TableRecords(work, bulk.table))
+                const qint64 half = claimedRecords(kind, archivePath, bulk) / 2;
+                if (db::TableRecords(work, bulk.table, half + 1) > half)
                     continue;
                 const QStringList own = db::ActiveSecondaryIndexes(work, bulk.table);
                 if (own.isEmpty())
