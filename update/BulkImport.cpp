@@ -4,7 +4,6 @@
 #include "PackageKind.h"
 #include "db/BulkIndexes.h"
 #include "db/CatalogueDb.h"
-#include "db/FbError.h"
 
 namespace vendra::update {
 namespace {
@@ -42,9 +41,10 @@ BulkIndexes::BulkIndexes(db::CatalogueDb& database, const PackageKind& kind,
             for (const BulkTable& bulk : kind.bulkTables) {
                 // Rebuilding an index reads the whole table and sorts its keys; row by row,
                 // a new record adds its keys, a replaced one only compares them. Measured on
-                // 100,000 products: a first import took 0.58 of its time in bulk, a replacing
-                // one 1.9 times its time, so only a package that adds at least as many records
-                // as the table holds (a table of at most half its records) goes in bulk.
+                // 100,000 products: a first import took 0.6 to 0.7 of its time in bulk, a
+                // replacing one 1.9 to 3.7 times, so only a package that adds at least as many
+                // records as the table holds (a table of at most half its records) goes in
+                // bulk.
                 const qint64 half = claimedRecords(kind, archivePath, bulk) / 2;
                 if (db::TableRecords(work, bulk.table, half + 1) > half)
                     continue;
