@@ -14,6 +14,7 @@
 #include "app/TerminationSignals.h"
 #include "app/TextLines.h"
 #include "common/UserMessages.h"
+#include "db/BulkIndexes.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
@@ -192,6 +193,13 @@ void TDM::upgradeAndOpen() {
             userMessages().show(
                 MessageKind::Information,
                 QString::fromUtf8("'Обновление базы данных программы произведено успешно.'"));
+        // Indexes that an import left inactive when its process was killed: built again
+        // before the lists read through them (a seat may not, or another uses the tables:
+        // the lists read right without them, only slower, until a start or import that may).
+        try {
+            db::ActivateSecondaryIndexes(database_, {QString()});
+        } catch (const std::exception&) {
+        }
         keepPriceOrderIndexes();
         importCount_ = importCount();
         qryMainInfo.open();

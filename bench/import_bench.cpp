@@ -19,7 +19,7 @@
 // into a catalogue whose products queue nothing for it, to show what the index costs in time
 // and in the database's size.
 //
-//     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N]
+//     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N] [--page-size BYTES]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
 //                                                 replace-plain (without history), unindexed
 
@@ -67,6 +67,9 @@ int Products = 100'000;
 int CachePages = 0;
 // The side without the word index: nothing is queued for it.
 bool Unindexed = false;
+// The page size of each side's new database (0: the program's); the catalogue made at the
+// program's is restored by gbak at this size.
+int PageSize = 0;
 int Parts() {
     return 2 * Products;
 }
@@ -236,7 +239,7 @@ struct Installation {
         : program(app::ProgramFiles::fromExecutable(dir.filePath("vendra"))) {
         QDir(dir.path()).mkpath("DB");
         if (copied.isEmpty())
-            db::createCatalogueDatabase(program.defaultDatabase(), forcedWrites);
+            createCatalogue(forcedWrites);
         else if (!QFile::copy(copied, program.defaultDatabase()) ||
                  !QFile(program.defaultDatabase())
                       .setPermissions(QFile::ReadOwner | QFile::WriteOwner))
@@ -248,6 +251,24 @@ struct Installation {
     }
     QTemporaryDir dir;
     app::ProgramFiles program;
+
+private:
+    void createCatalogue(bool forcedWrites) {
+        const QString path = program.defaultDatabase();
+        if (PageSize == 0) {
+            db::createCatalogueDatabase(path, forcedWrites);
+            return;
+        }
+        const QString made = dir.filePath("made.fdb");
+        const QString backup = dir.filePath("made.fbk");
+        db::createCatalogueDatabase(made, forcedWrites);
+        if (QProcess::execute("gbak", {"-b", "-user", "SYSDBA", made, backup}) != 0 ||
+            QProcess::execute("gbak", {"-c", "-page_size", QString::number(PageSize), "-user",
+                                       "SYSDBA", backup, path}) != 0)
+            throw std::runtime_error("gbak could not restore the catalogue at the page size");
+        QFile::remove(made);
+        QFile::remove(backup);
+    }
 };
 
 // The engine's page counts of this attachment so far (each read in a transaction of its own,
@@ -332,9 +353,10 @@ QString keptFirstCatalogue(bool history) {
     hash.addData(db::upgradeScriptLines().join(u'\n').toUtf8());
     if (!history)
         hash.addData(QByteArray(ProductsWithoutHistory) + NoWithdrawal);
-    return QStringLiteral("%1/import-first-r1-%2-%3.fdb")
+    return QStringLiteral("%1/import-first-r1-%2-%3%4.fdb")
         .arg(bench::benchCacheFolder())
         .arg(Products)
+        .arg(PageSize == 0 ? QString() : QStringLiteral("p%1-").arg(PageSize))
         .arg(QString::fromLatin1(hash.result().toHex().left(16)));
 }
 
@@ -496,6 +518,8 @@ int main(int argc, char** argv) {
             sides = args[i + 1].split(u',', Qt::SkipEmptyParts);
         else if (args[i] == "--cache-pages")
             CachePages = args[i + 1].toInt();
+        else if (args[i] == "--page-size")
+            PageSize = args[i + 1].toInt();
     }
     Unindexed = args.contains(QStringLiteral("--unindexed"));
     if (child)
@@ -547,14 +571,16 @@ int main(int argc, char** argv) {
                             Products, history ? "with" : "without");
                 std::fflush(stdout);
                 runChild({"--keep-first", size.package, history ? "--history" : "--no-history",
-                          "--products", QString::number(Products)});
+                          "--products", QString::number(Products), "--page-size",
+                          QString::number(PageSize)});
             }
     }
     for (int round = 0; round < rounds; ++round) {
         for (Size& size : sizes) {
             Products = size.products;
-            const QStringList options{"--products", QString::number(Products), "--cache-pages",
-                                      QString::number(CachePages)};
+            const QStringList options{"--products",    QString::number(Products),
+                                      "--cache-pages", QString::number(CachePages),
+                                      "--page-size",   QString::number(PageSize)};
             const auto run = [&](const char* side, std::vector<RunResult>& results,
                                  const QStringList& args) {
                 if (!runs(side))

@@ -1,6 +1,7 @@
 #include "PackageImport.h"
 
 #include "ActionsFile.h"
+#include "BulkImport.h"
 #include "ExtractedPackage.h"
 #include "FreeSpace.h"
 #include "ImportStep.h"
@@ -112,6 +113,8 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
         expectedGrowth(ClaimedUnpackedBytes(archivePath, kind.password, members)));
     if (!kind.folder.isEmpty())
         MakePrivateFolder(context.tempFolder + kind.folder);
+    // Active again when the import ends, whether its transaction commits or not.
+    const BulkIndexes bulk(context.data.database, kind, archivePath);
 
     WholePackage outcome;
     bool locked = false;

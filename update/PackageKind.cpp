@@ -54,6 +54,8 @@ const PackageKind& CataloguePackage() {
         .setupMember = QStringLiteral("setup"),
         .steps = {CheckActionsFile, LayoutStep(UnitsLayout), LayoutStep(GroupsLayout),
                   LayoutStep(ProductsLayout), LayoutStep(PartsLayout)},
+        // A line of the products file takes 160 to 170 bytes (the benchmark's catalogue).
+        .bulkTables = {{QStringLiteral("PRODUCTS"), QStringLiteral("products"), 160}},
     };
     return kind;
 }

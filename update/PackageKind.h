@@ -25,6 +25,15 @@ using PackageStep = std::function<void(ImportContext&)>;
 // A step that imports a member record by record through its layout's procedure.
 PackageStep LayoutStep(const ImportLayout& layout);
 
+// A table that a package fills from one of its members, and what a record of the table takes
+// in that member's file: an import whose member holds records for at least twice as many as
+// the table has loads it with the table's secondary indexes inactive (BulkImport.h).
+struct BulkTable {
+    QString table;
+    QString member;
+    int bytesPerRecord;
+};
+
 // Everything about one kind of package the supplier publishes and the program imports: the
 // importer, vendra-admin and vendra-supplier all read it from here.
 struct PackageKind {
@@ -49,6 +58,7 @@ struct PackageKind {
     // The supplier's instructions to customers (SetupCheck.h); empty: none.
     QString setupMember = {};
     std::vector<PackageStep> steps = {};
+    std::vector<BulkTable> bulkTables = {};
 
     // A member's name in the archive and below the temporary folder, with "/".
     QString memberPath(const QString& name) const;

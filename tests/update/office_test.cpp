@@ -1,6 +1,7 @@
 // Seats of an office sharing one catalogue on a Firebird server.
 
 #include "CatalogueSnapshot.h"
+#include "InactiveIndexProbe.h"
 #include "app/ConnectSettings.h"
 #include "db/CatalogueSchema.h"
 #include "db/Dataset.h"
@@ -1006,6 +1007,61 @@ TEST_F(Office, ADraftIsItsSeatsAndASentRequestEverySeatsWithItsName) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].id, draft);
         EXPECT_EQ(sent[0].seat, "SEAT1");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Office, AnImportGoesInBulkOnlyForTheOwnerWithNoOtherSeatConnected) {
+    const test::ToolRun added = addSeat("seat1");
+    ASSERT_EQ(added.exitCode, 0) << added.out.toStdString();
+    const QString password = seatPassword(added);
+    const struct {
+        const char* name;
+        bool seatUser; // the seats' least rights: the engine refuses it ALTER INDEX
+        bool otherSeat;
+        bool bulk;
+    } cases[] = {
+        {"the owner alone", false, false, true},
+        {"the owner beside a reading seat", false, true, false},
+        {"a seat user alone", true, false, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        // An empty catalogue: the package holds all the products there will be.
+        seat(QStringLiteral("empty%1").arg(round))
+            ->dm->database()
+            .execute("execute block as begin delete from product_analogs; "
+                     "delete from products; end");
+        std::unique_ptr<test::OfficeSeat> reader;
+        if (c.otherSeat) {
+            reader = seat(QStringLiteral("reader%1").arg(round));
+            ASSERT_TRUE(reader->dm->sharedDatasetsOpen());
+        }
+        auto s = c.seatUser
+                     ? seat(QStringLiteral("seat%1").arg(round), "SEAT1", password, "VENDRA_SEAT")
+                     : seat(QStringLiteral("owner%1").arg(round));
+        int inactive = -1;
+        update::ImportContext context{update::catalogueDataOf(*s->dm), s->progress, s->tempFolder};
+        const QString package =
+            pack(QStringLiteral("u%1.zip").arg(round),
+                 test::LargeCatalogue(QStringLiteral("0%1.03.2026").arg(round), 300),
+                 build::CataloguePackagePassword);
+        EXPECT_EQ(update::ImportWholePackage(context, test::CatalogueKindProbingIndexes(inactive),
+                                             package)
+                      .result,
+                  PackageResult::Imported)
+            << shownTexts();
+        EXPECT_EQ(inactive > 0, c.bulk) << inactive;
+        EXPECT_EQ(serverValue(*s, test::InactiveProductIndexes).toInt(), 0);
+        EXPECT_EQ(serverValue(*s, "select count(*) from products where name collate pxw_cyrl "
+                                  "starting with 'P-12'")
+                      .toInt(),
+                  100); // P-1200 .. P-1299
     }
 }
 
