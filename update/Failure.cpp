@@ -232,9 +232,9 @@ Failure FailureOf(const std::exception& e) {
     } else if (const auto* error = dynamic_cast<const TextFileError*>(&e)) {
         failure.kind = FailureKind::RecordUnreadable;
         failure.detail = error->text();
-    } else if (const auto* error = dynamic_cast<const db::ImportLockBusy*>(&e)) {
+    } else if (dynamic_cast<const db::ImportLockBusy*>(&e)) {
         failure.kind = FailureKind::CatalogueBusy;
-        failure.detail = error->text();
+        failure.detail = QString::fromUtf8(e.what());
     } else {
         failure.kind = FailureKind::Unexpected;
         failure.detail = QString::fromUtf8(e.what());

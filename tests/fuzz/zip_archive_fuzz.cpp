@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             const QString target = folder + QStringLiteral("out");
             try {
-                const qint64 written = archive.extract(QString::fromLatin1(member), target, Limit,
-                                                       QStringLiteral("too large"));
+                const qint64 written =
+                    archive.extract(QString::fromLatin1(member), target, Limit,
+                                    Failure{.kind = FailureKind::MemberTooLarge, .limit = Limit});
                 if (written > Limit || QFileInfo(target).size() != written)
                     std::abort();
             } catch (const ImportError&) {
@@ -50,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ImportError&) {
     }
     for (const QByteArray coding : {QByteArray("gzip"), QByteArray("deflate")}) {
-        QString failure;
+        Failure failure;
         const auto decoded = DecodeBody(coding, bytes, Limit, failure);
-        if (decoded ? decoded->size() > Limit || !failure.isEmpty() : failure.isEmpty())
+        if (decoded ? decoded->size() > Limit || failure.failed() : !failure.failed())
             std::abort();
     }
     return 0;
