@@ -199,12 +199,20 @@ protected:
     static void tick(TfUpdate& wizard, int line) {
         wizard.CheckListBox1->item(line)->setCheckState(Qt::Checked);
     }
-    // To the list, tick these lines, on to the downloads.
+    // To the list, tick these lines and only these, on to the downloads.
     static void install(TfUpdate& wizard, std::initializer_list<int> ticked) {
         next(wizard);
+        for (int i = 0; i < wizard.CheckListBox1->count(); ++i)
+            wizard.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
         for (int line : ticked)
             tick(wizard, line);
         next(wizard);
+    }
+    static QList<Qt::CheckState> ticks(const TfUpdate& wizard) {
+        QList<Qt::CheckState> result;
+        for (int i = 0; i < wizard.CheckListBox1->count(); ++i)
+            result << wizard.CheckListBox1->item(i)->checkState();
+        return result;
     }
     QStringList messageTexts() const {
         QStringList texts;
@@ -322,13 +330,61 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
 }
 
-TEST_F(Wizard, NothingTickedStillRestarts) {
-    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+// "Далее>" with nothing to install says so and stays on the list: nothing is announced, nothing
+// fetched, nothing restarted.
+TEST_F(Wizard, NothingTickedIsToldAndTheListStays) {
+    const struct {
+        const char* name;
+        QString manifest;
+        QString told;
+    } cases[] = {
+        {"NothingTicked",
+         QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"),
+         u("Ни одно обновление не выбрано. Отметьте в списке обновления, которые нужно "
+           "загрузить, и нажмите «Далее>».")},
+        {"NothingOffered", QString(),
+         u("Поставщик сейчас не предлагает обновлений. Нажмите «Отмена», чтобы закрыть окно.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        serve(c.manifest);
+        const int headsBefore = site.count("HEAD");
+        TfUpdate wizard(*dm, nullptr, control);
+        install(wizard, {});
+        EXPECT_EQ(messageTexts(), QStringList{c.told});
+        EXPECT_FALSE(messageTexts().join(u' ').contains(Restart));
+        EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
+        EXPECT_TRUE(wizard.btNext->isEnabled());
+        EXPECT_FALSE(restarted.has_value());
+        EXPECT_EQ(site.count("HEAD"), headsBefore + 1); // the manifest only
+        EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(test::CustomerTextFaults(messageTexts().join(u' ')), QStringList());
+    }
+}
+
+// On the first day (no product yet) the offered packages start ticked; afterwards none does.
+// The first catalogue's import offers no list of changes: every product in it is new.
+TEST_F(Wizard, TheFirstDayTicksTheOfferedPackagesAndOffersNoChanges) {
+    serve(QStringLiteral("[Update]\r\n") +
+          entry(u("Каталог и цены"), url("update.zip"), "update.zip") +
+          QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    ASSERT_EQ(count(QStringLiteral("products")), 0);
+    {
+        TfUpdate wizard(*dm, nullptr, control);
+        next(wizard);
+        EXPECT_EQ(ticks(wizard), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
+        next(wizard);
+        EXPECT_EQ(messageTexts(),
+                  QStringList{Restart + u("\n\nПодключены: Каталог и цены, Наличие")});
+        EXPECT_TRUE(messages.asked.empty());
+        EXPECT_TRUE(restarted.has_value());
+    }
+    startDataModule();
+    ASSERT_GT(count(QStringLiteral("products")), 0);
     TfUpdate wizard(*dm, nullptr, control);
-    install(wizard, {});
-    EXPECT_EQ(messageTexts(), QStringList{Restart});
-    EXPECT_TRUE(restarted.has_value());
-    EXPECT_EQ(site.count("HEAD"), 1); // the manifest only
+    next(wizard);
+    EXPECT_EQ(ticks(wizard), (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked}));
 }
 
 TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {

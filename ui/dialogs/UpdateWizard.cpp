@@ -1,7 +1,5 @@
 #include "ui/dialogs/UpdateWizard.h"
 
-#include "ui/catalogue/ChangesFilter.h"
-#include "ui/support/WindowImportProgress.h"
 #include "app/DataModule.h"
 #include "app/IniFile.h"
 #include "common/SourceText.h"
@@ -11,6 +9,7 @@
 #include "ui/shell/StatusPanel.h"
 #include "ui/support/FailureText.h"
 #include "ui/support/WindowImportProgress.h"
+#include "update/ImportContext.h"
 #include "update/PackageImport.h"
 #include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
@@ -153,7 +152,30 @@ void TfUpdate::updateButtons() {
     btNext->setEnabled(!busy_ && page < GetFiles && !(page == GetInf && manifestFailed_));
 }
 
+bool TfUpdate::anythingTicked() const {
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (CheckListBox1->item(i)->checkState() == Qt::Checked)
+            return true;
+    return false;
+}
+
+bool TfUpdate::catalogueEmpty() {
+    return update::QueryValue(dm_.database(), QStringLiteral("select count(*) from products"))
+               .toInt64() == 0;
+}
+
 void TfUpdate::btNextClick() {
+    // Nothing to install is no update: the list stays, and says why.
+    if (!busy_ && Notebook1->currentIndex() == GetInf && !anythingTicked()) {
+        vendra::userMessages().show(
+            vendra::MessageKind::Information,
+            CheckListBox1->count() == 0
+                ? text("Поставщик сейчас не предлагает обновлений. Нажмите «Отмена», чтобы "
+                       "закрыть окно.")
+                : text("Ни одно обновление не выбрано. Отметьте в списке обновления, которые "
+                       "нужно загрузить, и нажмите «Далее>»."));
+        return;
+    }
     update::RunGuarded([this] { moveTo(Notebook1->currentIndex() + 1); },
                        [this](const update::Failure& failure) { pageFailed(failure); });
 }
@@ -214,10 +236,12 @@ void TfUpdate::arriveAtGetInf() {
         return;
     }
     manifestFailed_ = false;
+    // On the first day every offered package is wanted: the catalogue and the stock.
+    const Qt::CheckState ticked = catalogueEmpty() ? Qt::Checked : Qt::Unchecked;
     for (const QString& line : outcome.lines) {
         auto* item = new QListWidgetItem(line, CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(ticked);
     }
 }
 
@@ -229,9 +253,12 @@ void TfUpdate::arriveAtGetFiles() {
     WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall);
     update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
                                      main_ ? &main_->stockView() : nullptr);
+    // The changes of the first catalogue are the whole catalogue: nothing to show.
+    const bool firstCatalogue = catalogueEmpty();
     const update::FilesOutcome outcome = session_->GetFiles(
         checked, importer, [this](const QString& name) { lbfile->setText(name); });
-    finish(outcome, !checked.empty(), importer.changes());
+    finish(outcome, !checked.empty(),
+           firstCatalogue ? update::CatalogueChanges{} : importer.changes());
 }
 
 void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
@@ -251,7 +278,7 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
         for (const update::Failure& failure : outcome.notImported)
             details += u'\n' + FailureText(failure);
     }
-    if (anythingChecked && outcome.imported.isEmpty()) {
+    if (!anythingChecked || outcome.imported.isEmpty()) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
                                     text("Обновления не подключены.") + details);
         return;

@@ -75,6 +75,9 @@ private:
     void RestartProgram();
     void updateButtons();
     void moveTo(int page);
+    bool anythingTicked() const;
+    // No product yet: the first day's catalogue.
+    bool catalogueEmpty();
 
     // update::DownloadDisplay
     QString infoText() const override;
