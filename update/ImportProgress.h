@@ -15,6 +15,9 @@ public:
     virtual void showStatus(const QString& text) = 0;
     virtual void setProgressMax(int max) = 0;
     virtual void setProgressPosition(int position) = 0;
+    // A file of the package (its member name, such as "DATA/products") starts its records;
+    // the bar then runs over them.
+    virtual void startFile(const QString& member) { (void)member; }
 };
 
 // What the main window does after a stock package, imported or refused.

@@ -36,7 +36,24 @@ bool canResume(const RequestResult& result, const ResponseInfo& first, qint64 ha
     return result.cut && have > 0 && first.totalLength > have && !validatorOf(first).isEmpty();
 }
 
+QString resumedNote(qint64 resumedAt) {
+    return text("продолжено с %1 Кб").arg(resumedAt / 1024);
+}
+
 } // namespace
+
+void DownloadDisplay::showReceived(qint64 received, qint64 announced, qint64 resumedAt) {
+    setInfoText(text("Получено %1 Кб").arg(received / 1024));
+    if (announced > 0)
+        setInfoText(text("%1 из %2 Кб").arg(infoText()).arg(announced / 1024));
+    // After a break, the progress keeps saying where the download went on.
+    if (resumedAt > 0)
+        setInfoText(infoText() + QStringLiteral(" (") + resumedNote(resumedAt) + u')');
+}
+
+void DownloadDisplay::showDownloaded(qint64 bytes) {
+    setInfoText(text("Принято %1 байт").arg(bytes));
+}
 
 UpdateDownload::UpdateDownload(DownloadDisplay& display, QObject* parent)
     : QObject(parent), display_(display) {
@@ -61,14 +78,9 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
         return;
     }
     ReceivedBytes += chunkLength;
-    display_.setInfoText(text("Получено %1 Кб").arg(ReceivedBytes / 1024));
-    if (ExpectedSizeKb > 0) {
+    if (ExpectedSizeKb > 0)
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
-        display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
-    }
-    // After a break, the progress keeps saying where the download went on.
-    if (!resumedNote_.isEmpty())
-        display_.setInfoText(display_.infoText() + QStringLiteral(" (") + resumedNote_ + u')');
+    display_.showReceived(ReceivedBytes, ExpectedSizeKb > 0 ? announced_ : 0, resumedAt_);
 }
 
 void UpdateDownload::showFailure(const RequestResult& result, DownloadOutcome& outcome) {
@@ -98,14 +110,15 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     PartialFile& file = *created;
     display_.setInfoText(text("Загрузка"));
     ReceivedBytes = 0;
-    resumedNote_.clear();
+    resumedAt_ = 0;
     const QUrl address(url);
     const RequestResult head = client_.head(address);
     if (!head.ok) {
         showFailure(head, outcome);
         return outcome;
     }
-    ExpectedSizeKb = std::max<qint64>(head.response.length, 0) / 1024;
+    announced_ = std::max<qint64>(head.response.length, 0);
+    ExpectedSizeKb = announced_ / 1024;
     display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
     display_.setDownloadPosition(0);
     const qint64 limit = page == DownloadPage::Manifest
@@ -140,7 +153,7 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
         if (range.from > 0) { // the whole file instead of its rest
             file.restart();
             ReceivedBytes = 0;
-            resumedNote_.clear();
+            resumedAt_ = 0;
         }
         first = response;
         return {};
@@ -170,23 +183,23 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
             changed = false;
             file.restart();
             ReceivedBytes = 0;
-            resumedNote_.clear();
+            resumedAt_ = 0;
             range = {};
             continue;
         }
         if (!again || !canResume(get, first, file.size())) {
             file.close();
-            display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+            display_.showDownloaded(file.size());
             showFailure(get, outcome);
             return outcome;
         }
         range = {file.size(), validatorOf(first)};
         outcome.resumedAt << file.size();
-        resumedNote_ = text("продолжено с %1 Кб").arg(file.size() / 1024);
-        display_.setInfoText(resumedNote_);
+        resumedAt_ = file.size();
+        display_.setInfoText(resumedNote(resumedAt_));
     }
     file.close();
-    display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+    display_.showDownloaded(file.size());
     if (!sha256.isEmpty() && file.hexDigest() != sha256.toLower()) {
         showFailure({.kind = FailureKind::ChecksumMismatch}, outcome);
         return outcome;

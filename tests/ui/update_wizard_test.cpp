@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -75,6 +76,32 @@ std::string fileBytes(const QString& path) {
 QString entry(const QString& title, const QString& url, const QString& name) {
     return QStringLiteral("File=%1|01.02.2026|%2|%3|\r\n").arg(title, url, name);
 }
+
+// What the wizard's information label said: on each piece of a download and whenever the
+// label was painted (an import paints it at once, outside the event loop).
+class InfoTexts : public QObject {
+public:
+    explicit InfoTexts(TfUpdate& wizard) : label_(wizard.InfoLabel) {
+        label_->installEventFilter(this);
+        QObject::connect(&wizard.HttpCli().client(), &update::HttpClient::docData, this,
+                         [this] { note(); });
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            note();
+        return false;
+    }
+
+private:
+    void note() {
+        if (texts.isEmpty() || texts.back() != label_->text())
+            texts << label_->text();
+    }
+    QLabel* label_;
+};
 
 class Wizard : public testing::Test, protected test::DataModuleFixture {
 protected:
@@ -307,6 +334,7 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
     TMain main(*dm, attachProductCatalogue);
     TfUpdate wizard(*dm, &main, control);
+    const InfoTexts info(wizard);
     next(wizard);
     ASSERT_EQ(lines(wizard).size(), 2);
     tick(wizard, 0);
@@ -325,7 +353,19 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
         << seenInTemp.join(u' ').toStdString();
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
-    EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+    // The progress names the package: its bytes as they come in, then its records.
+    const qint64 products = count(QStringLiteral("products"));
+    const qint64 stock = count(QStringLiteral("product_cards"));
+    const QString all = info.texts.join(u'|');
+    const QRegularExpression received(u("^Каталог: принято \\d+ КБ из \\d+ КБ$"));
+    EXPECT_FALSE(info.texts.filter(received).isEmpty()) << all.toStdString();
+    for (const QString& shown : {u("Каталог: загружаем список позиций: %1 из %1").arg(products),
+                                 u("Сеть: загружаем наличие на складах: %1 из %1").arg(stock)})
+        EXPECT_TRUE(info.texts.contains(shown))
+            << shown.toStdString() << " in " << all.toStdString();
+    EXPECT_EQ(wizard.InfoLabel->text(),
+              u("Сеть: загружаем наличие на складах: %1 из %1").arg(stock));
+    EXPECT_FALSE(all.contains(u("Принято"))) << all.toStdString();
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
 }
@@ -480,6 +520,10 @@ TEST_F(Wizard, NavigationWaitsForTheRequestAndClosingAbortsIt) {
         EXPECT_FALSE(wizard.btNext->isEnabled());
         EXPECT_FALSE(wizard.btPrevios->isEnabled());
         EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList{QStringLiteral("n-0")});
+        // A file of no announced size: what came in so far, by the package's title.
+        EXPECT_TRUE(wizard.InfoLabel->text().contains(
+            QRegularExpression(u("^Наличие: принято \\d+ КБ$"))))
+            << wizard.InfoLabel->text().toStdString();
         wizard.btPreviosClick(); // a click that got through: nothing happens
         EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
         wizard.close();

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -47,6 +48,59 @@ QProgressBar* smoothBar(const char* name, QWidget* parent) {
     bar->setValue(0);
     return bar;
 }
+
+// A size as the customer reads it: "12 КБ" below a megabyte, "1,2 МБ" above.
+QString sizeText(qint64 bytes) {
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = KiB * KiB;
+    const QLocale russian(QLocale::Russian);
+    if (bytes < MiB)
+        return text("%1 КБ").arg(russian.toString((bytes + KiB - 1) / KiB));
+    return text("%1 МБ").arg(russian.toString(static_cast<double>(bytes) / MiB, 'f', 1));
+}
+
+// An import's progress in the main window's status bar and the wizard's install bar, and on
+// the wizard's information label by the package's title: "Каталог и цены: загружаем список
+// позиций: 40 000 из 100 000".
+class WizardImportProgress : public WindowImportProgress {
+public:
+    WizardImportProgress(QLabel* statusPanel, QProgressBar* bar, QLabel* info,
+                         const QString& package)
+        : WindowImportProgress(statusPanel, bar), info_(info), package_(package) {}
+
+    void startFile(const QString& member) override {
+        file_ = PackageMemberTitle(member);
+        total_ = 0;
+    }
+    void setProgressMax(int max) override {
+        WindowImportProgress::setProgressMax(max);
+        total_ = qint64{max} + 1;
+        step_ = std::max<qint64>(total_ / 100, 1);
+        show(0);
+    }
+    void setProgressPosition(int position) override {
+        WindowImportProgress::setProgressPosition(position);
+        // One line for each hundredth: the label is painted at once, outside the event loop.
+        if (total_ > 0 && ((position + 1) % step_ == 0 || position + 1 == total_))
+            show(position + 1);
+    }
+
+private:
+    void show(qint64 done) {
+        if (file_.isEmpty())
+            return;
+        const QLocale russian(QLocale::Russian);
+        info_->setText(text("%1: загружаем %2: %3 из %4")
+                           .arg(package_, file_, russian.toString(done), russian.toString(total_)));
+        info_->repaint();
+    }
+
+    QLabel* info_;
+    const QString& package_;
+    QString file_;
+    qint64 total_ = 0;
+    qint64 step_ = 1;
+};
 
 } // namespace
 
@@ -144,6 +198,19 @@ void TfUpdate::setDownloadMaximum(int maximum) {
 
 void TfUpdate::setDownloadPosition(int position) {
     pbDownload->setValue(position);
+}
+
+void TfUpdate::showReceived(qint64 received, qint64 announced, qint64 resumedAt) {
+    QString shown = text("%1: принято %2").arg(package_, sizeText(received));
+    if (announced > 0)
+        shown += text(" из ") + sizeText(announced);
+    if (resumedAt > 0)
+        shown += text(" (продолжено с %1)").arg(sizeText(resumedAt));
+    InfoLabel->setText(shown);
+}
+
+void TfUpdate::showDownloaded(qint64 bytes) {
+    InfoLabel->setText(text("%1: принято %2").arg(package_, sizeText(bytes)));
 }
 
 void TfUpdate::updateButtons() {
@@ -250,13 +317,17 @@ void TfUpdate::arriveAtGetFiles() {
     for (int i = 0; i < CheckListBox1->count(); ++i)
         if (CheckListBox1->item(i)->checkState() == Qt::Checked)
             checked.push_back(i);
-    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall);
+    WizardImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall,
+                                  InfoLabel, package_);
     update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
                                      main_ ? &main_->stockView() : nullptr);
     // The changes of the first catalogue are the whole catalogue: nothing to show.
     const bool firstCatalogue = catalogueEmpty();
-    const update::FilesOutcome outcome = session_->GetFiles(
-        checked, importer, [this](const QString& name) { lbfile->setText(name); });
+    const update::FilesOutcome outcome =
+        session_->GetFiles(checked, importer, [this](const QString& title, const QString& name) {
+            package_ = title;
+            lbfile->setText(name);
+        });
     finish(outcome, !checked.empty(),
            firstCatalogue ? update::CatalogueChanges{} : importer.changes());
 }

@@ -85,6 +85,8 @@ private:
     void setDownloadMaximum(int maximum) override;
     void setDownloadPosition(int position) override;
     void showFailure(const update::Failure& failure) override;
+    void showReceived(qint64 received, qint64 announced, qint64 resumedAt) override;
+    void showDownloaded(qint64 bytes) override;
 
     app::TDM& dm_;
     ImportWindow* main_;
@@ -95,6 +97,7 @@ private:
     bool busy_ = false;
     bool closing_ = false;
     bool manifestFailed_ = false; // the list page has no list to go on from
+    QString package_;             // the title of the package coming in, from the update list
 };
 
 // miUpdateClick: shows the window's wizard modally and destroys it when it closes.
