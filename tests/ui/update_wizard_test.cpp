@@ -521,8 +521,8 @@ TEST_F(Wizard, NavigationWaitsForTheRequestAndClosingAbortsIt) {
         EXPECT_FALSE(wizard.btPrevios->isEnabled());
         EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList{QStringLiteral("n-0")});
         // A file of no announced size: what came in so far, by the package's title.
-        EXPECT_TRUE(wizard.InfoLabel->text().contains(
-            QRegularExpression(u("^Наличие: принято \\d+ КБ$"))))
+        EXPECT_TRUE(
+            wizard.InfoLabel->text().contains(QRegularExpression(u("^Наличие: принято \\d+ КБ$"))))
             << wizard.InfoLabel->text().toStdString();
         wizard.btPreviosClick(); // a click that got through: nothing happens
         EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
@@ -716,6 +716,61 @@ TEST_F(Wizard, FailuresAreToldInTheCustomersWords) {
     EXPECT_FALSE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+// The status bar after an import through the wizard, failed or not: the customer number
+// panel shows the number again, not the last record's progress; what the program does next
+// (restart or not) and the files it leaves follow the outcome.
+TEST_F(Wizard, TheStatusBarIsRestoredAfterEveryImport) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site"))));
+    test::packWithWriter({{"DATA/units", {"|1|шт"}},
+                          {"DATA/groups", {"|10|-1|Двигатель"}},
+                          {"DATA/products",
+                           {"|100|10|EL-000007|SC-1|Поршень|Поршень|1|12.5|0|4|76 мм|",
+                            "|101|10|EL-000008|SC-2|Кольцо|Кольца|1|12,50|0|1|76 мм|"}},
+                          {"DATA/parts", {"|100|101"}},
+                          {"DATA/info", {"15.03.2030", "4"}},
+                          {"DATA/setup", {"BLACKLIST|C-99|1|не вам"}}},
+                         QByteArray(build::CataloguePackagePassword),
+                         dir.filePath(QStringLiteral("site/badprice.zip")));
+    const struct {
+        const char* name;
+        const char* url;
+        const char* fileName;
+        bool restarts;
+        const char* told;
+    } cases[] = {
+        {"FailedImport", "own/badprice.zip", "update.zip", false,
+         "Каталог и цены: список позиций, строка 2, поле 9: «12,50» — не число с точкой перед "
+         "дробной частью."},
+        {"FailedDownload", "missing.zip", "update.zip", false,
+         "Каталог и цены: файла нет на сайте поставщика."},
+        {"Imported", "update.zip", "update.zip", true, "Подключены: Каталог и цены"},
+    };
+    exec(QStringLiteral("update customer set code = '4711'"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        restarted.reset();
+        if (!dm->database().isConnected())
+            startDataModule();
+        reopenShared();
+        serve(QStringLiteral("[Update]\r\n") +
+              entry(u("Каталог и цены"), url(c.url), QString::fromLatin1(c.fileName)));
+        TMain main(*dm, attachProductCatalogue);
+        const QString before = ui::parts::statusPanel(main, 0)->text();
+        ASSERT_EQ(before, u("Ваш № клиента: 4711"));
+        TfUpdate wizard(*dm, &main, control);
+        install(wizard, {0});
+        ASSERT_FALSE(messageTexts().isEmpty());
+        const QString last = messageTexts().back();
+        EXPECT_TRUE(last.contains(u(c.told))) << last.toStdString();
+        EXPECT_EQ(test::CustomerTextFaults(last), QStringList()) << last.toStdString();
+        EXPECT_EQ(ui::parts::statusPanel(main, 0)->text(), before);
+        EXPECT_EQ(restarted.has_value(), c.restarts);
+        EXPECT_EQ(dm->database().isConnected(), !c.restarts);
+        EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {
