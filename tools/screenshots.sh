@@ -154,7 +154,7 @@ update_session() {
   shoot 14-update-start-page
   # Positions within the wizard (688 x 247), which is centred on the 1280 x 900 screen.
   X=$(((1280 - 688) / 2)) Y=$(((900 - 247) / 2))
-  next_button() { xdotool mousemove $((X + 633)) $((Y + 224)) click 1; }
+  next_button() { xdotool mousemove $((X + 549)) $((Y + 224)) click 1; }
   next_button; sleep 2
   shoot 15-update-list
   # Tick both packages.
@@ -234,7 +234,8 @@ first_day() {
   shoot 32-first-update-start-page
   wizard=$(xdotool search --name "Обновление данных" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  next_button() { xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 23)) click 1; }
+  # "Далее>" (512..587 of the 688 pixels), left of "Отмена".
+  next_button() { xdotool mousemove $((X + WIDTH - 139)) $((Y + HEIGHT - 23)) click 1; }
   tick_both() {
     xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
     xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
@@ -247,13 +248,14 @@ first_day() {
   shoot 33-first-update-nothing-ticked
   xdotool key Return; sleep 0.5
   tick_both
-  next_button; sleep 2
+  next_button; sleep 0.6
   shoot 34-first-update-download
-  sleep 10
+  sleep 11
   shoot 34-first-update-done
   xdotool key Return; sleep 4
   shoot 35-first-day-priced
   # Help where no program opens the guide: where it is, and the offer to copy its path.
+  xdotool mousemove 400 300 click 1; sleep 0.5
   xdotool key F1; sleep 4
   shoot 36-help-without-browser
   xdotool key Escape; sleep 0.3
