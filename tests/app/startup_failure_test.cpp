@@ -52,25 +52,26 @@ TEST_P(StartupFailure, IsToldAndEndsTheProgramCleanly) {
     EXPECT_TRUE(outcome.messages.contains(GetParam().message)) << outcome.messages.toStdString();
 }
 
+// Reading the credentials writes their protected form back: a folder in the way.
+QStringList iniFileIsAFolder(ProgramCopy& copy) {
+    copy.addDatabase();
+    QDir().mkpath(copy.path(QStringLiteral("vendra.ini")));
+    return {};
+}
+
+// The configuration file a link into a folder that does not exist.
+QStringList iniFileInAMissingFolder(ProgramCopy& copy) {
+    copy.addDatabase();
+    QFile::link(copy.path(QStringLiteral("gone/vendra.ini")),
+                copy.path(QStringLiteral("vendra.ini")));
+    return {};
+}
+
 const FailureCase failureCases[] = {
     {"MissingDatabase", [](ProgramCopy&) { return QStringList{}; },
      u("Не могу подсоединиться к базе данных!")},
-    {"ConfigurationFileThatCannotBeWritten",
-     [](ProgramCopy& copy) {
-         copy.addDatabase();
-         // Reading the credentials writes their protected form back: a folder in the way.
-         QDir().mkpath(copy.path(QStringLiteral("vendra.ini")));
-         return QStringList{};
-     },
-     QStringLiteral("vendra.ini")},
-    {"ConfigurationFileInAMissingFolder",
-     [](ProgramCopy& copy) {
-         copy.addDatabase();
-         QFile::link(copy.path(QStringLiteral("gone/vendra.ini")),
-                     copy.path(QStringLiteral("vendra.ini")));
-         return QStringList{};
-     },
-     QStringLiteral("vendra.ini")},
+    {"ConfigurationFileThatCannotBeWritten", iniFileIsAFolder, QStringLiteral("vendra.ini")},
+    {"ConfigurationFileInAMissingFolder", iniFileInAMissingFolder, QStringLiteral("vendra.ini")},
     {"ServerThatDoesNotAnswer",
      [](ProgramCopy& copy) {
          return QStringList{QStringLiteral("/DATABASE=127.0.0.1/%1:%2")
@@ -150,21 +151,12 @@ TEST(StartupFailureInRussian, IsToldInRussianAndBlamesWhereTheNameCameFrom) {
          {u("Возможно ошибка в параметре \"DataBase\" ini-файла")},
          {u("командной строки")}},
         {"ConfigurationFileThatCannotBeWritten",
-         [](ProgramCopy& copy) {
-             copy.addDatabase();
-             QDir().mkpath(copy.path(QStringLiteral("vendra.ini")));
-             return QStringList{};
-         },
+         iniFileIsAFolder,
          {u("Не удалось прочитать файл ") + QStringLiteral("%1/vendra.ini") +
           u(": на месте файла лежит папка.")},
          {QStringLiteral("Cannot")}},
         {"ConfigurationFileInAMissingFolder",
-         [](ProgramCopy& copy) {
-             copy.addDatabase();
-             QFile::link(copy.path(QStringLiteral("gone/vendra.ini")),
-                         copy.path(QStringLiteral("vendra.ini")));
-             return QStringList{};
-         },
+         iniFileInAMissingFolder,
          {u("Не удалось записать файл ") + QStringLiteral("%1/vendra.ini") +
           u(": папка или файл не найдены.")},
          {QStringLiteral("Cannot")}},
