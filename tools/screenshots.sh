@@ -193,7 +193,10 @@ request_session() {
   shoot 20-product-list-requested
   xdotool key F9; sleep 1.5
   shoot 21-request-window
-  xdotool key ctrl+p; sleep 2
+  xdotool key ctrl+p; sleep 4
+  # Where no program opens PDF files: where the file went, and the offer to copy its path.
+  shoot 22-request-printed
+  xdotool key Escape; sleep 0.3
   pdf=$(ls -t "${TMPDIR:-/tmp}"/request-*.pdf 2>/dev/null | head -1 || true)
   if [ -n "$pdf" ]; then
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$pdf" "$out/22-request-pdf"
