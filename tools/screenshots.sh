@@ -196,7 +196,9 @@ request_session() {
   xdotool key ctrl+p; sleep 4
   # Where no program opens PDF files: where the file went, and the offer to copy its path.
   shoot 22-request-printed
+  # "Нет", then back into the request window (its note field) for the keys that follow.
   xdotool key Escape; sleep 0.3
+  xdotool mousemove 600 579 click 1; sleep 0.3
   pdf=$(ls -t "${TMPDIR:-/tmp}"/request-*.pdf 2>/dev/null | head -1 || true)
   if [ -n "$pdf" ]; then
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$pdf" "$out/22-request-pdf"
