@@ -16,9 +16,14 @@ QString hint(const char* text) {
 
 } // namespace
 
-QString ConnectFailureHint(const db::FbError& error, const QString& userFile) {
+QString ConnectFailureHint(const db::FbError& error, const QString& userFile,
+                           DatabaseNamedBy namedBy) {
     using namespace db::fbcode;
-    const QString MissingFile = hint("Возможно ошибка в параметре \"DataBase\" ini-файла");
+    const QString MissingFile =
+        namedBy == DatabaseNamedBy::CommandLine
+            ? hint("Файл базы данных или его папка не найдены: проверьте путь в параметре "
+                   "/DATABASE= командной строки")
+            : hint("Возможно ошибка в параметре \"DataBase\" ini-файла");
     const QString InUse = hint("Файл базы данных занят другой программой");
     // A message of the Windows server for a missing file.
     if (error.text().contains(QLatin1String("The system cannot find the file specified")))

@@ -5,6 +5,7 @@
 #include "app/ConnectFailure.h"
 #include "app/ConnectSettings.h"
 #include "app/DecimalSeparator.h"
+#include "app/FileIo.h"
 #include "app/FirstRun.h"
 #include "app/IniFile.h"
 #include "app/PriceFactors.h"
@@ -42,6 +43,14 @@ const QString CannotConnect = QString::fromUtf8("Не могу подсоеди�
 template <typename EngineCall> auto startingTheEngine(EngineCall&& call) {
     const auto reclaim = qScopeGuard(ReclaimTerminationSignals);
     return call();
+}
+
+// A start-up failure in the customer's words where the program words it; the text as it
+// stands otherwise.
+QString startupFailureText(const std::exception& e) {
+    if (const auto* file = dynamic_cast<const FileError*>(&e))
+        return StartupFileText(*file);
+    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -161,7 +170,7 @@ void TDM::DataBankCreate() {
     } catch (const std::exception& e) {
         // An unwritable configuration file, a failing upgrade log, a dataset that cannot
         // open: the text, and the program ends, since nothing can be shown without them.
-        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        userMessages().show(MessageKind::Error, startupFailureText(e));
         endStartup();
     }
 }
@@ -247,15 +256,16 @@ bool TDM::ConnectDatabase() {
             startingTheEngine([&] { return CreateFirstCatalogue(program_, params.database); }) ||
             firstRun_;
     } catch (const std::exception& e) {
-        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        userMessages().show(MessageKind::Error, startupFailureText(e));
         endStartup();
         return false;
     }
     psDontClearSQLSource = settings.dontClearSqlSource;
     // Which file named the database, so that a user's own file left over from another
     // installation is seen to override the administrator's.
+    const bool onCommandLine = HasCmdLineParam(params_, QStringLiteral("DATABASE"));
     const QString origin =
-        HasCmdLineParam(params_, QStringLiteral("DATABASE")) || settings.dataBaseFile.isEmpty()
+        onCommandLine || settings.dataBaseFile.isEmpty()
             ? QString()
             : QString::fromUtf8("\n\rПодключение задано в файле ") + settings.dataBaseFile;
     try {
@@ -266,7 +276,11 @@ bool TDM::ConnectDatabase() {
         return true;
     } catch (const db::FbError& e) {
         if (!e.codes().empty())
-            reportConnectFailure(CannotConnect + ConnectFailureHint(e, settings.userFile) + origin,
+            reportConnectFailure(CannotConnect +
+                                     ConnectFailureHint(e, settings.userFile,
+                                                        onCommandLine ? DatabaseNamedBy::CommandLine
+                                                                      : DatabaseNamedBy::IniFile) +
+                                     origin,
                                  e.text());
         else
             userMessages().show(MessageKind::Warning, CannotConnect + origin);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include <cstdio>
 
@@ -20,18 +21,19 @@ bool CreateFirstCatalogue(const ProgramFiles& program, const QString& database) 
         return false;
     const QString folder = QFileInfo(database).absolutePath();
     if (!QDir().mkpath(folder))
-        throw FileError(QStringLiteral("Cannot create the folder %1").arg(folder));
+        throw FileError(FileError::Action::CreateFolder, folder, errno);
     // Made under another name and renamed once complete: a start that is killed meanwhile
     // leaves no catalogue that the next start would open, only this file, made anew then.
     const QString building = CatalogueBeingMade(database);
     if (QFileInfo::exists(building) && !QFile::remove(building))
-        throw FileError(QStringLiteral("Cannot remove the unfinished catalogue %1").arg(building));
+        throw FileError(FileError::Action::RemoveFile, building, errno);
     db::createCatalogueDatabase(building);
     // rename() and not QFile::rename, which copies where it cannot rename.
     if (std::rename(QFile::encodeName(building).constData(),
                     QFile::encodeName(database).constData()) != 0) {
+        const int error = errno;
         QFile::remove(building);
-        throw FileError(QStringLiteral("Cannot rename %1 to %2").arg(building, database));
+        throw FileError(FileError::Action::Rename, building, error, {}, database);
     }
     return true;
 }

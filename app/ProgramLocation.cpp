@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ void MakeUserFolders(const ProgramFiles& program) {
         folders << QFileInfo(program.configFileName).absolutePath();
     for (const QString& folder : folders) {
         if (!QDir().mkpath(folder))
-            throw FileError(QStringLiteral("Cannot create the folder %1").arg(folder));
+            throw FileError(FileError::Action::CreateFolder, folder, errno);
     }
 }
 

@@ -61,9 +61,7 @@ QByteArray VerifiedScript(const QByteArray& script, const QString& path) {
     const qsizetype checksum = checksumLineStart(script);
     const QByteArray body = checksum >= 0 ? script.left(checksum) : QByteArray();
     if (checksum < 0 || script.mid(checksum + ChecksumMarker.size()).trimmed() != checksumOf(body))
-        throw FileError(QStringLiteral("The upgrade script \"%1\" is damaged: its content does not "
-                                       "match its checksum. Nothing of it was applied.")
-                            .arg(QDir::toNativeSeparators(path)));
+        throw FileError(FileError::Action::Damaged, path, 0);
     return body.mid(afterFirstLine(body));
 }
 

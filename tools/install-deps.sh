@@ -16,6 +16,7 @@ packages=(
   libcpp-httplib-dev libssl-dev tinyproxy-bin curl openssl
   xvfb xauth xdotool imagemagick fonts-dejavu-core poppler-utils
   dpkg-dev lintian desktop-file-utils appstream
+  locales libc-l10n
 )
 
 missing=()

@@ -8,7 +8,9 @@
 # window, its printed PDF, the request sent to a local site, the history and a repeat; last, on
 # a 1024 x 768 screen, the first day of the installed program (cmake --install into a temporary
 # prefix, a fresh HOME): its empty catalogue, the first-day dialog, the first update from a
-# local site and the priced catalogue after it. Needs xvfb-run, ImageMagick's import and
+# local site (the list with none ticked, the download) and the priced catalogue after it, Help
+# where nothing opens the guide, and the start-up box for a database in a missing folder under
+# the Russian locale. Needs xvfb-run, ImageMagick's import and
 # xdotool, isql-fb, python3-openpyxl and pdftoppm.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
@@ -152,7 +154,7 @@ update_session() {
   shoot 14-update-start-page
   # Positions within the wizard (688 x 247), which is centred on the 1280 x 900 screen.
   X=$(((1280 - 688) / 2)) Y=$(((900 - 247) / 2))
-  next_button() { xdotool mousemove $((X + 633)) $((Y + 224)) click 1; }
+  next_button() { xdotool mousemove $((X + 549)) $((Y + 224)) click 1; }
   next_button; sleep 2
   shoot 15-update-list
   # Tick both packages.
@@ -191,7 +193,12 @@ request_session() {
   shoot 20-product-list-requested
   xdotool key F9; sleep 1.5
   shoot 21-request-window
-  xdotool key ctrl+p; sleep 2
+  xdotool key ctrl+p; sleep 4
+  # Where no program opens PDF files: where the file went, and the offer to copy its path.
+  shoot 22-request-printed
+  # "Нет", then back into the request window (its note field) for the keys that follow.
+  xdotool key Escape; sleep 0.3
+  xdotool mousemove 600 579 click 1; sleep 0.3
   pdf=$(ls -t "${TMPDIR:-/tmp}"/request-*.pdf 2>/dev/null | head -1 || true)
   if [ -n "$pdf" ]; then
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$pdf" "$out/22-request-pdf"
@@ -232,21 +239,48 @@ first_day() {
   shoot 32-first-update-start-page
   wizard=$(xdotool search --name "Обновление данных" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  next_button() { xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 23)) click 1; }
+  # "Далее>" (512..587 of the 688 pixels), left of "Отмена".
+  next_button() { xdotool mousemove $((X + WIDTH - 139)) $((Y + HEIGHT - 23)) click 1; }
+  tick_both() {
+    xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
+    xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  }
   next_button; sleep 2
-  xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
-  xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  # The first day ticks the offered packages; with none ticked, "Далее>" says so and stays.
   shoot 33-first-update-list
-  next_button; sleep 12
+  tick_both
+  next_button; sleep 1
+  shoot 33-first-update-nothing-ticked
+  xdotool key Return; sleep 0.5
+  tick_both
+  next_button; sleep 0.6
+  shoot 34-first-update-download
+  sleep 11
   shoot 34-first-update-done
   xdotool key Return; sleep 4
   shoot 35-first-day-priced
+  # Help where no program opens the guide: where it is, and the offer to copy its path.
+  xdotool mousemove 400 300 click 1; sleep 0.5
+  xdotool key F1; sleep 4
+  shoot 36-help-without-browser
+  xdotool key Escape; sleep 0.3
   for w in $(xdotool search --name "Вендра-прайс" 2>/dev/null); do
     p=$(xdotool getwindowpid "$w" 2>/dev/null || true)
     [ -n "$p" ] && kill "$p" 2>/dev/null || true
   done
   stop_program
   stop_site
+  # A database named on the command line in a folder that does not exist, under the Russian
+  # locale: the start-up box in Russian, blaming the command line.
+  mkdir -p "$work/locale"
+  if localedef -i ru_RU -f UTF-8 "$work/locale/ru_RU.UTF-8" 2>/dev/null; then
+    env -u XDG_CONFIG_HOME HOME="$work/home" LOCPATH="$work/locale" LANG=ru_RU.UTF-8 \
+      LC_ALL=ru_RU.UTF-8 "$work/prefix/bin/vendra" "/DATABASE=$work/nowhere/price.fdb" &
+    pid=$!
+    sleep 4
+    shoot 37-startup-missing-folder
+    stop_program
+  fi
 }
 # The exported workbook's cells, as openpyxl reads them, drawn as a text page.
 draw_workbook() {

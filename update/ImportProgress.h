@@ -22,6 +22,10 @@ public:
     virtual void showWaiting(const QString& text) { showStatus(text); }
     virtual void stillWaiting() {}
     virtual void endWaiting() {}
+
+    // A file of the package (its member name, such as "DATA/products") starts its records;
+    // the bar then runs over them.
+    virtual void startFile(const QString& member) { (void)member; }
 };
 
 // What the main window does after a stock package, imported or refused.

@@ -95,6 +95,7 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
         TTextFileParser reader;
         LoadPackageFile(reader, path);
 
+        context.progress.startFile(layout.file);
         context.progress.setProgressPosition(0);
         StatusRestore status(context.progress);
         context.data.database.write([&](db::WriteWork& work) {

@@ -55,7 +55,24 @@ bool decodeInPlace(const QString& path, const QByteArray& coding, qint64 limit, 
     return true;
 }
 
+QString resumedNote(qint64 resumedAt) {
+    return text("продолжено с %1 Кб").arg(resumedAt / 1024);
+}
+
 } // namespace
+
+void DownloadDisplay::showReceived(qint64 received, qint64 announced, qint64 resumedAt) {
+    setInfoText(text("Получено %1 Кб").arg(received / 1024));
+    if (announced > 0)
+        setInfoText(text("%1 из %2 Кб").arg(infoText()).arg(announced / 1024));
+    // After a break, the progress keeps saying where the download went on.
+    if (resumedAt > 0)
+        setInfoText(infoText() + QStringLiteral(" (") + resumedNote(resumedAt) + u')');
+}
+
+void DownloadDisplay::showDownloaded(qint64 bytes) {
+    setInfoText(text("Принято %1 байт").arg(bytes));
+}
 
 UpdateDownload::UpdateDownload(DownloadDisplay& display, QObject* parent)
     : QObject(parent), display_(display) {
@@ -80,20 +97,16 @@ void UpdateDownload::HttpCliDocData(qint64 chunkLength, qint64 received) {
         return;
     }
     ReceivedBytes += chunkLength;
-    display_.setInfoText(text("Получено %1 Кб").arg(ReceivedBytes / 1024));
     // A body longer than announced (a GET without a length after a HEAD with one) moves the
     // end of the bar: the progress never reads above its whole.
-    if (ExpectedSizeKb > 0 && ReceivedBytes / 1024 > ExpectedSizeKb) {
-        ExpectedSizeKb = ReceivedBytes / 1024;
+    if (ExpectedSizeKb > 0 && ReceivedBytes > announced_) {
+        announced_ = ReceivedBytes;
+        ExpectedSizeKb = announced_ / 1024;
         display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
     }
-    if (ExpectedSizeKb > 0) {
+    if (ExpectedSizeKb > 0)
         display_.setDownloadPosition(static_cast<int>(ReceivedBytes / 1024));
-        display_.setInfoText(text("%1 из %2 Кб").arg(display_.infoText()).arg(ExpectedSizeKb));
-    }
-    // After a break, the progress keeps saying where the download went on.
-    if (!resumedNote_.isEmpty())
-        display_.setInfoText(display_.infoText() + QStringLiteral(" (") + resumedNote_ + u')');
+    display_.showReceived(ReceivedBytes, ExpectedSizeKb > 0 ? announced_ : 0, resumedAt_);
 }
 
 void UpdateDownload::showFailure(const RequestResult& result, DownloadOutcome& outcome) {
@@ -123,14 +136,15 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
     PartialFile& file = *created;
     display_.setInfoText(text("Загрузка"));
     ReceivedBytes = 0;
-    resumedNote_.clear();
+    resumedAt_ = 0;
     const QUrl address(url);
     const RequestResult head = client_.head(address);
     if (!head.ok) {
         showFailure(head, outcome);
         return outcome;
     }
-    ExpectedSizeKb = std::max<qint64>(head.response.length, 0) / 1024;
+    announced_ = std::max<qint64>(head.response.length, 0);
+    ExpectedSizeKb = announced_ / 1024;
     display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
     display_.setDownloadPosition(0);
     const qint64 limit = page == DownloadPage::Manifest
@@ -171,13 +185,14 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
         if (range.from > 0) { // the whole file instead of its rest
             file.restart();
             ReceivedBytes = 0;
-            resumedNote_.clear();
+            resumedAt_ = 0;
         }
         first = response;
         // The file may have changed since the HEAD (a break, then a new version fetched
         // anew): the bar measures the file that comes now.
         if (response.totalLength >= 0 && response.totalLength / 1024 != ExpectedSizeKb) {
-            ExpectedSizeKb = response.totalLength / 1024;
+            announced_ = response.totalLength;
+            ExpectedSizeKb = announced_ / 1024;
             display_.setDownloadMaximum(static_cast<int>(ExpectedSizeKb));
         }
         return {};
@@ -207,23 +222,23 @@ DownloadOutcome UpdateDownload::DownloadFile(const QString& url, const QString& 
             changed = false;
             file.restart();
             ReceivedBytes = 0;
-            resumedNote_.clear();
+            resumedAt_ = 0;
             range = {};
             continue;
         }
         if (!again || !canResume(get, first, file.size())) {
             file.close();
-            display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+            display_.showDownloaded(file.size());
             showFailure(get, outcome);
             return outcome;
         }
         range = {file.size(), validatorOf(first)};
         outcome.resumedAt << file.size();
-        resumedNote_ = text("продолжено с %1 Кб").arg(file.size() / 1024);
-        display_.setInfoText(resumedNote_);
+        resumedAt_ = file.size();
+        display_.setInfoText(resumedNote(resumedAt_));
     }
     file.close();
-    display_.setInfoText(text("Принято %1 байт").arg(file.size()));
+    display_.showDownloaded(file.size());
     if (!first.contentCoding.isEmpty()) {
         Failure failure;
         if (!decodeInPlace(localPath, first.contentCoding, limit, failure)) {

@@ -19,6 +19,12 @@ public:
     virtual void setDownloadPosition(int position) = 0;
     // The download failed; a display that tells no failures ignores it.
     virtual void showFailure(const Failure& failure) { (void)failure; }
+    // Bytes of a package came in: `received` so far, of `announced` (0 when the site announced
+    // no size); resumedAt is where the download went on after a break (0: it did not). By
+    // default the information label says "Получено N Кб из M Кб".
+    virtual void showReceived(qint64 received, qint64 announced, qint64 resumedAt);
+    // A download ended with `bytes` in its file, whole or not: "Принято N байт".
+    virtual void showDownloaded(qint64 bytes);
 };
 
 // Which page of the wizard a download serves: the manifest shows its byte count, a package
@@ -72,7 +78,8 @@ private:
     DownloadDisplay& display_;
     HttpClient client_;
     DownloadPage page_ = DownloadPage::Manifest;
-    QString resumedNote_; // "resumed at N KiB" while the rest of a file comes in
+    qint64 announced_ = 0; // the size announced for the current file, in bytes
+    qint64 resumedAt_ = 0; // where the download went on after its last break, in bytes
 };
 
 } // namespace vendra::update

@@ -51,13 +51,13 @@ InfOutcome UpdateSession::GetInf(const QString& siteAddress) {
     return result;
 }
 
-FilesOutcome UpdateSession::GetFiles(const std::vector<int>& checkedLines,
-                                     PackageImporter& importer,
-                                     const std::function<void(const QString&)>& showFileName) {
+FilesOutcome UpdateSession::GetFiles(
+    const std::vector<int>& checkedLines, PackageImporter& importer,
+    const std::function<void(const QString& title, const QString& fileName)>& showPackage) {
     FilesOutcome result;
     for (int line : checkedLines) {
         const ManifestEntry entry = SplitManifestEntry(ManifestEntries[OfferedEntries[line]]);
-        showFileName(entry.fileName);
+        showPackage(entry.title, entry.fileName);
         // Named after the published file's first letter, which messages show as its name.
         const QString name = UniqueTempName(tempFolder_, entry.fileName.left(1) + "-%d");
         const auto package = qScopeGuard([path = tempFolder_ + name] { QFile::remove(path); });

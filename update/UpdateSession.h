@@ -41,12 +41,13 @@ public:
     InfOutcome GetInf(const QString& siteAddress);
 
     // Arriving at "Get Files": downloads and imports the packages of the checked lines (their
-    // indexes, in list order). showFileName receives each package's file name. A package
+    // indexes, in list order). showPackage receives each package's title and file name. A package
     // whose download failed is not handed to the import; one whose import failed is reported
     // with its error, and the others are still tried. Stops after a package whose setup file
     // ended the program, and when the download was cancelled.
-    FilesOutcome GetFiles(const std::vector<int>& checkedLines, PackageImporter& importer,
-                          const std::function<void(const QString&)>& showFileName);
+    FilesOutcome
+    GetFiles(const std::vector<int>& checkedLines, PackageImporter& importer,
+             const std::function<void(const QString& title, const QString& fileName)>& showPackage);
 
     // Hands a package downloaded to `name` in the temporary folder to the import of the kind
     // its published file name tells (PackageKind::recognises). True when it was imported.

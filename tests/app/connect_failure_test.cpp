@@ -68,6 +68,15 @@ TEST(ConnectFailureHint, NamesTheCauseThatTheErrorCarries) {
                                  "/home/anna/.config/vendra/vendra.ini"),
               QString::fromUtf8("\n\rСервер не принял имя пользователя или пароль (они заданы в "
                                 "файле /home/anna/.config/vendra/vendra.ini)"));
+    // A name from the command line: the hint about a missing file blames the switch, the
+    // others stay as they are.
+    const QString SwitchHint = QString::fromUtf8(
+        "\n\rФайл базы данных или его папка не найдены: проверьте путь в параметре /DATABASE= "
+        "командной строки");
+    for (const Case& c : cases)
+        EXPECT_EQ(ConnectFailureHint(c.error, {}, app::DatabaseNamedBy::CommandLine),
+                  c.hint == DataBaseHint ? SwitchHint : c.hint)
+            << c.name;
 }
 
 // The same through the embedded engine, for the cases a test can make.

@@ -3,9 +3,9 @@
 #include "app/IniFile.h"
 #include "app/Scrambler.h"
 #include "app/ScriptChecksum.h"
+#include "common/UserMessages.h"
 #include "db/CatalogueSchema.h"
 #include "db/Statement.h"
-#include "common/UserMessages.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>
@@ -21,6 +21,10 @@ namespace {
 
 const QString CannotConnectFile = QString::fromUtf8(
     "Не могу подсоединиться к базе данных!\n\rВозможно ошибка в параметре \"DataBase\" ini-файла");
+// The same when the name came from the command line, which the hint then blames.
+const QString CannotConnectSwitch =
+    QString::fromUtf8("Не могу подсоединиться к базе данных!\n\rФайл базы данных или его папка не "
+                      "найдены: проверьте путь в параметре /DATABASE= командной строки");
 
 // A program folder with its database where the program looks for it by default.
 class StartUp : public testing::Test {
@@ -109,7 +113,7 @@ TEST_F(StartUp, MissingDatabaseFileWarnsAndWithTmShowsTheServerText) {
         EXPECT_FALSE(dm->sharedDatasetsOpen());
         ASSERT_EQ(messages.shown.size(), tm ? 2u : 1u);
         EXPECT_EQ(messages.shown[0].first, MessageKind::Warning);
-        EXPECT_EQ(messages.shown[0].second, CannotConnectFile);
+        EXPECT_EQ(messages.shown[0].second, CannotConnectSwitch);
         if (tm) {
             EXPECT_TRUE(messages.shown[1].second.startsWith(
                 QString::fromUtf8("ТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ:\n\r")));
@@ -139,7 +143,7 @@ TEST_F(StartUp, ConnectionFailureNamesTheFileThatNamedTheDatabase) {
         {"the command line",
          dir.filePath("old/price.fdb"),
          {"/DATABASE=" + dir.filePath("switch/price.fdb")},
-         CannotConnectFile},
+         CannotConnectSwitch},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +248,10 @@ TEST_F(StartUp, AnUpgradeScriptWhoseChecksumDoesNotMatchAppliesNothing) {
         if (!c.applied) {
             ASSERT_FALSE(messages.shown.empty());
             EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
-            EXPECT_TRUE(messages.shown[0].second.contains("is damaged"))
+            EXPECT_TRUE(messages.shown[0].second.contains(
+                QString::fromUtf8("Файл обновления базы данных %1 повреждён, база данных не "
+                                  "изменена. Переустановите программу.")
+                    .arg(QDir::toNativeSeparators(program.programFolder + "upd.def"))))
                 << messages.shown[0].second.toStdString();
             EXPECT_FALSE(dm->sharedDatasetsOpen());
             EXPECT_TRUE(dm->endRequested());

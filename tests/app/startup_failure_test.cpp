@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -51,25 +52,26 @@ TEST_P(StartupFailure, IsToldAndEndsTheProgramCleanly) {
     EXPECT_TRUE(outcome.messages.contains(GetParam().message)) << outcome.messages.toStdString();
 }
 
+// Reading the credentials writes their protected form back: a folder in the way.
+QStringList iniFileIsAFolder(ProgramCopy& copy) {
+    copy.addDatabase();
+    QDir().mkpath(copy.path(QStringLiteral("vendra.ini")));
+    return {};
+}
+
+// The configuration file a link into a folder that does not exist.
+QStringList iniFileInAMissingFolder(ProgramCopy& copy) {
+    copy.addDatabase();
+    QFile::link(copy.path(QStringLiteral("gone/vendra.ini")),
+                copy.path(QStringLiteral("vendra.ini")));
+    return {};
+}
+
 const FailureCase failureCases[] = {
     {"MissingDatabase", [](ProgramCopy&) { return QStringList{}; },
      u("Не могу подсоединиться к базе данных!")},
-    {"ConfigurationFileThatCannotBeWritten",
-     [](ProgramCopy& copy) {
-         copy.addDatabase();
-         // Reading the credentials writes their protected form back: a folder in the way.
-         QDir().mkpath(copy.path(QStringLiteral("vendra.ini")));
-         return QStringList{};
-     },
-     QStringLiteral("vendra.ini")},
-    {"ConfigurationFileInAMissingFolder",
-     [](ProgramCopy& copy) {
-         copy.addDatabase();
-         QFile::link(copy.path(QStringLiteral("gone/vendra.ini")),
-                     copy.path(QStringLiteral("vendra.ini")));
-         return QStringList{};
-     },
-     QStringLiteral("vendra.ini")},
+    {"ConfigurationFileThatCannotBeWritten", iniFileIsAFolder, QStringLiteral("vendra.ini")},
+    {"ConfigurationFileInAMissingFolder", iniFileInAMissingFolder, QStringLiteral("vendra.ini")},
     {"ServerThatDoesNotAnswer",
      [](ProgramCopy& copy) {
          return QStringList{QStringLiteral("/DATABASE=127.0.0.1/%1:%2")
@@ -95,6 +97,92 @@ const FailureCase failureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Program, StartupFailure, testing::ValuesIn(failureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Russian locale, made into a folder of the test's own (LOCPATH): the system's texts (its
+// error messages) come in Russian, in UTF-8, as on a customer's desktop.
+class RussianLocale {
+public:
+    RussianLocale() {
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("ru_RU.UTF-8"))});
+        made_ = localedef.waitForFinished(60000) && localedef.exitCode() == 0;
+    }
+    bool made() const { return made_; }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("LOCPATH"), dir_.path());
+        e.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+        e.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        return e;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool made_ = false;
+};
+
+// Start-up failures under the Russian locale: the box tells them in Russian, names where the
+// wrong name came from, and the system's own text (shown with /TM) is decoded as it came, in
+// UTF-8, not read as Windows-1251.
+TEST(StartupFailureInRussian, IsToldInRussianAndBlamesWhereTheNameCameFrom) {
+    const RussianLocale russian;
+    ASSERT_TRUE(russian.made()) << "localedef ru_RU.UTF-8 (the packages locales, libc-l10n)";
+    const struct {
+        const char* name;
+        std::function<QStringList(ProgramCopy&)> prepare;
+        QStringList told;
+        QStringList notTold;
+    } cases[] = {
+        {"DatabaseInAMissingFolderOnTheCommandLine",
+         [](ProgramCopy& copy) {
+             return QStringList{QStringLiteral("/DATABASE=") +
+                                    copy.path(QStringLiteral("missing/price.fdb")),
+                                QStringLiteral("/TM")};
+         },
+         {u("Не могу подсоединиться к базе данных!\n\rФайл базы данных или его папка не "
+            "найдены: проверьте путь в параметре /DATABASE= командной строки"),
+          u("Нет такого файла или каталога")},
+         {u("ini-файла"), u("РќРµ")}},
+        {"MissingDatabaseOfTheIniFile",
+         [](ProgramCopy&) { return QStringList{}; },
+         {u("Возможно ошибка в параметре \"DataBase\" ini-файла")},
+         {u("командной строки")}},
+        {"ConfigurationFileThatCannotBeWritten",
+         iniFileIsAFolder,
+         {u("Не удалось прочитать файл ") + QStringLiteral("%1/vendra.ini") +
+          u(": на месте файла лежит папка.")},
+         {QStringLiteral("Cannot")}},
+        {"ConfigurationFileInAMissingFolder",
+         iniFileInAMissingFolder,
+         {u("Не удалось записать файл ") + QStringLiteral("%1/vendra.ini") +
+          u(": папка или файл не найдены.")},
+         {QStringLiteral("Cannot")}},
+    };
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,} [A-Za-z]{3,}"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramCopy copy;
+        const ProgramCopy::Outcome outcome = copy.run(c.prepare(copy), russian.environment());
+        EXPECT_EQ(outcome.status, QProcess::NormalExit);
+        EXPECT_EQ(outcome.exitCode, 1);
+        QString folder = copy.path(QString());
+        if (folder.endsWith(u'/'))
+            folder.chop(1);
+        for (QString told : c.told) {
+            told.replace(QStringLiteral("%1"), folder);
+            EXPECT_TRUE(outcome.messages.contains(told))
+                << told.toStdString() << " in " << outcome.messages.toStdString();
+        }
+        for (const QString& notTold : c.notTold)
+            EXPECT_FALSE(outcome.messages.contains(notTold)) << outcome.messages.toStdString();
+        // The box itself (the technical information aside) holds no English sentence.
+        const QString box = outcome.messages.section(u("ТЕХНИЧЕСКАЯ ИНФОРМАЦИЯ"), 0, 0);
+        EXPECT_FALSE(english.match(box).hasMatch()) << box.toStdString();
+    }
+}
 
 // Debian's Firebird 3 engine library, mapped into the process by the first attach.
 bool engineLoaded(qint64 pid) {

@@ -1,3 +1,4 @@
+#include "FakeOpener.h"
 #include "PaintCounter.h"
 #include "UrlRecorder.h"
 #include "app/BuildSettings.h"
@@ -21,11 +22,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -353,21 +357,22 @@ TEST_F(Shell, StatusPanelsShowNumberDatesSiteAndVersion) {
 
 TEST_F(Shell, PanelClicksOpenTheSupplierPagesAndTheHelpGuide) {
     UrlRecorder recorder;
-    for (const char* scheme : {"http", "https", "file"})
+    for (const char* scheme : {"http", "https"})
         QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    const test::FakeOpener opener;
     auto window = shownWindow();
     const QString site = QString::fromUtf8(build::SupplierSiteAddress);
     for (int index : {1, 2, 3, 0})
         QTest::mouseClick(ui::parts::statusPanel(*window, index), Qt::LeftButton);
     ui::parts::helpCommand(*window)->trigger();
-    for (const char* scheme : {"http", "https", "file"})
+    for (const char* scheme : {"http", "https"})
         QDesktopServices::unsetUrlHandler(scheme);
-    ASSERT_EQ(recorder.opened.size(), 4);
+    ASSERT_EQ(recorder.opened.size(), 3);
     EXPECT_EQ(recorder.opened[0], QUrl(site + "/prices.html"));
     EXPECT_EQ(recorder.opened[1], QUrl(site + "/prices.html"));
     EXPECT_EQ(recorder.opened[2], QUrl(site));
-    EXPECT_TRUE(recorder.opened[3].isLocalFile());
-    EXPECT_EQ(recorder.opened[3].fileName(), "vendra.html");
+    ASSERT_EQ(opener.opened().size(), 1);
+    EXPECT_EQ(QFileInfo(opener.opened()[0]).fileName(), "vendra.html");
 }
 
 TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
@@ -387,30 +392,46 @@ TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
     }
 }
 
+// F1 opens the guide through xdg-open; when nothing opens it (no xdg-open, or xdg-open that
+// finds no browser and ends with 3) the program says where the guide is and offers to copy
+// its path.
 TEST_F(Shell, F1OpensTheGuideAndWithoutAViewerTheProgramSaysWhereItIs) {
     auto window = shownWindow();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler("file", &recorder, "open");
+    const QString guide = program.shareFolder + "vendra.html";
+    const struct {
+        const char* name;
+        test::FakeOpener::Kind opener;
+        bool copy; // the answer to the offer
+        bool told;
+    } cases[] = {
+        {"Opened", test::FakeOpener::Opens, false, false},
+        {"NoBrowserPathCopied", test::FakeOpener::NoBrowser, true, true},
+        {"NoBrowserNotCopied", test::FakeOpener::NoBrowser, false, true},
+        {"NoXdgOpen", test::FakeOpener::Missing, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        messages.asked.clear();
+        messages.answer = c.copy;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const test::FakeOpener opener(c.opener);
         QTest::keyClick(window.get(), Qt::Key_F1);
-        QDesktopServices::unsetUrlHandler("file");
-        ASSERT_EQ(recorder.opened.size(), 1);
-        EXPECT_EQ(recorder.opened[0].fileName(), "vendra.html");
+        if (c.opener != test::FakeOpener::Missing)
+            EXPECT_EQ(opener.opened(), QStringList{guide});
+        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_EQ(messages.asked.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(messages.asked[0],
+                      u("Не удалось открыть руководство: на компьютере не найдена программа для "
+                        "просмотра страниц (браузер).\nРуководство находится в файле:\n") +
+                          guide + u("\n\nСкопировать путь к файлу в буфер обмена?"));
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  c.told && c.copy ? guide : QStringLiteral("before"));
     }
-    EXPECT_TRUE(messages.shown.empty());
-
-    // No program on the path can open a page.
-    const QByteArray path = qgetenv("PATH");
-    QTemporaryDir empty;
-    qputenv("PATH", empty.path().toLocal8Bit());
-    ui::parts::helpCommand(*window)->trigger();
-    qputenv("PATH", path);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, vendra::MessageKind::Information);
-    EXPECT_TRUE(messages.shown[0].second.contains(program.shareFolder + "vendra.html"))
-        << messages.shown[0].second.toStdString();
 }
 
 TEST_F(Shell, VersionPanelOpensTheAboutBox) {

@@ -1,4 +1,4 @@
-#include "UrlRecorder.h"
+#include "FakeOpener.h"
 #include "app/BuildSettings.h"
 #include "db/DisplayFormat.h"
 #include "output/AmountInWords.h"
@@ -14,9 +14,11 @@
 #include "windows_fixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,16 +277,14 @@ public:
             saved_.push_back({name, qgetenv(name)});
         qputenv("HOME", dir.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath(".config").toUtf8());
-        QDesktopServices::setUrlHandler("file", &viewer, "open");
     }
     ~OwnHome() {
-        QDesktopServices::unsetUrlHandler("file");
         for (const auto& [name, value] : saved_)
             qputenv(name, value);
     }
     QString documents() const { return dir.filePath("Documents"); }
     QTemporaryDir dir;
-    test::UrlRecorder viewer;
+    test::FakeOpener viewer;
 
 private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
@@ -308,8 +308,8 @@ TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
     ui::RequestWindow dialog(*cart, window.get());
     const QString pdf = dialog.printToPdf();
     ASSERT_FALSE(pdf.isEmpty());
-    ASSERT_EQ(home.viewer.opened.size(), 1);
-    EXPECT_EQ(home.viewer.opened[0], QUrl::fromLocalFile(pdf));
+    ASSERT_EQ(home.viewer.opened().size(), 1);
+    EXPECT_EQ(home.viewer.opened()[0], pdf);
     // In the user's own documents, and the window says so.
     EXPECT_EQ(QFileInfo(pdf).absolutePath(), home.documents());
     EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(pdf));
@@ -326,6 +326,32 @@ TEST_F(Requests, PrintedRequestHoldsTheLinesTheTotalAndTheAmountInWords) {
           output::AmountInWordsRus(h.total.toDouble())})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
+}
+
+// When nothing opens the printed file (no xdg-open, or one without a PDF viewer), the window
+// still says where it went, and the program offers to copy its path.
+TEST_F(Requests, APrintedFileNothingOpensIsToldWithItsPathToCopy) {
+    pressInsert(ui::parts::productGrid(*window));
+    OwnHome home;
+    for (const auto kind : {test::FakeOpener::NoBrowser, test::FakeOpener::Missing}) {
+        SCOPED_TRACE(kind);
+        messages.shown.clear();
+        messages.asked.clear();
+        messages.answer = true;
+        const test::FakeOpener opener(kind);
+        ui::RequestWindow dialog(*cart, window.get());
+        const QString pdf = dialog.printToPdf();
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(pdf));
+        EXPECT_EQ(dialog.lbHint->text(), u("Заявка сохранена в файл %1").arg(pdf));
+        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_EQ(messages.asked.size(), 1u);
+        EXPECT_EQ(messages.asked[0], u("Заявка сохранена в файл\n%1\nПрограмма, которая "
+                                       "открывает файлы PDF, не найдена.\n\nСкопировать путь "
+                                       "к файлу в буфер обмена?")
+                                         .arg(pdf));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), pdf);
+    }
 }
 
 // Printing again makes a new file beside the first; a link planted under the next name is left

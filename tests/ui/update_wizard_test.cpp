@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -35,8 +36,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -85,6 +86,32 @@ std::string fileBytes(const QString& path) {
 QString entry(const QString& title, const QString& url, const QString& name) {
     return QStringLiteral("File=%1|01.02.2026|%2|%3|\r\n").arg(title, url, name);
 }
+
+// What the wizard's information label said: on each piece of a download and whenever the
+// label was painted (an import paints it at once, outside the event loop).
+class InfoTexts : public QObject {
+public:
+    explicit InfoTexts(TfUpdate& wizard) : label_(wizard.InfoLabel) {
+        label_->installEventFilter(this);
+        QObject::connect(&wizard.HttpCli().client(), &update::HttpClient::docData, this,
+                         [this] { note(); });
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            note();
+        return false;
+    }
+
+private:
+    void note() {
+        if (texts.isEmpty() || texts.back() != label_->text())
+            texts << label_->text();
+    }
+    QLabel* label_;
+};
 
 class Wizard : public testing::Test, protected test::DataModuleFixture {
 protected:
@@ -209,12 +236,20 @@ protected:
     static void tick(TfUpdate& wizard, int line) {
         wizard.CheckListBox1->item(line)->setCheckState(Qt::Checked);
     }
-    // To the list, tick these lines, on to the downloads.
+    // To the list, tick these lines and only these, on to the downloads.
     static void install(TfUpdate& wizard, std::initializer_list<int> ticked) {
         next(wizard);
+        for (int i = 0; i < wizard.CheckListBox1->count(); ++i)
+            wizard.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
         for (int line : ticked)
             tick(wizard, line);
         next(wizard);
+    }
+    static QList<Qt::CheckState> ticks(const TfUpdate& wizard) {
+        QList<Qt::CheckState> result;
+        for (int i = 0; i < wizard.CheckListBox1->count(); ++i)
+            result << wizard.CheckListBox1->item(i)->checkState();
+        return result;
     }
     QStringList messageTexts() const {
         QStringList texts;
@@ -286,11 +321,19 @@ TEST_F(Wizard, EnterGoesOnAndEachButtonHasItsLetter) {
     ASSERT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
     ASSERT_EQ(lines(wizard).size(), 1);
     EXPECT_EQ(QApplication::focusWidget(), wizard.CheckListBox1);
+    // Space ticks and unticks the line (on the first day it starts ticked).
+    const Qt::CheckState offered = wizard.CheckListBox1->item(0)->checkState();
     QTest::keyClick(wizard.CheckListBox1, Qt::Key_Space);
-    EXPECT_EQ(wizard.CheckListBox1->item(0)->checkState(), Qt::Checked);
-    QTest::keyClick(wizard.CheckListBox1, Qt::Key_Space); // nothing to download here
+    EXPECT_NE(wizard.CheckListBox1->item(0)->checkState(), offered);
+    if (wizard.CheckListBox1->item(0)->checkState() == Qt::Checked)
+        QTest::keyClick(wizard.CheckListBox1, Qt::Key_Space); // nothing to download here
+    EXPECT_EQ(wizard.CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+    // Enter is "Далее>": with nothing ticked it says so and stays on the list.
     QTest::keyClick(wizard.CheckListBox1, Qt::Key_Return);
-    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_TRUE(messageTexts().back().startsWith(u("Ни одно обновление не выбрано")))
+        << messageTexts().back().toStdString();
+    EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
 }
 
 // Manifests that differ only by their text: the lines of the update list.
@@ -339,9 +382,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "UPDATE.ZIP") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
+    QStringList shown;
     {
         TMain main(*dm, attachProductCatalogue);
         TfUpdate wizard(*dm, &main, control);
+        const InfoTexts info(wizard);
         next(wizard);
         ASSERT_EQ(lines(wizard).size(), 2);
         tick(wizard, 0);
@@ -361,12 +406,24 @@ TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
             << seenInTemp.join(u' ').toStdString();
         EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
         EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
-        EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+        shown = info.texts;
+        shown << wizard.InfoLabel->text(); // the last one shown
     }
     // Counted by a data module started anew, as the restarted program's, once the window
     // that worked on the old one is gone.
-    EXPECT_GT(count(QStringLiteral("products")), 0);
-    EXPECT_GT(count(QStringLiteral("product_cards")), 0);
+    const qint64 products = count(QStringLiteral("products"));
+    const qint64 stock = count(QStringLiteral("product_cards"));
+    EXPECT_GT(products, 0);
+    EXPECT_GT(stock, 0);
+    // The progress names the package: its bytes as they come in, then its records.
+    const QString all = shown.join(u'|');
+    const QRegularExpression received(u("^Каталог: принято \\d+ КБ из \\d+ КБ$"));
+    EXPECT_FALSE(shown.filter(received).isEmpty()) << all.toStdString();
+    for (const QString& text : {u("Каталог: загружаем список позиций: %1 из %1").arg(products),
+                                u("Сеть: загружаем наличие на складах: %1 из %1").arg(stock)})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " in " << all.toStdString();
+    EXPECT_EQ(shown.last(), u("Сеть: загружаем наличие на складах: %1 из %1").arg(stock));
+    EXPECT_FALSE(all.contains(u("Принято"))) << all.toStdString();
 }
 
 // Another seat's import holds the catalogue when the wizard installs: the label over the
@@ -481,13 +538,61 @@ TEST(WaitWindow, AWaitIsShownWholeAndTheWindowShrinksBackAfterwards) {
     EXPECT_EQ(wait.progress->value(), 2);
 }
 
-TEST_F(Wizard, NothingTickedStillRestarts) {
-    serve(QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+// "Далее>" with nothing to install says so and stays on the list: nothing is announced, nothing
+// fetched, nothing restarted.
+TEST_F(Wizard, NothingTickedIsToldAndTheListStays) {
+    const struct {
+        const char* name;
+        QString manifest;
+        QString told;
+    } cases[] = {
+        {"NothingTicked",
+         QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"),
+         u("Ни одно обновление не выбрано. Отметьте в списке обновления, которые нужно "
+           "загрузить, и нажмите «Далее>».")},
+        {"NothingOffered", QString(),
+         u("Поставщик сейчас не предлагает обновлений. Нажмите «Отмена», чтобы закрыть окно.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        serve(c.manifest);
+        const int headsBefore = site.count("HEAD");
+        TfUpdate wizard(*dm, nullptr, control);
+        install(wizard, {});
+        EXPECT_EQ(messageTexts(), QStringList{c.told});
+        EXPECT_FALSE(messageTexts().join(u' ').contains(Restart));
+        EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetInf);
+        EXPECT_TRUE(wizard.btNext->isEnabled());
+        EXPECT_FALSE(restarted.has_value());
+        EXPECT_EQ(site.count("HEAD"), headsBefore + 1); // the manifest only
+        EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(test::CustomerTextFaults(messageTexts().join(u' ')), QStringList());
+    }
+}
+
+// On the first day (no product yet) the offered packages start ticked; afterwards none does.
+// The first catalogue's import offers no list of changes: every product in it is new.
+TEST_F(Wizard, TheFirstDayTicksTheOfferedPackagesAndOffersNoChanges) {
+    serve(QStringLiteral("[Update]\r\n") +
+          entry(u("Каталог и цены"), url("update.zip"), "update.zip") +
+          QStringLiteral("[NalQuan]\r\n") + entry(u("Наличие"), url("nalquan.zip"), "nalquan.zip"));
+    ASSERT_EQ(count(QStringLiteral("products")), 0);
+    {
+        TfUpdate wizard(*dm, nullptr, control);
+        next(wizard);
+        EXPECT_EQ(ticks(wizard), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
+        next(wizard);
+        EXPECT_EQ(messageTexts(),
+                  QStringList{Restart + u("\n\nПодключены: Каталог и цены, Наличие")});
+        EXPECT_TRUE(messages.asked.empty());
+        EXPECT_TRUE(restarted.has_value());
+    }
+    startDataModule();
+    ASSERT_GT(count(QStringLiteral("products")), 0);
     TfUpdate wizard(*dm, nullptr, control);
-    install(wizard, {});
-    EXPECT_EQ(messageTexts(), QStringList{Restart});
-    EXPECT_TRUE(restarted.has_value());
-    EXPECT_EQ(site.count("HEAD"), 1); // the manifest only
+    next(wizard);
+    EXPECT_EQ(ticks(wizard), (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked}));
 }
 
 TEST_F(Wizard, AFailedDownloadIsNotImportedAndTheMessageSaysSo) {
@@ -583,6 +688,10 @@ TEST_F(Wizard, NavigationWaitsForTheRequestAndClosingAbortsIt) {
         EXPECT_FALSE(wizard.btNext->isEnabled());
         EXPECT_FALSE(wizard.btPrevios->isEnabled());
         EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList{QStringLiteral("n-0")});
+        // A file of no announced size: what came in so far, by the package's title.
+        EXPECT_TRUE(
+            wizard.InfoLabel->text().contains(QRegularExpression(u("^Наличие: принято \\d+ КБ$"))))
+            << wizard.InfoLabel->text().toStdString();
         wizard.btPreviosClick(); // a click that got through: nothing happens
         EXPECT_EQ(wizard.Notebook1->currentIndex(), TfUpdate::GetFiles);
         wizard.close();
@@ -775,6 +884,61 @@ TEST_F(Wizard, FailuresAreToldInTheCustomersWords) {
     EXPECT_FALSE(restarted.has_value());
     EXPECT_EQ(count(QStringLiteral("products")), productsBefore);
     EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+}
+
+// The status bar after an import through the wizard, failed or not: the customer number
+// panel shows the number again, not the last record's progress; what the program does next
+// (restart or not) and the files it leaves follow the outcome.
+TEST_F(Wizard, TheStatusBarIsRestoredAfterEveryImport) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site"))));
+    test::packWithWriter({{"DATA/units", {"|1|шт"}},
+                          {"DATA/groups", {"|10|-1|Двигатель"}},
+                          {"DATA/products",
+                           {"|100|10|EL-000007|SC-1|Поршень|Поршень|1|12.5|0|4|76 мм|",
+                            "|101|10|EL-000008|SC-2|Кольцо|Кольца|1|12,50|0|1|76 мм|"}},
+                          {"DATA/parts", {"|100|101"}},
+                          {"DATA/info", {"15.03.2030", "4"}},
+                          {"DATA/setup", {"BLACKLIST|C-99|1|не вам"}}},
+                         QByteArray(build::CataloguePackagePassword),
+                         dir.filePath(QStringLiteral("site/badprice.zip")));
+    const struct {
+        const char* name;
+        const char* url;
+        const char* fileName;
+        bool restarts;
+        const char* told;
+    } cases[] = {
+        {"FailedImport", "own/badprice.zip", "update.zip", false,
+         "Каталог и цены: список позиций, строка 2, поле 9: «12,50» — не число с точкой перед "
+         "дробной частью."},
+        {"FailedDownload", "missing.zip", "update.zip", false,
+         "Каталог и цены: файла нет на сайте поставщика."},
+        {"Imported", "update.zip", "update.zip", true, "Подключены: Каталог и цены"},
+    };
+    exec(QStringLiteral("update customer set code = '4711'"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        restarted.reset();
+        if (!dm->database().isConnected())
+            startDataModule();
+        reopenShared();
+        serve(QStringLiteral("[Update]\r\n") +
+              entry(u("Каталог и цены"), url(c.url), QString::fromLatin1(c.fileName)));
+        TMain main(*dm, attachProductCatalogue);
+        const QString before = ui::parts::statusPanel(main, 0)->text();
+        ASSERT_EQ(before, u("Ваш № клиента: 4711"));
+        TfUpdate wizard(*dm, &main, control);
+        install(wizard, {0});
+        ASSERT_FALSE(messageTexts().isEmpty());
+        const QString last = messageTexts().back();
+        EXPECT_TRUE(last.contains(u(c.told))) << last.toStdString();
+        EXPECT_EQ(test::CustomerTextFaults(last), QStringList()) << last.toStdString();
+        EXPECT_EQ(ui::parts::statusPanel(main, 0)->text(), before);
+        EXPECT_EQ(restarted.has_value(), c.restarts);
+        EXPECT_EQ(dm->database().isConnected(), !c.restarts);
+        EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(Wizard, AnErrorInAPageIsTheWizardsFailureAndItGoesOn) {

@@ -9,6 +9,7 @@
 #include "ui/shell/StatusPanel.h"
 #include "ui/support/FailureText.h"
 #include "ui/support/WindowImportProgress.h"
+#include "update/ImportContext.h"
 #include "update/PackageImport.h"
 #include "update/SlotGuard.h"
 #include "update/SupplierSite.h"
@@ -16,6 +17,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -46,6 +48,60 @@ QProgressBar* smoothBar(const char* name, QWidget* parent) {
     bar->setValue(0);
     return bar;
 }
+
+// A size as the customer reads it: "12 КБ" below a megabyte, "1,2 МБ" above.
+QString sizeText(qint64 bytes) {
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = KiB * KiB;
+    const QLocale russian(QLocale::Russian);
+    if (bytes < MiB)
+        return text("%1 КБ").arg(russian.toString((bytes + KiB - 1) / KiB));
+    return text("%1 МБ").arg(russian.toString(static_cast<double>(bytes) / MiB, 'f', 1));
+}
+
+// An import's progress in the main window's status bar and the wizard's install bar, and on
+// the wizard's information label by the package's title: "Каталог и цены: загружаем список
+// позиций: 40 000 из 100 000".
+class WizardImportProgress : public WindowImportProgress {
+public:
+    // message: where a wait for another seat's import is told; info: the package's progress.
+    WizardImportProgress(QLabel* statusPanel, QProgressBar* bar, QLabel* message, QLabel* info,
+                         const QString& package)
+        : WindowImportProgress(statusPanel, bar, message), info_(info), package_(package) {}
+
+    void startFile(const QString& member) override {
+        file_ = PackageMemberTitle(member);
+        total_ = 0;
+    }
+    void setProgressMax(int max) override {
+        WindowImportProgress::setProgressMax(max);
+        total_ = qint64{max} + 1;
+        step_ = std::max<qint64>(total_ / 100, 1);
+        show(0);
+    }
+    void setProgressPosition(int position) override {
+        WindowImportProgress::setProgressPosition(position);
+        // One line for each hundredth: the label is painted at once, outside the event loop.
+        if (total_ > 0 && ((position + 1) % step_ == 0 || position + 1 == total_))
+            show(position + 1);
+    }
+
+private:
+    void show(qint64 done) {
+        if (file_.isEmpty())
+            return;
+        const QLocale russian(QLocale::Russian);
+        info_->setText(text("%1: загружаем %2: %3 из %4")
+                           .arg(package_, file_, russian.toString(done), russian.toString(total_)));
+        info_->repaint();
+    }
+
+    QLabel* info_;
+    const QString& package_;
+    QString file_;
+    qint64 total_ = 0;
+    qint64 step_ = 1;
+};
 
 } // namespace
 
@@ -150,6 +206,19 @@ void TfUpdate::setDownloadPosition(int position) {
     pbDownload->setValue(position);
 }
 
+void TfUpdate::showReceived(qint64 received, qint64 announced, qint64 resumedAt) {
+    QString shown = text("%1: принято %2").arg(package_, sizeText(received));
+    if (announced > 0)
+        shown += text(" из ") + sizeText(announced);
+    if (resumedAt > 0)
+        shown += text(" (продолжено с %1)").arg(sizeText(resumedAt));
+    InfoLabel->setText(shown);
+}
+
+void TfUpdate::showDownloaded(qint64 bytes) {
+    InfoLabel->setText(text("%1: принято %2").arg(package_, sizeText(bytes)));
+}
+
 void TfUpdate::updateButtons() {
     const int page = Notebook1->currentIndex();
     btPrevios->setEnabled(!busy_ && page > StartPage);
@@ -165,7 +234,35 @@ void TfUpdate::updateButtons() {
         btNext->setFocus();
 }
 
+bool TfUpdate::anythingTicked() const {
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (CheckListBox1->item(i)->checkState() == Qt::Checked)
+            return true;
+    return false;
+}
+
+bool TfUpdate::catalogueEmpty() {
+    try {
+        return update::QueryValue(dm_.database(), QStringLiteral("select count(*) from products"))
+                   .toInt64() == 0;
+    } catch (const std::exception&) {
+        // Not known now (the server gone, say): an ordinary day; the import tells the rest.
+        return false;
+    }
+}
+
 void TfUpdate::btNextClick() {
+    // Nothing to install is no update: the list stays, and says why.
+    if (!busy_ && Notebook1->currentIndex() == GetInf && !anythingTicked()) {
+        vendra::userMessages().show(
+            vendra::MessageKind::Information,
+            CheckListBox1->count() == 0
+                ? text("Поставщик сейчас не предлагает обновлений. Нажмите «Отмена», чтобы "
+                       "закрыть окно.")
+                : text("Ни одно обновление не выбрано. Отметьте в списке обновления, которые "
+                       "нужно загрузить, и нажмите «Далее>»."));
+        return;
+    }
     update::RunGuarded([this] { moveTo(Notebook1->currentIndex() + 1); },
                        [this](const update::Failure& failure) { pageFailed(failure); });
 }
@@ -226,10 +323,13 @@ void TfUpdate::arriveAtGetInf() {
         return;
     }
     manifestFailed_ = false;
+    // On the first day every offered package is wanted: the catalogue and the stock.
+    firstDay_ = catalogueEmpty();
+    const Qt::CheckState ticked = firstDay_ ? Qt::Checked : Qt::Unchecked;
     for (const QString& line : outcome.lines) {
         auto* item = new QListWidgetItem(line, CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(ticked);
     }
 }
 
@@ -238,12 +338,19 @@ void TfUpdate::arriveAtGetFiles() {
     for (int i = 0; i < CheckListBox1->count(); ++i)
         if (CheckListBox1->item(i)->checkState() == Qt::Checked)
             checked.push_back(i);
-    WindowImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall, Label5);
+    WizardImportProgress progress(main_ ? main_->importStatusPanel() : nullptr, pbInstall, Label5,
+                                  InfoLabel, package_);
     update::PackageImporter importer(update::catalogueDataOf(dm_), progress, tempFolder_,
                                      main_ ? &main_->stockView() : nullptr);
-    const update::FilesOutcome outcome = session_->GetFiles(
-        checked, importer, [this](const QString& name) { lbfile->setText(name); });
-    finish(outcome, !checked.empty(), importer.changes());
+    // The changes of the first catalogue are the whole catalogue: nothing to show.
+    const bool firstCatalogue = firstDay_;
+    const update::FilesOutcome outcome =
+        session_->GetFiles(checked, importer, [this](const QString& title, const QString& name) {
+            package_ = title;
+            lbfile->setText(name);
+        });
+    finish(outcome, !checked.empty(),
+           firstCatalogue ? update::CatalogueChanges{} : importer.changes());
 }
 
 void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
@@ -263,7 +370,7 @@ void TfUpdate::finish(const update::FilesOutcome& outcome, bool anythingChecked,
         for (const update::Failure& failure : outcome.notImported)
             details += u'\n' + FailureText(failure);
     }
-    if (anythingChecked && outcome.imported.isEmpty()) {
+    if (!anythingChecked || outcome.imported.isEmpty()) {
         vendra::userMessages().show(vendra::MessageKind::Warning,
                                     text("Обновления не подключены.") + details);
         return;

@@ -75,6 +75,9 @@ private:
     void RestartProgram();
     void updateButtons();
     void moveTo(int page);
+    bool anythingTicked() const;
+    // No product yet: the first day's catalogue.
+    bool catalogueEmpty();
 
     // update::DownloadDisplay
     QString infoText() const override;
@@ -82,6 +85,8 @@ private:
     void setDownloadMaximum(int maximum) override;
     void setDownloadPosition(int position) override;
     void showFailure(const update::Failure& failure) override;
+    void showReceived(qint64 received, qint64 announced, qint64 resumedAt) override;
+    void showDownloaded(qint64 bytes) override;
 
     app::TDM& dm_;
     ImportWindow* main_;
@@ -90,8 +95,12 @@ private:
     std::unique_ptr<update::UpdateDownload> download_;
     std::unique_ptr<update::UpdateSession> session_;
     bool busy_ = false;
+    // The catalogue had no product when the list came: the offered packages start ticked, and
+    // the first catalogue's changes (the whole catalogue) are not offered.
+    bool firstDay_ = false;
     bool closing_ = false;
     bool manifestFailed_ = false; // the list page has no list to go on from
+    QString package_;             // the title of the package coming in, from the update list
 };
 
 // miUpdateClick: shows the window's wizard modally and destroys it when it closes.

@@ -11,9 +11,9 @@
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestLinesModel.h"
 #include "ui/request/RequestSending.h"
+#include "ui/support/FileOpener.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -317,11 +317,9 @@ QString RequestWindow::printToPdf() {
     }
     const QString shown = QDir::toNativeSeparators(path);
     lbHint->setText(text("Заявка сохранена в файл %1").arg(shown));
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        userMessages().show(MessageKind::Information,
-                            text("Заявка сохранена в файл\n%1\nПрограмма, которая открывает "
-                                 "файлы PDF, не найдена.")
-                                .arg(shown));
+    OpenOrTellWhere(path, text("Заявка сохранена в файл\n%1\nПрограмма, которая открывает "
+                               "файлы PDF, не найдена.")
+                              .arg(shown));
     return path;
 }
 

@@ -18,11 +18,13 @@
 #include "ui/shell/DesignScale.h"
 #include "ui/shell/StatusPanel.h"
 #include "ui/shell/WindowSettings.h"
+#include "ui/support/FileOpener.h"
 #include "ui/support/SqlValue.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -538,12 +540,10 @@ void TMain::miHelpClick() {
     const QString& folder = dm_.program().shareFolder;
     const QString guide =
         folder + QFileInfo(folder + app::HelpFileName).completeBaseName() + ".html";
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
-        vendra::userMessages().show(
-            vendra::MessageKind::Information,
-            text("Не удалось открыть руководство: не найдена программа для просмотра "
-                 "страниц (пакет xdg-utils).\nРуководство находится в файле:\n") +
-                guide);
+    OpenOrTellWhere(guide, text("Не удалось открыть руководство: на компьютере не найдена "
+                                "программа для просмотра страниц (браузер).\nРуководство "
+                                "находится в файле:\n") +
+                               QDir::toNativeSeparators(guide));
 }
 
 void TMain::N3Click() {

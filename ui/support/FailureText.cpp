@@ -339,6 +339,10 @@ QString whereText(const Failure& f) {
 
 } // namespace
 
+QString PackageMemberTitle(const QString& member) {
+    return memberTitle(member);
+}
+
 QString FailureReason(const Failure& failure) {
     return whereText(failure) + wordingOf(failure.kind).why(failure);
 }

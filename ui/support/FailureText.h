@@ -12,6 +12,10 @@ namespace vendra::ui {
 // numbers, no library texts, no temporary paths), and what to do next. Every window that
 // tells a failure asks here.
 
+// A file of a package as the customer knows its content: "список позиций" for
+// "DATA/products".
+QString PackageMemberTitle(const QString& member);
+
 // Why, with where it happened: "список позиций, строка 7, поле 10: «0.0000» — не целое
 // число".
 QString FailureReason(const update::Failure& failure);
