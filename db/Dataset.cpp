@@ -215,6 +215,7 @@ void Dataset::openAtEnd(const QString& reversedSql, int total) {
     }
     reversed_ = std::make_unique<Statement>(read_);
     reversed_->prepare(reversedSql);
+    reversedSql_ = reversedSql;
     openWith(*reversed_, total);
 }
 
@@ -224,6 +225,9 @@ void Dataset::openWith(Statement& rows, int places) {
     buildFields(rows);
     rows_.clear();
     rows_.resize(static_cast<size_t>(places));
+    held_ = heldFrom_ = heldTo_ = 0;
+    holdAll_ = false;
+    rowsRead_ = 0;
     unreadBefore_ = places;
     atEnd_ = places > 0;
     fetching_ = true;
@@ -232,6 +236,7 @@ void Dataset::openWith(Statement& rows, int places) {
         readRows(batch_);
     } catch (...) {
         rows_.clear();
+        held_ = heldFrom_ = heldTo_ = 0;
         atEnd_ = false;
         unreadBefore_ = 0;
         throw;
@@ -266,6 +271,8 @@ void Dataset::dropUnreadRows() {
     if (fetching_ || unreadBefore_ == 0)
         return;
     rows_.erase(rows_.begin(), rows_.begin() + unreadBefore_);
+    heldFrom_ = std::max(0, heldFrom_ - unreadBefore_);
+    heldTo_ = std::max(0, heldTo_ - unreadBefore_);
     if (current_ >= 0)
         current_ = std::max(0, current_ - unreadBefore_);
     unreadBefore_ = 0;
@@ -301,11 +308,15 @@ int Dataset::readRows(int wanted) {
             readRow(rows, row);
             calculate(row);
             ++read;
+            ++rowsRead_;
             if (!atEnd_) {
-                rows_.emplace_back(row);
+                rows_.emplace_back();
+                place(recordCount() - 1, PackedRow(row));
+                dropFarFrom(recordCount() - 1);
                 continue;
             }
-            rows_[--unreadBefore_] = PackedRow(row);
+            place(--unreadBefore_, PackedRow(row));
+            dropFarFrom(unreadBefore_);
             if (unreadBefore_ == 0) {
                 fetching_ = false;
                 rows.close();
@@ -338,6 +349,86 @@ void Dataset::fetchAll() {
         fetchMore(std::max(batch_, 1000));
 }
 
+bool Dataset::holds(int row) const {
+    return row >= 0 && row < recordCount() && !rows_[row].empty();
+}
+
+void Dataset::hold(int row) {
+    if (row < 0 || row >= recordCount() || holds(row))
+        return;
+    if (row < unreadBefore_)
+        readBackTo(row);
+    else
+        rereadAround(row);
+}
+
+void Dataset::place(int row, PackedRow packed) {
+    if (rows_[row].empty() && !packed.empty()) {
+        if (held_ == 0)
+            heldFrom_ = heldTo_ = row;
+        ++held_;
+        heldFrom_ = std::min(heldFrom_, row);
+        heldTo_ = std::max(heldTo_, row + 1);
+    }
+    rows_[row] = std::move(packed);
+}
+
+void Dataset::dropFarFrom(int centre) {
+    if (heldLimit_ <= 0 || holdAll_ || held_ <= heldLimit_)
+        return;
+    const int keepFrom = std::max(0, centre - heldLimit_ / 2);
+    const int keepTo = keepFrom + heldLimit_;
+    auto release = [this](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            if (!rows_[r].empty() && !(editing_ && r == current_)) {
+                rows_[r] = PackedRow();
+                --held_;
+            }
+        }
+    };
+    release(heldFrom_, std::min(heldTo_, keepFrom));
+    release(std::max(heldFrom_, keepTo), heldTo_);
+    if (!editing_) {
+        heldFrom_ = std::max(heldFrom_, keepFrom);
+        heldTo_ = std::max(heldFrom_, std::min(heldTo_, keepTo));
+    }
+}
+
+void Dataset::rereadAround(int row) {
+    // A block in the direction of the move: back from a row before the held ones, else on.
+    const int block = std::max(batch_, heldLimit_ / 4);
+    const int total = recordCount();
+    int from = row, to = std::min(total, row + block);
+    if (held_ > 0 && row < heldFrom_) {
+        to = row + 1;
+        from = std::max(unreadBefore_, to - block);
+    }
+    // Position p of the list is row p + 1 of the select, or row total - p of the reversed
+    // one (opened at the end).
+    const int firstRow = atEnd_ ? total - to + 1 : from + 1;
+    Statement rows(read_);
+    rows.prepare(QStringLiteral("%1 rows %2 to %3")
+                     .arg(atEnd_ ? reversedSql_ : selectSql_)
+                     .arg(firstRow)
+                     .arg(firstRow + (to - from) - 1));
+    bindParams(rows, nullptr, nullptr);
+    rows.execute();
+    Row values;
+    for (int i = 0; i < to - from && rows.fetch(); ++i) {
+        const int p = atEnd_ ? to - 1 - i : from + i;
+        readRow(rows, values);
+        calculate(values);
+        ++rowsRead_;
+        if (rows_[p].empty())
+            place(p, PackedRow(values));
+    }
+    rows.close();
+    dropFarFrom(row);
+    if (!holds(row))
+        throw FbError(
+            QStringLiteral("%1: row %2 is no longer in the list.").arg(objectName()).arg(row + 1));
+}
+
 void Dataset::close() {
     if (!open_)
         return;
@@ -350,6 +441,8 @@ void Dataset::close() {
     fetching_ = false;
     cursorLost_ = false;
     rows_.clear();
+    held_ = heldFrom_ = heldTo_ = 0;
+    holdAll_ = false;
     current_ = -1;
     eof_ = true;
     open_ = false;
@@ -367,7 +460,8 @@ void Dataset::recalculate() {
     const auto restore = qScopeGuard([this] { recalculating_ = -1; });
     // Rows not read yet are calculated as they arrive.
     for (recalculating_ = unreadBefore_; recalculating_ < recordCount(); ++recalculating_)
-        calcHandler_(*this);
+        if (holds(recalculating_)) // the others are calculated when they are read again
+            calcHandler_(*this);
 }
 
 void Dataset::moveTo(int row) {
@@ -455,6 +549,8 @@ DbValue Dataset::value(int row, int field) const {
         const_cast<Dataset*>(this)->readBackTo(row);
         if (row >= recordCount())
             return {};
+    } else if (row < recordCount() && rows_[row].empty()) {
+        const_cast<Dataset*>(this)->rereadAround(row);
     }
     return rows_.at(row).value(field);
 }
@@ -520,13 +616,14 @@ QStringList Dataset::compareWritten(const Row& row, bool readable) {
 void Dataset::refreshCurrent() {
     if (current_ < 0 || refreshSql_.isEmpty())
         return;
+    hold(current_);
     Row row = rows_[current_].unpack();
     const bool readable = reread(row);
     const QString notice = WrittenFields::notice(compareWritten(row, readable));
     if (!readable)
         return;
     calculate(row);
-    rows_[current_] = PackedRow(row);
+    place(current_, PackedRow(row));
     if (!notice.isEmpty())
         userMessages().show(MessageKind::Warning, notice);
 }
@@ -554,6 +651,7 @@ void Dataset::edit() {
         throw FbError(QStringLiteral("%1 has no current row to edit.").arg(objectName()));
     if (editing_)
         return;
+    hold(current_);
     work_ = rows_[current_].unpack();
     editBackup_ = work_;
     editing_ = true;
@@ -590,7 +688,7 @@ void Dataset::post() {
     editing_ = false;
     editBackup_.clear();
     calculate(work_);
-    rows_[current_] = PackedRow(work_);
+    place(current_, PackedRow(work_));
     refreshCurrent();
     emit afterPost(*this);
 }
@@ -603,8 +701,13 @@ void Dataset::cancel() {
 }
 
 void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
-    if (!order.empty())
+    if (!order.empty()) {
+        // Sorted here, the rows no longer stand where the select gives them: every one stays.
+        holdAll_ = true;
         fetchAll();
+        for (int r = 0; r < recordCount(); ++r)
+            hold(r);
+    }
     if (rows_.empty() || order.empty())
         return;
     // Read the sort keys once, sort row numbers, then move the rows into that order.

@@ -19,6 +19,10 @@
 // throws: calculating (the calculated-fields handler runs on one row being read, refreshed
 // or posted; value() and setValue() address that row) and recalculating (recalculate()
 // runs the handler on each loaded row in place; setValue() changes calculated fields only).
+// A dataset may hold at most a number of rows (setHeldRowsLimit): rows that fall out of it as
+// others are read keep their places and are read again by their position when they are
+// needed, so that a long list read to its end holds no more than what lies around the rows
+// in use.
 // The cursor never outlives the read transaction: when the transaction ends under a cursor
 // that still has rows, the next read runs the select anew and reads on past the rows
 // already loaded.
@@ -113,6 +117,19 @@ public:
     // later are calculated as they arrive.
     void recalculate();
 
+    // At most this many rows are held (0: every row read): the rows farthest from the ones
+    // read last fall out, keeping their places, and are read again when they are needed, in
+    // blocks by their position in the select. For a select without FIRST whose order gives
+    // the same rows again. A list sorted in memory (sortRows) holds every row.
+    void setHeldRowsLimit(int rows) { heldLimit_ = std::max(0, rows); }
+    int heldRowsLimit() const { return heldLimit_; }
+    // The rows held now, and the rows read from the database since the opening.
+    int heldRows() const { return held_; }
+    qint64 rowsRead() const { return rowsRead_; }
+    // Whether the row is held; a row that has its place but is not held is read by hold().
+    bool holds(int row) const;
+    void hold(int row);
+
     static constexpr int DefaultBatch = 100;
     // How many rows open() and each fetchMore() read.
     void setBatchSize(int rows) { batch_ = std::max(1, rows); }
@@ -148,7 +165,7 @@ public:
     // Reads every row left: for what needs the whole result (an export, a whole-list copy).
     void fetchAll();
 
-    // The rows loaded so far.
+    // The rows loaded so far (those fallen out of the held rows included).
     int recordCount() const { return static_cast<int>(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     int recNo() const { return current_; } // -1 when empty
@@ -222,6 +239,12 @@ private:
     // Whether the edit changed the field a parameter names (empty text and null alike).
     bool changedByEdit(const QString& parameter) const;
     void readRow(const Statement& statement, Row& row) const;
+    // Puts a row into its place, counting the rows held.
+    void place(int row, PackedRow packed);
+    // Lets the rows farthest from `centre` fall out down to the limit.
+    void dropFarFrom(int centre);
+    // Reads again, by position, a block of the places around `row` that are not held.
+    void rereadAround(int row);
     // Runs the refresh statement for the row and puts its columns into the row's data fields
     // of the same names; false when the row is gone.
     bool reread(Row& row) const;
@@ -255,7 +278,13 @@ private:
     QStringList fieldOrder_;
     std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;
-    std::vector<PackedRow> rows_;
+    std::vector<PackedRow> rows_; // an empty one: a place whose row is not held
+    QString reversedSql_;
+    int heldLimit_ = 0;
+    int held_ = 0;
+    int heldFrom_ = 0, heldTo_ = 0; // every held row lies in [heldFrom_, heldTo_)
+    bool holdAll_ = false;          // sorted in memory: every row stays
+    qint64 rowsRead_ = 0;
     Row work_; // the row being calculated or edited, unpacked
     int current_ = -1;
     bool calculating_ = false;

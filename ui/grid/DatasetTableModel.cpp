@@ -336,9 +336,9 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const int column = index.column();
     const GridColumn& col = columns_.at(column);
-    if (row < dataset_.unreadRows())
-        readTelling([this, row] { dataset_.readBackTo(row); });
-    if (row >= dataset_.recordCount())
+    if (!dataset_.holds(row))
+        readTelling([this, row] { dataset_.hold(row); });
+    if (!dataset_.holds(row))
         return {};
     switch (role) {
     case Qt::DisplayRole: {
