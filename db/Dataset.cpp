@@ -29,6 +29,7 @@ void Dataset::transactionEnding() {
     // The statement closes its cursor itself; the rows it still had are read anew later.
     if (fetching_)
         cursorLost_ = true;
+    againNext_ = -1; // the re-reading cursor closes with it
 }
 
 void Dataset::setSelectSql(const QString& sql) {
@@ -228,6 +229,7 @@ void Dataset::openWith(Statement& rows, int places) {
     held_ = heldFrom_ = heldTo_ = 0;
     holdAll_ = false;
     rowsRead_ = 0;
+    again_.reset();
     unreadBefore_ = places;
     atEnd_ = places > 0;
     fetching_ = true;
@@ -398,31 +400,38 @@ void Dataset::rereadAround(int row) {
     // A block in the direction of the move: back from a row before the held ones, else on.
     const int block = std::max(batch_, heldLimit_ / 4);
     const int total = recordCount();
-    int from = row, to = std::min(total, row + block);
-    if (held_ > 0 && row < heldFrom_) {
-        to = row + 1;
-        from = std::max(unreadBefore_, to - block);
+    const bool back = held_ > 0 && row < heldFrom_;
+    const int from = back ? std::max(unreadBefore_, row + 1 - block) : row;
+    const int to = back ? row + 1 : std::min(total, row + block);
+    // Position p is row p + 1 of the select and, opened at the end, row total - p of the
+    // reversed one, which reads back; a cursor is left open where it stopped, so that a walk
+    // over rows let go reads on instead of skipping to its place again.
+    const bool down = back && atEnd_;
+    const int start = down ? to - 1 : from;
+    if (!again_ || againNext_ != start || againDown_ != down) {
+        again_ = std::make_unique<Statement>(read_);
+        again_->prepare(QStringLiteral("%1 rows %2 to %3")
+                            .arg(down ? reversedSql_ : selectSql_)
+                            .arg(down ? total - start : start + 1)
+                            .arg(total));
+        bindParams(*again_, nullptr, nullptr);
+        again_->execute();
+        againNext_ = start;
+        againDown_ = down;
     }
-    // Position p of the list is row p + 1 of the select, or row total - p of the reversed
-    // one (opened at the end).
-    const int firstRow = atEnd_ ? total - to + 1 : from + 1;
-    Statement rows(read_);
-    rows.prepare(QStringLiteral("%1 rows %2 to %3")
-                     .arg(atEnd_ ? reversedSql_ : selectSql_)
-                     .arg(firstRow)
-                     .arg(firstRow + (to - from) - 1));
-    bindParams(rows, nullptr, nullptr);
-    rows.execute();
     Row values;
-    for (int i = 0; i < to - from && rows.fetch(); ++i) {
-        const int p = atEnd_ ? to - 1 - i : from + i;
-        readRow(rows, values);
+    for (int i = 0; i < to - from; ++i) {
+        if (!again_->fetch()) {
+            again_.reset();
+            break;
+        }
+        const int p = down ? againNext_-- : againNext_++;
+        readRow(*again_, values);
         calculate(values);
         ++rowsRead_;
         if (rows_[p].empty())
             place(p, PackedRow(values));
     }
-    rows.close();
     dropFarFrom(row);
     if (!holds(row))
         throw FbError(
@@ -444,6 +453,7 @@ void Dataset::close() {
     held_ = heldFrom_ = heldTo_ = 0;
     holdAll_ = false;
     current_ = -1;
+    again_.reset();
     eof_ = true;
     open_ = false;
     emit afterClose(*this);

@@ -285,7 +285,10 @@ private:
     int heldFrom_ = 0, heldTo_ = 0; // every held row lies in [heldFrom_, heldTo_)
     bool holdAll_ = false;          // sorted in memory: every row stays
     qint64 rowsRead_ = 0;
-    Row work_; // the row being calculated or edited, unpacked
+    std::unique_ptr<Statement> again_; // reads rows let go again, left open where it stopped
+    int againNext_ = -1;               // the place of its next row; -1: none
+    bool againDown_ = false;           // it reads toward the start
+    Row work_;                         // the row being calculated or edited, unpacked
     int current_ = -1;
     bool calculating_ = false;
     int recalculating_ = -1; // the loaded row that recalculate() is calculating in place
