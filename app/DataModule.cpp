@@ -329,18 +329,30 @@ bool TDM::OpenProductById(int idProduct) {
     return !qryProducts.isEmpty();
 }
 
-void TDM::OpenProducts(const db::ProductQuery& query) {
-    qryProducts.close();
-    productsQuery_ = query;
-    db::setProductQuery(qryProducts, productsQuery_);
-    qryProducts.open();
-}
+namespace {
 
-void TDM::OpenProductsAtEnd(const db::ProductQuery& query) {
+db::ProductQuery inOppositeOrder(const db::ProductQuery& query) {
     db::ProductQuery reversed = query;
     reversed.orderDescending = !query.orderDescending;
     for (auto& then : reversed.thenBy)
         then.ascending = !then.ascending;
+    return reversed;
+}
+
+} // namespace
+
+void TDM::OpenProducts(const db::ProductQuery& query) {
+    qryProducts.close();
+    productsQuery_ = query;
+    db::setProductQuery(qryProducts, productsQuery_);
+    // A list in an order reads the rows it let go back through the opposite order.
+    if (!query.orderBy.isEmpty() && query.first == 0)
+        qryProducts.setReversedSql(db::productQuerySql(inOppositeOrder(query)));
+    qryProducts.open();
+}
+
+void TDM::OpenProductsAtEnd(const db::ProductQuery& query) {
+    const db::ProductQuery reversed = inOppositeOrder(query);
     const auto total =
         db::countProducts(database_.readTransaction(), query, std::numeric_limits<int>::max());
     qryProducts.close();

@@ -37,6 +37,7 @@ void Dataset::setSelectSql(const QString& sql) {
         return;
     close();
     selectSql_ = sql;
+    reversedSql_.clear();
     select_.reset();
 }
 
@@ -233,6 +234,7 @@ void Dataset::openWith(Statement& rows, int places) {
     unreadBefore_ = places;
     atEnd_ = places > 0;
     fetching_ = true;
+    readWhole_ = false;
     cursorLost_ = false;
     try {
         readRows(batch_);
@@ -305,6 +307,7 @@ int Dataset::readRows(int wanted) {
         while (fetching_ && read < wanted) {
             if (!rows.fetch()) {
                 fetching_ = false;
+                readWhole_ = true;
                 break;
             }
             readRow(rows, row);
@@ -403,10 +406,11 @@ void Dataset::rereadAround(int row) {
     const bool back = held_ > 0 && row < heldFrom_;
     const int from = back ? std::max(unreadBefore_, row + 1 - block) : row;
     const int to = back ? row + 1 : std::min(total, row + block);
-    // Position p is row p + 1 of the select and, opened at the end, row total - p of the
-    // reversed one, which reads back; a cursor is left open where it stopped, so that a walk
-    // over rows let go reads on instead of skipping to its place again.
-    const bool down = back && atEnd_;
+    // Position p is row p + 1 of the select and, opened at the end or read whole, row
+    // total - p of the reversed one, which reads back; a cursor is left open where it
+    // stopped, so that a walk over rows let go reads on instead of skipping to its place
+    // again.
+    const bool down = back && (atEnd_ || (readWhole_ && !reversedSql_.isEmpty()));
     const int start = down ? to - 1 : from;
     if (!again_ || againNext_ != start || againDown_ != down) {
         again_ = std::make_unique<Statement>(read_);

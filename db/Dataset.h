@@ -92,6 +92,10 @@ public:
 
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return selectSql_; }
+    // The select in the opposite order with the same parameters, when it has one: a list read
+    // to its end reads the rows it let go (setHeldRowsLimit) back through it, from its end.
+    // A new select forgets it.
+    void setReversedSql(const QString& sql) { reversedSql_ = sql; }
     // "... where p.id_product = :OLD_ID_PRODUCT": re-reads the current row.
     void setRefreshSql(const QString& sql) { refreshSql_ = sql; }
     // "update t set a = :A where id = :OLD_ID": writes the current row on post, each
@@ -295,6 +299,7 @@ private:
     bool eof_ = true;
     bool open_ = false;
     bool fetching_ = false;   // the cursor has rows not read yet
+    bool readWhole_ = false;  // the select's cursor gave its last row
     bool cursorLost_ = false; // its transaction ended before they were read
     int batch_ = DefaultBatch;
     bool editing_ = false;

@@ -251,6 +251,11 @@ TEST_F(DatasetFetchTest, AListLongerThanItsHeldRowsReadsEachRowOncePerVisit) {
         std::function<void(Dataset&)> open;
     } cases[] = {
         {"opened at its start", [](Dataset& d) { d.open(); }},
+        {"opened at its start, read back through the opposite order",
+         [&](Dataset& d) {
+             d.setReversedSql(reversed);
+             d.open();
+         }},
         {"opened at its end", [&](Dataset& d) { d.openAtEnd(reversed, Products); }},
     };
     for (const auto& c : cases) {
