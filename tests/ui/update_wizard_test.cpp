@@ -293,27 +293,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Wizard, TickedPackagesAreImportedAndTheProgramRestartsWithItsSwitches) {
     serve(QStringLiteral("[Update]\r\n") + entry(u("Каталог"), url("update.zip"), "UPDATE.ZIP") +
           QStringLiteral("[NetDirect]\r\n") + entry(u("Сеть"), url("nalquan.zip"), "NetStock.zip"));
-    TMain main(*dm, attachProductCatalogue);
-    TfUpdate wizard(*dm, &main, control);
-    next(wizard);
-    ASSERT_EQ(lines(wizard).size(), 2);
-    tick(wizard, 0);
-    tick(wizard, 1);
-    next(wizard);
+    {
+        TMain main(*dm, attachProductCatalogue);
+        TfUpdate wizard(*dm, &main, control);
+        next(wizard);
+        ASSERT_EQ(lines(wizard).size(), 2);
+        tick(wizard, 0);
+        tick(wizard, 1);
+        next(wizard);
 
-    ASSERT_FALSE(messageTexts().isEmpty());
-    EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог, Сеть"));
-    ASSERT_TRUE(restarted.has_value());
-    EXPECT_EQ(*restarted, QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
-    EXPECT_FALSE(dm->database().isConnected());
-    // Stored under the first letter of the name as the manifest gives it.
-    EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)U-0(,|$)")).size() > 0)
-        << seenInTemp.join(u' ').toStdString();
-    EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
-        << seenInTemp.join(u' ').toStdString();
-    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
-    EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+        ASSERT_FALSE(messageTexts().isEmpty());
+        EXPECT_EQ(messageTexts().back(), Restart + u("\n\nПодключены: Каталог, Сеть"));
+        ASSERT_TRUE(restarted.has_value());
+        EXPECT_EQ(*restarted,
+                  QStringList{QStringLiteral("/DATABASE=") + program.defaultDatabase()});
+        EXPECT_FALSE(dm->database().isConnected());
+        // Stored under the first letter of the name as the manifest gives it.
+        EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)U-0(,|$)")).size() > 0)
+            << seenInTemp.join(u' ').toStdString();
+        EXPECT_TRUE(seenInTemp.filter(QRegularExpression("(^|,)N-0(,|$)")).size() > 0)
+            << seenInTemp.join(u' ').toStdString();
+        EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(ui::parts::statusPanel(main, 2)->text().startsWith(u("Наличие от: ")));
+        EXPECT_EQ(wizard.InfoLabel->text().left(7), u("Принято"));
+    }
+    // The restarted program (a data module started anew) finds the packages; the window
+    // and the wizard of the old one are gone by then.
     EXPECT_GT(count(QStringLiteral("products")), 0);
     EXPECT_GT(count(QStringLiteral("product_cards")), 0);
 }
