@@ -341,6 +341,12 @@ db::ProductQuery inOppositeOrder(const db::ProductQuery& query) {
 
 } // namespace
 
+void TDM::readAgainByProduct(const db::ProductQuery& query) {
+    // The rows the list let go are read again by their products, wherever they lie.
+    qryProducts.setRowKey(QStringLiteral("ID_PRODUCT"),
+                          [query](int count) { return db::productsByIdSql(query, count); });
+}
+
 void TDM::OpenProducts(const db::ProductQuery& query) {
     qryProducts.close();
     productsQuery_ = query;
@@ -348,6 +354,7 @@ void TDM::OpenProducts(const db::ProductQuery& query) {
     // A list in an order reads the rows it let go back through the opposite order.
     if (!query.orderBy.isEmpty() && query.first == 0)
         qryProducts.setReversedSql(db::productQuerySql(inOppositeOrder(query)));
+    readAgainByProduct(query);
     qryProducts.open();
 }
 
@@ -358,6 +365,7 @@ void TDM::OpenProductsAtEnd(const db::ProductQuery& query) {
     qryProducts.close();
     productsQuery_ = query;
     db::setProductQuery(qryProducts, productsQuery_);
+    readAgainByProduct(query);
     qryProducts.openAtEnd(db::productQuerySql(reversed), static_cast<int>(total));
 }
 

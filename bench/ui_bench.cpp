@@ -150,12 +150,29 @@ int main(int argc, char** argv) {
     memory("the largest group opened and counted");
     list.presenter().moveToLast();
     memory("End in it");
+    // Up, row by row, from the end: the rows let go are read again as the walk comes to them.
+    auto walkBack = [&](const char* what, int rows) {
+        const qint64 read = products.rowsRead();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rows && products.recNo() > 0; ++i) {
+            products.prior();
+            (void)products.value("NAME");
+        }
+        std::printf(
+            "  %s: %d rows up in %.1f ms, %lld rows read, %d held\n", what, rows,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1000,
+            static_cast<long long>(products.rowsRead() - read), products.heldRows());
+    };
+    walkBack("from the group's end", 10000);
+    list.presenter().moveToLast();
     w.edSearch.setText("номер");
     catalogue.search.edSearchKeyDown(Qt::Key_Return);
     count();
     memory("a search hitting every product");
     list.presenter().moveToLast();
     memory("End in it");
+    walkBack("from the search's end (no order: blocks by position)", 10000);
+    list.presenter().moveToLast();
     const auto copyStart = std::chrono::steady_clock::now();
     w.grProduct.findChild<QAction*>("miSelectAllRows")->trigger();
     w.grProduct.findChild<QAction*>("miCopyRows")->trigger();

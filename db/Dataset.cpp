@@ -12,8 +12,16 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace vendra::db {
+
+namespace {
+
+// A place whose key is not known.
+constexpr std::int64_t NoKey = std::numeric_limits<std::int64_t>::min();
+
+} // namespace
 
 Dataset::Dataset(const QString& name, CatalogueDb& database, QObject* parent)
     : QObject(parent), database_(database), read_(database.readTransaction()) {
@@ -38,7 +46,14 @@ void Dataset::setSelectSql(const QString& sql) {
     close();
     selectSql_ = sql;
     reversedSql_.clear();
+    keyField_.clear();
+    keyedSql_ = nullptr;
     select_.reset();
+}
+
+void Dataset::setRowKey(const QString& field, KeyedSql sqlForKeys) {
+    keyField_ = field.toUpper();
+    keyedSql_ = std::move(sqlForKeys);
 }
 
 void Dataset::setParam(const QString& name, const DbValue& value) {
@@ -230,6 +245,7 @@ void Dataset::openWith(Statement& rows, int places) {
     held_ = heldFrom_ = heldTo_ = 0;
     holdAll_ = false;
     rowsRead_ = 0;
+    keys_.assign(static_cast<size_t>(places), NoKey);
     again_.reset();
     unreadBefore_ = places;
     atEnd_ = places > 0;
@@ -275,6 +291,7 @@ void Dataset::dropUnreadRows() {
     if (fetching_ || unreadBefore_ == 0)
         return;
     rows_.erase(rows_.begin(), rows_.begin() + unreadBefore_);
+    keys_.erase(keys_.begin(), keys_.begin() + std::min<size_t>(keys_.size(), unreadBefore_));
     heldFrom_ = std::max(0, heldFrom_ - unreadBefore_);
     heldTo_ = std::max(0, heldTo_ - unreadBefore_);
     if (current_ >= 0)
@@ -374,6 +391,11 @@ void Dataset::place(int row, PackedRow packed) {
         ++held_;
         heldFrom_ = std::min(heldFrom_, row);
         heldTo_ = std::max(heldTo_, row + 1);
+        if (const int key = keyField_.isEmpty() ? -1 : fieldIndex(keyField_); key >= 0) {
+            if (keys_.size() < rows_.size())
+                keys_.resize(rows_.size(), NoKey);
+            keys_[row] = packed.value(key).toInt64();
+        }
     }
     rows_[row] = std::move(packed);
 }
@@ -406,6 +428,14 @@ void Dataset::rereadAround(int row) {
     const bool back = held_ > 0 && row < heldFrom_;
     const int from = back ? std::max(unreadBefore_, row + 1 - block) : row;
     const int to = back ? row + 1 : std::min(total, row + block);
+    if (keyedSql_ && rereadByKey(from, to)) {
+        dropFarFrom(row);
+        if (!holds(row))
+            throw FbError(QStringLiteral("%1: row %2 is no longer in the list.")
+                              .arg(objectName())
+                              .arg(row + 1));
+        return;
+    }
     // Position p is row p + 1 of the select and, opened at the end or read whole, row
     // total - p of the reversed one, which reads back; a cursor is left open where it
     // stopped, so that a walk over rows let go reads on instead of skipping to its place
@@ -442,6 +472,37 @@ void Dataset::rereadAround(int row) {
             QStringLiteral("%1: row %2 is no longer in the list.").arg(objectName()).arg(row + 1));
 }
 
+bool Dataset::rereadByKey(int from, int to) {
+    std::vector<int> places;
+    QHash<std::int64_t, int> placeOfKey;
+    for (int p = from; p < to; ++p) {
+        if (holds(p))
+            continue;
+        if (p >= static_cast<int>(keys_.size()) || keys_[p] == NoKey)
+            return false;
+        places.push_back(p);
+        placeOfKey.insert(keys_[p], p);
+    }
+    if (places.empty())
+        return true;
+    Statement rows(read_, keyedSql_(static_cast<int>(places.size())));
+    for (size_t i = 0; i < places.size(); ++i)
+        rows.setParam(QStringLiteral("KEY_%1").arg(i + 1), DbValue(keys_[places[i]]));
+    rows.execute();
+    const int key = fieldIndex(keyField_);
+    Row values;
+    while (rows.fetch()) {
+        readRow(rows, values);
+        calculate(values);
+        ++rowsRead_;
+        const int p = placeOfKey.value(values.at(key).toInt64(), -1);
+        if (p >= 0 && rows_[p].empty())
+            place(p, PackedRow(values));
+    }
+    rows.close();
+    return true;
+}
+
 void Dataset::close() {
     if (!open_)
         return;
@@ -454,6 +515,7 @@ void Dataset::close() {
     fetching_ = false;
     cursorLost_ = false;
     rows_.clear();
+    keys_.clear();
     held_ = heldFrom_ = heldTo_ = 0;
     holdAll_ = false;
     current_ = -1;

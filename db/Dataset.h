@@ -38,6 +38,7 @@
 #include <QObject>
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,6 +97,13 @@ public:
     // to its end reads the rows it let go (setHeldRowsLimit) back through it, from its end.
     // A new select forgets it.
     void setReversedSql(const QString& sql) { reversedSql_ = sql; }
+    // Rows let go are read again by their key where the select has one: `field`, an integer
+    // column that tells each row from every other (ID_PRODUCT), and `sqlForKeys(n)`, the
+    // select's columns of the rows whose key is one of the parameters :KEY_1 .. :KEY_n, in
+    // any order. A block read again then costs its own rows, wherever it lies in the list.
+    // A new select forgets it.
+    using KeyedSql = std::function<QString(int keys)>;
+    void setRowKey(const QString& field, KeyedSql sqlForKeys);
     // "... where p.id_product = :OLD_ID_PRODUCT": re-reads the current row.
     void setRefreshSql(const QString& sql) { refreshSql_ = sql; }
     // "update t set a = :A where id = :OLD_ID": writes the current row on post, each
@@ -247,8 +255,12 @@ private:
     void place(int row, PackedRow packed);
     // Lets the rows farthest from `centre` fall out down to the limit.
     void dropFarFrom(int centre);
-    // Reads again, by position, a block of the places around `row` that are not held.
+    // Reads again a block of the places around `row` that are not held: by their keys, else
+    // by position.
     void rereadAround(int row);
+    // Reads again by their keys the places in [from, to) that are not held; false when one
+    // of them has no key known.
+    bool rereadByKey(int from, int to);
     // Runs the refresh statement for the row and puts its columns into the row's data fields
     // of the same names; false when the row is gone.
     bool reread(Row& row) const;
@@ -289,6 +301,9 @@ private:
     int heldFrom_ = 0, heldTo_ = 0; // every held row lies in [heldFrom_, heldTo_)
     bool holdAll_ = false;          // sorted in memory: every row stays
     qint64 rowsRead_ = 0;
+    QString keyField_;
+    KeyedSql keyedSql_;
+    std::vector<std::int64_t> keys_;   // each place's key once its row was read; NoKey: none
     std::unique_ptr<Statement> again_; // reads rows let go again, left open where it stopped
     int againNext_ = -1;               // the place of its next row; -1: none
     bool againDown_ = false;           // it reads toward the start

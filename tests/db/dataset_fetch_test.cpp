@@ -239,6 +239,14 @@ TEST_F(DatasetFetchTest, OpenedAtTheEndReadsBackwardsAsFarAsItNeeds) {
 TEST_F(DatasetFetchTest, AListLongerThanItsHeldRowsReadsEachRowOncePerVisit) {
     const QString reversed =
         QStringLiteral("select id_product, name, price_retail from products order by name desc");
+    const auto byKey = [](int keys) {
+        QStringList names;
+        for (int i = 1; i <= keys; ++i)
+            names << QStringLiteral(":KEY_%1").arg(i);
+        return QStringLiteral("select id_product, name, price_retail from products where "
+                              "id_product in (%1)")
+            .arg(names.join(", "));
+    };
     constexpr int Limit = 60;
     products.setBatchSize(10);
     products.setHeldRowsLimit(Limit);
@@ -257,6 +265,13 @@ TEST_F(DatasetFetchTest, AListLongerThanItsHeldRowsReadsEachRowOncePerVisit) {
              d.open();
          }},
         {"opened at its end", [&](Dataset& d) { d.openAtEnd(reversed, Products); }},
+        // From here on the rows are read again by their keys.
+        {"opened at its end, read again by key",
+         [&](Dataset& d) {
+             d.setRowKey("ID_PRODUCT", byKey);
+             d.openAtEnd(reversed, Products);
+         }},
+        {"opened at its start, read again by key", [](Dataset& d) { d.open(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
