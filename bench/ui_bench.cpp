@@ -171,7 +171,12 @@ int main(int argc, char** argv) {
     memory("a search hitting every product");
     list.presenter().moveToLast();
     memory("End in it");
-    walkBack("from the search's end (no order: blocks by position)", 10000);
+    walkBack("from the search's end (no order: by key)", 10000);
+    {
+        db::Statement plan(dm.database().readTransaction(),
+                           db::productsByIdSql(dm.productsQuery(), 50));
+        std::printf("  plan by key: %s\n", qPrintable(plan.plan().simplified().left(200)));
+    }
     list.presenter().moveToLast();
     const auto copyStart = std::chrono::steady_clock::now();
     w.grProduct.findChild<QAction*>("miSelectAllRows")->trigger();

@@ -20,6 +20,8 @@ namespace {
 
 // A place whose key is not known.
 constexpr std::int64_t NoKey = std::numeric_limits<std::int64_t>::min();
+// The keys a statement that reads rows again by key takes at once.
+constexpr int KeysAtOnce = 50;
 
 } // namespace
 
@@ -48,12 +50,14 @@ void Dataset::setSelectSql(const QString& sql) {
     reversedSql_.clear();
     keyField_.clear();
     keyedSql_ = nullptr;
+    byKey_.reset();
     select_.reset();
 }
 
 void Dataset::setRowKey(const QString& field, KeyedSql sqlForKeys) {
     keyField_ = field.toUpper();
     keyedSql_ = std::move(sqlForKeys);
+    byKey_.reset();
 }
 
 void Dataset::setParam(const QString& name, const DbValue& value) {
@@ -428,21 +432,16 @@ void Dataset::rereadAround(int row) {
     const bool back = held_ > 0 && row < heldFrom_;
     const int from = back ? std::max(unreadBefore_, row + 1 - block) : row;
     const int to = back ? row + 1 : std::min(total, row + block);
-    if (keyedSql_ && rereadByKey(from, to)) {
-        dropFarFrom(row);
-        if (!holds(row))
-            throw FbError(QStringLiteral("%1: row %2 is no longer in the list.")
-                              .arg(objectName())
-                              .arg(row + 1));
-        return;
-    }
+    // A walk on from where the last block stopped reads on with its cursor; elsewhere by key.
+    const bool down = back && (atEnd_ || (readWhole_ && !reversedSql_.isEmpty()));
+    const int start = down ? to - 1 : from;
+    const bool readsOn = again_ && againNext_ == start && againDown_ == down;
+    const bool byKey = !readsOn && keyedSql_ && rereadByKey(from, to);
     // Position p is row p + 1 of the select and, opened at the end or read whole, row
     // total - p of the reversed one, which reads back; a cursor is left open where it
     // stopped, so that a walk over rows let go reads on instead of skipping to its place
     // again.
-    const bool down = back && (atEnd_ || (readWhole_ && !reversedSql_.isEmpty()));
-    const int start = down ? to - 1 : from;
-    if (!again_ || againNext_ != start || againDown_ != down) {
+    if (!byKey && !readsOn) {
         again_ = std::make_unique<Statement>(read_);
         again_->prepare(QStringLiteral("%1 rows %2 to %3")
                             .arg(down ? reversedSql_ : selectSql_)
@@ -454,7 +453,7 @@ void Dataset::rereadAround(int row) {
         againDown_ = down;
     }
     Row values;
-    for (int i = 0; i < to - from; ++i) {
+    for (int i = 0; !byKey && i < to - from; ++i) {
         if (!again_->fetch()) {
             again_.reset();
             break;
@@ -483,23 +482,30 @@ bool Dataset::rereadByKey(int from, int to) {
         places.push_back(p);
         placeOfKey.insert(keys_[p], p);
     }
-    if (places.empty())
-        return true;
-    Statement rows(read_, keyedSql_(static_cast<int>(places.size())));
-    for (size_t i = 0; i < places.size(); ++i)
-        rows.setParam(QStringLiteral("KEY_%1").arg(i + 1), DbValue(keys_[places[i]]));
-    rows.execute();
+    // One statement of a few keys, prepared once and run for each few: a long list of keys
+    // would cost more to prepare and to match than its rows to read.
+    if (!byKey_) {
+        byKey_ = std::make_unique<Statement>(read_);
+        byKey_->prepare(keyedSql_(KeysAtOnce));
+    }
     const int key = fieldIndex(keyField_);
     Row values;
-    while (rows.fetch()) {
-        readRow(rows, values);
-        calculate(values);
-        ++rowsRead_;
-        const int p = placeOfKey.value(values.at(key).toInt64(), -1);
-        if (p >= 0 && rows_[p].empty())
-            place(p, PackedRow(values));
+    for (size_t first = 0; first < places.size(); first += KeysAtOnce) {
+        for (int i = 0; i < KeysAtOnce; ++i) {
+            const size_t p = std::min(first + i, places.size() - 1); // the last key again
+            byKey_->setParam(QStringLiteral("KEY_%1").arg(i + 1), DbValue(keys_[places[p]]));
+        }
+        byKey_->execute();
+        while (byKey_->fetch()) {
+            readRow(*byKey_, values);
+            calculate(values);
+            ++rowsRead_;
+            const int p = placeOfKey.value(values.at(key).toInt64(), -1);
+            if (p >= 0 && rows_[p].empty())
+                place(p, PackedRow(values));
+        }
+        byKey_->close();
     }
-    rows.close();
     return true;
 }
 

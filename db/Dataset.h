@@ -304,6 +304,7 @@ private:
     QString keyField_;
     KeyedSql keyedSql_;
     std::vector<std::int64_t> keys_;   // each place's key once its row was read; NoKey: none
+    std::unique_ptr<Statement> byKey_; // reads rows again by their keys
     std::unique_ptr<Statement> again_; // reads rows let go again, left open where it stopped
     int againNext_ = -1;               // the place of its next row; -1: none
     bool againDown_ = false;           // it reads toward the start
