@@ -181,3 +181,19 @@ TEST_F(ProductListFetch, ACopyOfMoreRowsThanItTakesCopiesTheFirstAndSaysSo) {
                   "буфер обмена не вместит.\nВесь список можно сохранить "
                   "командой «Экспорт данных в Excel»."));
 }
+
+// A move tells the row header of the two rows the row marker leaves and comes to, not of
+// every row: in a long list each move would lay out the whole header again.
+TEST_F(ProductListFetch, AMoveRepaintsTheMarkerOfTwoRowsOnly) {
+    selectGroup(3);
+    dm->qryProducts.fetchAll();
+    dm->qryProducts.moveTo(5);
+    std::vector<std::pair<int, int>> told;
+    QObject::connect(grProduct.model(), &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation o, int first, int last) {
+                         if (o == Qt::Vertical)
+                             told.emplace_back(first, last);
+                     });
+    dm->qryProducts.moveTo(30);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{5, 5}, {30, 30}}));
+}

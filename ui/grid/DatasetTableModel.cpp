@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QToolTip>
 #include <limits>
+#include <utility>
 
 namespace vendra::ui {
 
@@ -143,8 +144,12 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
             [this](db::Dataset&, int first, int) { rowsFetched(first); });
     shownRows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
-        if (d.recNo() >= 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        // The row marker leaves the row it was on for the current one: those two change, not
+        // every row of a long list.
+        const int marked = std::exchange(markedRow_, d.recNo());
+        for (const int row : {marked, markedRow_})
+            if (row >= 0 && row < rowCount())
+                emit headerDataChanged(Qt::Vertical, row, row);
         showCurrentRow();
     });
 }
