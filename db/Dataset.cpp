@@ -466,9 +466,6 @@ void Dataset::rereadAround(int row) {
             place(p, PackedRow(values));
     }
     dropFarFrom(row);
-    if (!holds(row))
-        throw FbError(
-            QStringLiteral("%1: row %2 is no longer in the list.").arg(objectName()).arg(row + 1));
 }
 
 bool Dataset::rereadByKey(int from, int to) {
@@ -632,7 +629,10 @@ DbValue Dataset::value(int row, int field) const {
         if (row >= recordCount())
             return {};
     } else if (row < recordCount() && rows_[row].empty()) {
+        // A row another seat deleted since it was read is not there again: no values.
         const_cast<Dataset*>(this)->rereadAround(row);
+        if (!holds(row))
+            return {};
     }
     return rows_.at(row).value(field);
 }
@@ -699,6 +699,8 @@ void Dataset::refreshCurrent() {
     if (current_ < 0 || refreshSql_.isEmpty())
         return;
     hold(current_);
+    if (!holds(current_))
+        return; // deleted meanwhile
     Row row = rows_[current_].unpack();
     const bool readable = reread(row);
     const QString notice = WrittenFields::notice(compareWritten(row, readable));
@@ -734,6 +736,8 @@ void Dataset::edit() {
     if (editing_)
         return;
     hold(current_);
+    if (!holds(current_))
+        throw FbError(QStringLiteral("%1 has no current row to edit.").arg(objectName()));
     work_ = rows_[current_].unpack();
     editBackup_ = work_;
     editing_ = true;
@@ -789,6 +793,12 @@ void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
         fetchAll();
         for (int r = 0; r < recordCount(); ++r)
             hold(r);
+        // Rows deleted since they were read are not there to sort.
+        rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                                   [](const PackedRow& row) { return row.empty(); }),
+                    rows_.end());
+        keys_.clear();
+        current_ = std::min(current_, recordCount() - 1);
     }
     if (rows_.empty() || order.empty())
         return;

@@ -138,7 +138,8 @@ public:
     // The rows held now, and the rows read from the database since the opening.
     int heldRows() const { return held_; }
     qint64 rowsRead() const { return rowsRead_; }
-    // Whether the row is held; a row that has its place but is not held is read by hold().
+    // Whether the row is held; a row that has its place but is not held is read by hold()
+    // (a row deleted since it was read stays not held, and its values are null).
     bool holds(int row) const;
     void hold(int row);
 

@@ -30,6 +30,16 @@ protected:
         return names;
     }
 
+    // The rows whose ID_PRODUCT is one of :KEY_1 .. :KEY_<keys> (Dataset::setRowKey).
+    static QString byKey(int keys) {
+        QStringList names;
+        for (int i = 1; i <= keys; ++i)
+            names << QStringLiteral(":KEY_%1").arg(i);
+        return QStringLiteral("select id_product, name, price_retail from products where "
+                              "id_product in (%1)")
+            .arg(names.join(", "));
+    }
+
     static QStringList allNames() {
         QStringList names;
         for (int i = 1; i <= Products; ++i)
@@ -239,14 +249,6 @@ TEST_F(DatasetFetchTest, OpenedAtTheEndReadsBackwardsAsFarAsItNeeds) {
 TEST_F(DatasetFetchTest, AListLongerThanItsHeldRowsReadsEachRowOncePerVisit) {
     const QString reversed =
         QStringLiteral("select id_product, name, price_retail from products order by name desc");
-    const auto byKey = [](int keys) {
-        QStringList names;
-        for (int i = 1; i <= keys; ++i)
-            names << QStringLiteral(":KEY_%1").arg(i);
-        return QStringLiteral("select id_product, name, price_retail from products where "
-                              "id_product in (%1)")
-            .arg(names.join(", "));
-    };
     constexpr int Limit = 60;
     products.setBatchSize(10);
     products.setHeldRowsLimit(Limit);
@@ -308,11 +310,12 @@ TEST_F(DatasetFetchTest, AListLongerThanItsHeldRowsReadsEachRowOncePerVisit) {
     }
 }
 
-// What needs every row gets them when some have fallen out: a sort in memory, a recalculation,
-// a refresh of the current row, an edit of it.
+// What needs every row gets them when some have fallen out: a refresh of the current row, an
+// edit of it, a sort in memory; a row deleted meanwhile is not there when read again.
 TEST_F(DatasetFetchTest, RowsThatFellOutAreThereForWhatNeedsThem) {
     products.setBatchSize(10);
     products.setHeldRowsLimit(40);
+    products.setRowKey("ID_PRODUCT", byKey);
     products.setRefreshSql(
         "select id_product, name, price_retail from products where id_product = :OLD_ID_PRODUCT");
     products.setUpdateSql(
@@ -332,9 +335,17 @@ TEST_F(DatasetFetchTest, RowsThatFellOutAreThereForWhatNeedsThem) {
     products.refreshCurrent();
     EXPECT_EQ(products.value("NAME").toString(), "P201");
 
+    // A row another seat deleted after it fell out is not there again: no values.
+    ASSERT_FALSE(products.holds(4));
+    db.exec({QStringLiteral("delete from products where id_product = 5")});
+    EXPECT_TRUE(products.value(4, products.fieldIndex("NAME")).isNull());
+    EXPECT_FALSE(products.holds(4));
+    EXPECT_EQ(products.value(5, products.fieldIndex("NAME")).toString(), "P006");
+
     products.sortRows({{products.fieldIndex("PRICE_RETAIL"), false}});
-    EXPECT_EQ(products.heldRows(), Products) << "a list sorted in memory holds every row";
+    EXPECT_EQ(products.recordCount(), Products - 1) << "the deleted row is not sorted";
+    EXPECT_EQ(products.heldRows(), Products - 1) << "a list sorted in memory holds every row";
     EXPECT_EQ(products.value(0, products.fieldIndex("NAME")).toString(), "P001");
     EXPECT_EQ(products.value(1, products.fieldIndex("NAME")).toString(), "P250");
-    EXPECT_EQ(products.value(249, products.fieldIndex("NAME")).toString(), "P002");
+    EXPECT_EQ(products.value(248, products.fieldIndex("NAME")).toString(), "P002");
 }
