@@ -20,7 +20,7 @@
 // or posted; value() and setValue() address that row) and recalculating (recalculate()
 // runs the handler on each loaded row in place; setValue() changes calculated fields only).
 // A dataset may hold at most a number of rows (setHeldRowsLimit): rows that fall out of it as
-// others are read keep their places and are read again by their position when they are
+// others are read keep their places and are read again (by key or by position) when they are
 // needed, so that a long list read to its end holds no more than what lies around the rows
 // in use.
 // The cursor never outlives the read transaction: when the transaction ends under a cursor
@@ -131,8 +131,9 @@ public:
 
     // At most this many rows are held (0: every row read): the rows farthest from the ones
     // read last fall out, keeping their places, and are read again when they are needed, in
-    // blocks by their position in the select. For a select without FIRST whose order gives
-    // the same rows again. A list sorted in memory (sortRows) holds every row.
+    // blocks: by their keys (setRowKey), else by their position in the select, for a select
+    // without FIRST whose order gives the same rows again. A list sorted in memory
+    // (sortRows) holds every row.
     void setHeldRowsLimit(int rows) { heldLimit_ = std::max(0, rows); }
     int heldRowsLimit() const { return heldLimit_; }
     // The rows held now, and the rows read from the database since the opening.
