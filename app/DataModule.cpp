@@ -361,25 +361,46 @@ bool TDM::OpenProductById(int idProduct) {
     return !qryProducts.isEmpty();
 }
 
+namespace {
+
+db::ProductQuery inOppositeOrder(const db::ProductQuery& query) {
+    db::ProductQuery reversed = query;
+    reversed.orderDescending = !query.orderDescending;
+    for (auto& then : reversed.thenBy)
+        then.ascending = !then.ascending;
+    return reversed;
+}
+
+} // namespace
+
+void TDM::readAgainByProduct(const db::ProductQuery& query) {
+    // The rows the list let go are read again by their products, wherever they lie.
+    qryProducts.setRowKey(QStringLiteral("ID_PRODUCT"),
+                          [query](int count) { return db::productsByIdSql(query, count); });
+}
+
 void TDM::OpenProducts(const db::ProductQuery& query) {
     qryProducts.close();
     productsQuery_ = query;
     productsQuery_.priceFactors = PriceFactors(); // a price column orders by the full price
     db::setProductQuery(qryProducts, productsQuery_);
+    // A list in an order reads the rows it let go back through the opposite order.
+    if (!query.orderBy.isEmpty() && query.first == 0)
+        qryProducts.setReversedSql(db::productQuerySql(inOppositeOrder(productsQuery_)));
+    readAgainByProduct(productsQuery_);
     qryProducts.open();
 }
 
 void TDM::OpenProductsAtEnd(const db::ProductQuery& query) {
-    db::ProductQuery reversed = query;
-    reversed.orderDescending = !query.orderDescending;
-    for (auto& then : reversed.thenBy)
-        then.ascending = !then.ascending;
     const auto total =
         db::countProducts(database_.readTransaction(), query, std::numeric_limits<int>::max());
     qryProducts.close();
     productsQuery_ = query;
+    productsQuery_.priceFactors = PriceFactors();
     db::setProductQuery(qryProducts, productsQuery_);
-    qryProducts.openAtEnd(db::productQuerySql(reversed), static_cast<int>(total));
+    readAgainByProduct(productsQuery_);
+    qryProducts.openAtEnd(db::productQuerySql(inOppositeOrder(productsQuery_)),
+                          static_cast<int>(total));
 }
 
 db::PriceSettings TDM::priceSettings() const {

@@ -90,6 +90,8 @@ public:
     QString clientLibraryName;
 
 private:
+    // Gives qryProducts the way to read again by product the rows it let go.
+    void readAgainByProduct(const db::ProductQuery& query);
     db::CatalogueDb database_;
 
 public:

@@ -1,12 +1,20 @@
 // The catalogue lists of the main window (top level, one group, type-ahead, whole-catalogue
 // search), each against a plain fetch of the same rows (those the list reads on opening,
 // with the same statement and parameters) through the access layer, on a catalogue of
-// 100,000 products; and the memory that a 100,000-row search result takes.
+// 100,000 products (or as many as the first argument says); and the memory the program holds
+// as the user browses: above its idle start, after the largest group opens (with the status
+// bar's count), after End in it, after a search hitting every product and End, after select
+// all and a copy; with the engine's part as its monitoring tables tell it.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 
+#include "db/Statement.h"
+#include "db/Transaction.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 
 using namespace vendra;
 
@@ -16,6 +24,28 @@ constexpr int Groups = 50;
 
 // Fetches every value of every row of the product list's statement with its parameters.
 using bench::fetchEveryValue;
+
+// The engine's memory for the database and its page cache, from the monitoring tables in a
+// transaction of its own (they are a snapshot taken once per transaction).
+struct EngineMemory {
+    double usedMB = 0;
+    int pageBuffers = 0;
+};
+
+EngineMemory engineMemory(db::CatalogueDb& database) {
+    db::Transaction look(database.connection(),
+                         db::tpbFromNames({"isc_tpb_read", "isc_tpb_concurrency"}));
+    db::Statement s(look, "select u.mon$memory_used, d.mon$page_buffers from mon$database d "
+                          "join mon$memory_usage u on u.mon$stat_id = d.mon$stat_id");
+    s.execute();
+    EngineMemory memory;
+    if (s.fetch()) {
+        memory.usedMB = s.value(0).toInt64() / 1048576.0;
+        memory.pageBuffers = s.value(1).toInt();
+    }
+    s.close();
+    return memory;
+}
 
 } // namespace
 
@@ -28,6 +58,9 @@ int main(int argc, char** argv) {
     ui::Catalogue& catalogue = *bench.catalogue;
     auto& list = catalogue.list;
     db::Dataset& products = dm.qryProducts;
+    // --hold-all: the list holds every row it reads, as it did before it held a window.
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return !qstrcmp(a, "--hold-all"); }))
+        products.setHeldRowsLimit(0);
     const QModelIndex top = list.groups().indexOfGroup(0);
     const QModelIndex group = list.groups().indexOfGroup(7);
     w.DBTree1.setCurrentIndex(group);
@@ -93,17 +126,65 @@ int main(int argc, char** argv) {
                             rows);
         });
 
+    // Memory as the user browses, from the list closed.
     products.close();
+    const long idle = bench::residentKiB();
+    auto memory = [&](const char* what) {
+        const EngineMemory engine = engineMemory(dm.database());
+        std::printf("%-52s %7.1f MB above the idle start; engine %6.1f MB, %d page buffers; "
+                    "rows held %d of %d\n",
+                    what, (bench::residentKiB() - idle) / 1024.0, engine.usedMB, engine.pageBuffers,
+                    products.heldRows(), products.recordCount());
+    };
+    std::printf("idle start: %.1f MB resident\n", idle / 1024.0);
+    memory("idle start");
+    // The status bar's count after the opening, as the main window asks it.
+    auto count = [&] {
+        if (products.canFetchMore())
+            (void)db::countProducts(dm.database().readTransaction(), dm.productsQuery(), 10001);
+    };
+    const QModelIndex largest = list.groups().indexOfGroup(1);
+    w.DBTree1.setCurrentIndex(largest);
+    show(largest);
+    count();
+    memory("the largest group opened and counted");
+    list.presenter().moveToLast();
+    memory("End in it");
+    // Up, row by row, from the end: the rows let go are read again as the walk comes to them.
+    auto walkBack = [&](const char* what, int rows) {
+        const qint64 read = products.rowsRead();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rows && products.recNo() > 0; ++i) {
+            products.prior();
+            (void)products.value("NAME");
+        }
+        std::printf(
+            "  %s: %d rows up in %.1f ms, %lld rows read, %d held\n", what, rows,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1000,
+            static_cast<long long>(products.rowsRead() - read), products.heldRows());
+    };
+    walkBack("from the group's end", 10000);
+    list.presenter().moveToLast();
     w.edSearch.setText("номер");
-    const long before = bench::residentKiB();
     catalogue.search.edSearchKeyDown(Qt::Key_Return);
-    const long opened = bench::residentKiB();
-    const int openedRows = products.recordCount();
-    products.fetchAll(); // as an export or a whole-list copy reads it
-    const long after = bench::residentKiB();
-    std::printf("memory of a search hitting every product: %.1f MB on opening (%d rows), "
-                "%.1f MB with all %d rows read (target under 80 MB)\n",
-                (opened - before) / 1024.0, openedRows, (after - before) / 1024.0,
-                products.recordCount());
+    count();
+    memory("a search hitting every product");
+    list.presenter().moveToLast();
+    memory("End in it");
+    walkBack("from the search's end (no order: by key)", 10000);
+    {
+        db::Statement plan(dm.database().readTransaction(),
+                           db::productsByIdSql(dm.productsQuery(), 50));
+        std::printf("  plan by key: %s\n", qPrintable(plan.plan().simplified().left(200)));
+    }
+    list.presenter().moveToLast();
+    const auto copyStart = std::chrono::steady_clock::now();
+    w.grProduct.findChild<QAction*>("miSelectAllRows")->trigger();
+    w.grProduct.findChild<QAction*>("miCopyRows")->trigger();
+    std::printf("  select all and copy: %.1f s, %lld characters copied\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count(),
+                static_cast<long long>(QApplication::clipboard()->text().size()));
+    memory("select all and a copy");
+    std::printf("peak resident memory %.1f MB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

@@ -33,9 +33,10 @@ QString localFileProviders(const QString& configuredProviders) {
 namespace {
 
 // The attachment's own configuration for a local file: the providers without the network
-// client, and the page cache sized to the file and what is about to be added to it (never
-// smaller than a configured one).
-QByteArray localFileConfig(Firebird::IMaster* master, const QString& path, qint64 addedBytes) {
+// client, and the page cache for reading or sized to the file and what a write is about to add
+// to it (never smaller than a configured one).
+QByteArray localFileConfig(Firebird::IMaster* master, const QString& path,
+                           std::optional<qint64> growth) {
     Firebird::IFirebirdConf* conf = master->getConfigManager()->getFirebirdConf();
     const auto releaser = qScopeGuard([conf] { conf->release(); });
     QStringList lines;
@@ -45,7 +46,8 @@ QByteArray localFileConfig(Firebird::IMaster* master, const QString& path, qint6
         lines << "Providers=" + providers;
     const auto configuredPages = conf->asInteger(conf->getKey("DefaultDbCachePages"));
     lines << QStringLiteral("DefaultDbCachePages=%1")
-                 .arg(std::max<qint64>(configuredPages, pageBuffersForFile(path, addedBytes)));
+                 .arg(std::max<qint64>(configuredPages, growth ? pageBuffersForFile(path, *growth)
+                                                               : ReadingPageBuffers));
     return lines.join(u'\n').toLatin1();
 }
 
@@ -55,8 +57,8 @@ Connection::~Connection() {
     closeQuietly();
 }
 
-void Connection::attach(const ConnectParams& params, qint64 addedBytes) {
-    open(params, false, 0, true, addedBytes);
+void Connection::attach(const ConnectParams& params, std::optional<qint64> growth) {
+    open(params, false, 0, true, growth);
 }
 
 EnvironmentCredentials environmentCredentials() {
@@ -68,7 +70,7 @@ void Connection::create(const ConnectParams& params, int pageSize, bool forcedWr
 }
 
 void Connection::open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites,
-                      qint64 addedBytes) {
+                      std::optional<qint64> growth) {
     // A reconnect attaches anew before it lets the old attachment go: while one attachment
     // is alive the engine keeps the database open, so the new one need not reopen the file.
     // Should the new attachment fail, the old one is closed all the same.
@@ -96,7 +98,7 @@ void Connection::open(const ConnectParams& params, bool createNew, int pageSize,
         const QByteArray path = params.database.toLocal8Bit();
         if (const DatabaseName name = DatabaseName::parse(params.database); name.inProcess())
             dpb->insertString(&status, isc_dpb_config,
-                              localFileConfig(client.master(), name.path, addedBytes).constData());
+                              localFileConfig(client.master(), name.path, growth).constData());
         if (createNew) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);

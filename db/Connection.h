@@ -2,6 +2,8 @@
 
 #include "PageCache.h"
 
+#include <optional>
+
 #include <QString>
 #include <vector>
 
@@ -57,9 +59,10 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Attaching while connected replaces the attachment (a reconnect). A local file is opened
-    // with a page cache sized for the file grown by `addedBytes` (see PageCache.h), which the
-    // engine takes only when no other attachment of the process holds the file.
-    void attach(const ConnectParams& params, qint64 addedBytes = 0);
+    // with the page cache for reading it, or, given the bytes a write is about to add, with one
+    // sized for the file grown by them (see PageCache.h); the engine takes it only when no
+    // other attachment of the process holds the file.
+    void attach(const ConnectParams& params, std::optional<qint64> growth = std::nullopt);
     // Creates a new database file with WIN1251 as its default character set and attaches to it.
     // Without forced writes the engine leaves flushing to the system: fast, but a power cut
     // can damage the file; only scratch databases (tests, benchmarks) are made that way.
@@ -80,7 +83,7 @@ public:
 
 private:
     void open(const ConnectParams& params, bool createNew, int pageSize, bool forcedWrites,
-              qint64 addedBytes = 0);
+              std::optional<qint64> growth = std::nullopt);
     void closeQuietly();
     // Detaches, or deletes the database and detaches; the dependents let go first.
     void close(bool dropDatabase);

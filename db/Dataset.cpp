@@ -12,8 +12,18 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace vendra::db {
+
+namespace {
+
+// A place whose key is not known.
+constexpr std::int64_t NoKey = std::numeric_limits<std::int64_t>::min();
+// The keys a statement that reads rows again by key takes at once.
+constexpr int KeysAtOnce = 50;
+
+} // namespace
 
 Dataset::Dataset(const QString& name, CatalogueDb& database, QObject* parent)
     : QObject(parent), database_(database), read_(database.readTransaction()) {
@@ -29,6 +39,7 @@ void Dataset::transactionEnding() {
     // The statement closes its cursor itself; the rows it still had are read anew later.
     if (fetching_)
         cursorLost_ = true;
+    againNext_ = -1; // the re-reading cursor closes with it
 }
 
 void Dataset::setSelectSql(const QString& sql) {
@@ -36,7 +47,17 @@ void Dataset::setSelectSql(const QString& sql) {
         return;
     close();
     selectSql_ = sql;
+    reversedSql_.clear();
+    keyField_.clear();
+    keyedSql_ = nullptr;
+    byKey_.reset();
     select_.reset();
+}
+
+void Dataset::setRowKey(const QString& field, KeyedSql sqlForKeys) {
+    keyField_ = field.toUpper();
+    keyedSql_ = std::move(sqlForKeys);
+    byKey_.reset();
 }
 
 void Dataset::setParam(const QString& name, const DbValue& value) {
@@ -215,6 +236,7 @@ void Dataset::openAtEnd(const QString& reversedSql, int total) {
     }
     reversed_ = std::make_unique<Statement>(read_);
     reversed_->prepare(reversedSql);
+    reversedSql_ = reversedSql;
     openWith(*reversed_, total);
 }
 
@@ -224,14 +246,21 @@ void Dataset::openWith(Statement& rows, int places) {
     buildFields(rows);
     rows_.clear();
     rows_.resize(static_cast<size_t>(places));
+    held_ = heldFrom_ = heldTo_ = 0;
+    holdAll_ = false;
+    rowsRead_ = 0;
+    keys_.assign(static_cast<size_t>(places), NoKey);
+    again_.reset();
     unreadBefore_ = places;
     atEnd_ = places > 0;
     fetching_ = true;
+    readWhole_ = false;
     cursorLost_ = false;
     try {
         readRows(batch_);
     } catch (...) {
         rows_.clear();
+        held_ = heldFrom_ = heldTo_ = 0;
         atEnd_ = false;
         unreadBefore_ = 0;
         throw;
@@ -266,6 +295,9 @@ void Dataset::dropUnreadRows() {
     if (fetching_ || unreadBefore_ == 0)
         return;
     rows_.erase(rows_.begin(), rows_.begin() + unreadBefore_);
+    keys_.erase(keys_.begin(), keys_.begin() + std::min<size_t>(keys_.size(), unreadBefore_));
+    heldFrom_ = std::max(0, heldFrom_ - unreadBefore_);
+    heldTo_ = std::max(0, heldTo_ - unreadBefore_);
     if (current_ >= 0)
         current_ = std::max(0, current_ - unreadBefore_);
     unreadBefore_ = 0;
@@ -296,16 +328,21 @@ int Dataset::readRows(int wanted) {
         while (fetching_ && read < wanted) {
             if (!rows.fetch()) {
                 fetching_ = false;
+                readWhole_ = true;
                 break;
             }
             readRow(rows, row);
             calculate(row);
             ++read;
+            ++rowsRead_;
             if (!atEnd_) {
-                rows_.emplace_back(row);
+                rows_.emplace_back();
+                place(recordCount() - 1, PackedRow(row));
+                dropFarFrom(recordCount() - 1);
                 continue;
             }
-            rows_[--unreadBefore_] = PackedRow(row);
+            place(--unreadBefore_, PackedRow(row));
+            dropFarFrom(unreadBefore_);
             if (unreadBefore_ == 0) {
                 fetching_ = false;
                 rows.close();
@@ -354,6 +391,137 @@ void Dataset::forEachRow(const RowVisitor& visit) {
     cursor.close();
 }
 
+bool Dataset::holds(int row) const {
+    return row >= 0 && row < recordCount() && !rows_[row].empty();
+}
+
+void Dataset::hold(int row) {
+    if (row < 0 || row >= recordCount() || holds(row))
+        return;
+    if (row < unreadBefore_)
+        readBackTo(row);
+    else
+        rereadAround(row);
+}
+
+void Dataset::place(int row, PackedRow packed) {
+    if (rows_[row].empty() && !packed.empty()) {
+        if (held_ == 0)
+            heldFrom_ = heldTo_ = row;
+        ++held_;
+        heldFrom_ = std::min(heldFrom_, row);
+        heldTo_ = std::max(heldTo_, row + 1);
+        if (const int key = keyField_.isEmpty() ? -1 : fieldIndex(keyField_); key >= 0) {
+            if (keys_.size() < rows_.size())
+                keys_.resize(rows_.size(), NoKey);
+            keys_[row] = packed.value(key).toInt64();
+        }
+    }
+    rows_[row] = std::move(packed);
+}
+
+void Dataset::dropFarFrom(int centre) {
+    if (heldLimit_ <= 0 || holdAll_ || held_ <= heldLimit_)
+        return;
+    const int keepFrom = std::max(0, centre - heldLimit_ / 2);
+    const int keepTo = keepFrom + heldLimit_;
+    auto release = [this](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            if (!rows_[r].empty() && !(editing_ && r == current_)) {
+                rows_[r] = PackedRow();
+                --held_;
+            }
+        }
+    };
+    release(heldFrom_, std::min(heldTo_, keepFrom));
+    release(std::max(heldFrom_, keepTo), heldTo_);
+    if (!editing_) {
+        heldFrom_ = std::max(heldFrom_, keepFrom);
+        heldTo_ = std::max(heldFrom_, std::min(heldTo_, keepTo));
+    }
+}
+
+void Dataset::rereadAround(int row) {
+    // A block in the direction of the move: back from a row before the held ones, else on.
+    const int block = std::max(batch_, heldLimit_ / 4);
+    const int total = recordCount();
+    const bool back = held_ > 0 && row < heldFrom_;
+    const int from = back ? std::max(unreadBefore_, row + 1 - block) : row;
+    const int to = back ? row + 1 : std::min(total, row + block);
+    // A walk on from where the last block stopped reads on with its cursor; elsewhere by key.
+    const bool down = back && (atEnd_ || (readWhole_ && !reversedSql_.isEmpty()));
+    const int start = down ? to - 1 : from;
+    const bool readsOn = again_ && againNext_ == start && againDown_ == down;
+    const bool byKey = !readsOn && keyedSql_ && rereadByKey(from, to);
+    // Position p is row p + 1 of the select and, opened at the end or read whole, row
+    // total - p of the reversed one, which reads back; a cursor is left open where it
+    // stopped, so that a walk over rows let go reads on instead of skipping to its place
+    // again.
+    if (!byKey && !readsOn) {
+        again_ = std::make_unique<Statement>(read_);
+        again_->prepare(QStringLiteral("%1 rows %2 to %3")
+                            .arg(down ? reversedSql_ : selectSql_)
+                            .arg(down ? total - start : start + 1)
+                            .arg(total));
+        bindParams(*again_, nullptr, nullptr);
+        again_->execute();
+        againNext_ = start;
+        againDown_ = down;
+    }
+    Row values;
+    for (int i = 0; !byKey && i < to - from; ++i) {
+        if (!again_->fetch()) {
+            again_.reset();
+            break;
+        }
+        const int p = down ? againNext_-- : againNext_++;
+        readRow(*again_, values);
+        calculate(values);
+        ++rowsRead_;
+        if (rows_[p].empty())
+            place(p, PackedRow(values));
+    }
+    dropFarFrom(row);
+}
+
+bool Dataset::rereadByKey(int from, int to) {
+    std::vector<int> places;
+    QHash<std::int64_t, int> placeOfKey;
+    for (int p = from; p < to; ++p) {
+        if (holds(p))
+            continue;
+        if (p >= static_cast<int>(keys_.size()) || keys_[p] == NoKey)
+            return false;
+        places.push_back(p);
+        placeOfKey.insert(keys_[p], p);
+    }
+    // One statement of a few keys, prepared once and run for each few: a long list of keys
+    // would cost more to prepare and to match than its rows to read.
+    if (!byKey_) {
+        byKey_ = std::make_unique<Statement>(read_);
+        byKey_->prepare(keyedSql_(KeysAtOnce));
+    }
+    const int key = fieldIndex(keyField_);
+    Row values;
+    for (size_t first = 0; first < places.size(); first += KeysAtOnce) {
+        for (int i = 0; i < KeysAtOnce; ++i) {
+            const size_t p = std::min(first + i, places.size() - 1); // the last key again
+            byKey_->setParam(QStringLiteral("KEY_%1").arg(i + 1), DbValue(keys_[places[p]]));
+        }
+        byKey_->execute();
+        while (byKey_->fetch()) {
+            readRow(*byKey_, values);
+            calculate(values);
+            ++rowsRead_;
+            const int p = placeOfKey.value(values.at(key).toInt64(), -1);
+            if (p >= 0 && rows_[p].empty())
+                place(p, PackedRow(values));
+        }
+        byKey_->close();
+    }
+    return true;
+}
+
 void Dataset::close() {
     if (!open_)
         return;
@@ -366,7 +534,11 @@ void Dataset::close() {
     fetching_ = false;
     cursorLost_ = false;
     rows_.clear();
+    keys_.clear();
+    held_ = heldFrom_ = heldTo_ = 0;
+    holdAll_ = false;
     current_ = -1;
+    again_.reset();
     eof_ = true;
     open_ = false;
     emit afterClose(*this);
@@ -383,7 +555,8 @@ void Dataset::recalculate() {
     const auto restore = qScopeGuard([this] { recalculating_ = -1; });
     // Rows not read yet are calculated as they arrive.
     for (recalculating_ = unreadBefore_; recalculating_ < recordCount(); ++recalculating_)
-        calcHandler_(*this);
+        if (holds(recalculating_)) // the others are calculated when they are read again
+            calcHandler_(*this);
 }
 
 void Dataset::moveTo(int row) {
@@ -471,6 +644,11 @@ DbValue Dataset::value(int row, int field) const {
         const_cast<Dataset*>(this)->readBackTo(row);
         if (row >= recordCount())
             return {};
+    } else if (row < recordCount() && rows_[row].empty()) {
+        // A row another seat deleted since it was read is not there again: no values.
+        const_cast<Dataset*>(this)->rereadAround(row);
+        if (!holds(row))
+            return {};
     }
     return rows_.at(row).value(field);
 }
@@ -536,13 +714,16 @@ QStringList Dataset::compareWritten(const Row& row, bool readable) {
 void Dataset::refreshCurrent() {
     if (current_ < 0 || refreshSql_.isEmpty())
         return;
+    hold(current_);
+    if (!holds(current_))
+        return; // deleted meanwhile
     Row row = rows_[current_].unpack();
     const bool readable = reread(row);
     const QString notice = WrittenFields::notice(compareWritten(row, readable));
     if (!readable)
         return;
     calculate(row);
-    rows_[current_] = PackedRow(row);
+    place(current_, PackedRow(row));
     if (!notice.isEmpty())
         userMessages().show(MessageKind::Warning, notice);
 }
@@ -570,6 +751,9 @@ void Dataset::edit() {
         throw FbError(QStringLiteral("%1 has no current row to edit.").arg(objectName()));
     if (editing_)
         return;
+    hold(current_);
+    if (!holds(current_))
+        throw FbError(QStringLiteral("%1 has no current row to edit.").arg(objectName()));
     work_ = rows_[current_].unpack();
     editBackup_ = work_;
     editing_ = true;
@@ -606,7 +790,7 @@ void Dataset::post() {
     editing_ = false;
     editBackup_.clear();
     calculate(work_);
-    rows_[current_] = PackedRow(work_);
+    place(current_, PackedRow(work_));
     refreshCurrent();
     emit afterPost(*this);
 }
@@ -619,8 +803,19 @@ void Dataset::cancel() {
 }
 
 void Dataset::sortRows(const std::vector<std::pair<int, bool>>& order) {
-    if (!order.empty())
+    if (!order.empty()) {
+        // Sorted here, the rows no longer stand where the select gives them: every one stays.
+        holdAll_ = true;
         fetchAll();
+        for (int r = 0; r < recordCount(); ++r)
+            hold(r);
+        // Rows deleted since they were read are not there to sort.
+        rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                                   [](const PackedRow& row) { return row.empty(); }),
+                    rows_.end());
+        keys_.clear();
+        current_ = std::min(current_, recordCount() - 1);
+    }
     if (rows_.empty() || order.empty())
         return;
     // Read the sort keys once, sort row numbers, then move the rows into that order.

@@ -19,6 +19,10 @@
 // throws: calculating (the calculated-fields handler runs on one row being read, refreshed
 // or posted; value() and setValue() address that row) and recalculating (recalculate()
 // runs the handler on each loaded row in place; setValue() changes calculated fields only).
+// A dataset may hold at most a number of rows (setHeldRowsLimit): rows that fall out of it as
+// others are read keep their places and are read again (by key or by position) when they are
+// needed, so that a long list read to its end holds no more than what lies around the rows
+// in use.
 // The cursor never outlives the read transaction: when the transaction ends under a cursor
 // that still has rows, the next read runs the select anew and reads on past the rows
 // already loaded.
@@ -34,6 +38,7 @@
 #include <QObject>
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +93,17 @@ public:
 
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return selectSql_; }
+    // The select in the opposite order with the same parameters, when it has one: a list read
+    // to its end reads the rows it let go (setHeldRowsLimit) back through it, from its end.
+    // A new select forgets it.
+    void setReversedSql(const QString& sql) { reversedSql_ = sql; }
+    // Rows let go are read again by their key where the select has one: `field`, an integer
+    // column that tells each row from every other (ID_PRODUCT), and `sqlForKeys(n)`, the
+    // select's columns of the rows whose key is one of the parameters :KEY_1 .. :KEY_n, in
+    // any order. A block read again then costs its own rows, wherever it lies in the list.
+    // A new select forgets it.
+    using KeyedSql = std::function<QString(int keys)>;
+    void setRowKey(const QString& field, KeyedSql sqlForKeys);
     // "... where p.id_product = :OLD_ID_PRODUCT": re-reads the current row.
     void setRefreshSql(const QString& sql) { refreshSql_ = sql; }
     // "update t set a = :A where id = :OLD_ID": writes the current row on post, each
@@ -112,6 +128,21 @@ public:
     // other fields stay as they were loaded, and are read and written in place. Rows read
     // later are calculated as they arrive.
     void recalculate();
+
+    // At most this many rows are held (0: every row read): the rows farthest from the ones
+    // read last fall out, keeping their places, and are read again when they are needed, in
+    // blocks: by their keys (setRowKey), else by their position in the select, for a select
+    // without FIRST whose order gives the same rows again. A list sorted in memory
+    // (sortRows) holds every row.
+    void setHeldRowsLimit(int rows) { heldLimit_ = std::max(0, rows); }
+    int heldRowsLimit() const { return heldLimit_; }
+    // The rows held now, and the rows read from the database since the opening.
+    int heldRows() const { return held_; }
+    qint64 rowsRead() const { return rowsRead_; }
+    // Whether the row is held; a row that has its place but is not held is read by hold()
+    // (a row deleted since it was read stays not held, and its values are null).
+    bool holds(int row) const;
+    void hold(int row);
 
     static constexpr int DefaultBatch = 100;
     // How many rows open() and each fetchMore() read.
@@ -154,7 +185,7 @@ public:
     using RowVisitor = std::function<void(const std::vector<DbValue>& row)>;
     void forEachRow(const RowVisitor& visit);
 
-    // The rows loaded so far.
+    // The rows loaded so far (those fallen out of the held rows included).
     int recordCount() const { return static_cast<int>(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     int recNo() const { return current_; } // -1 when empty
@@ -228,6 +259,16 @@ private:
     // Whether the edit changed the field a parameter names (empty text and null alike).
     bool changedByEdit(const QString& parameter) const;
     void readRow(const Statement& statement, Row& row) const;
+    // Puts a row into its place, counting the rows held.
+    void place(int row, PackedRow packed);
+    // Lets the rows farthest from `centre` fall out down to the limit.
+    void dropFarFrom(int centre);
+    // Reads again a block of the places around `row` that are not held: by their keys, else
+    // by position.
+    void rereadAround(int row);
+    // Reads again by their keys the places in [from, to) that are not held; false when one
+    // of them has no key known.
+    bool rereadByKey(int from, int to);
     // Runs the refresh statement for the row and puts its columns into the row's data fields
     // of the same names; false when the row is gone.
     bool reread(Row& row) const;
@@ -261,14 +302,28 @@ private:
     QStringList fieldOrder_;
     std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;
-    std::vector<PackedRow> rows_;
-    Row work_; // the row being calculated or edited, unpacked
+    std::vector<PackedRow> rows_; // an empty one: a place whose row is not held
+    QString reversedSql_;
+    int heldLimit_ = 0;
+    int held_ = 0;
+    int heldFrom_ = 0, heldTo_ = 0; // every held row lies in [heldFrom_, heldTo_)
+    bool holdAll_ = false;          // sorted in memory: every row stays
+    qint64 rowsRead_ = 0;
+    QString keyField_;
+    KeyedSql keyedSql_;
+    std::vector<std::int64_t> keys_;   // each place's key once its row was read; NoKey: none
+    std::unique_ptr<Statement> byKey_; // reads rows again by their keys
+    std::unique_ptr<Statement> again_; // reads rows let go again, left open where it stopped
+    int againNext_ = -1;               // the place of its next row; -1: none
+    bool againDown_ = false;           // it reads toward the start
+    Row work_;                         // the row being calculated or edited, unpacked
     int current_ = -1;
     bool calculating_ = false;
     int recalculating_ = -1; // the loaded row that recalculate() is calculating in place
     bool eof_ = true;
     bool open_ = false;
     bool fetching_ = false;   // the cursor has rows not read yet
+    bool readWhole_ = false;  // the select's cursor gave its last row
     bool cursorLost_ = false; // its transaction ended before they were read
     int batch_ = DefaultBatch;
     bool editing_ = false;

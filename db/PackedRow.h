@@ -15,6 +15,8 @@ public:
     PackedRow() = default;
     explicit PackedRow(const std::vector<DbValue>& values);
 
+    // No row: a place whose row is not held.
+    bool empty() const { return data_.empty(); }
     int fieldCount() const;
     DbValue value(int field) const;
     // The field as the sort of loaded rows compares it; texts straight from their bytes.

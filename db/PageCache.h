@@ -5,7 +5,16 @@
 namespace vendra::db {
 
 // The page cache the embedded engine is asked for when this process opens a local database
-// file: a buffer for every fourth page of the file, within [MinPageBuffers, MaxPageBuffers].
+// file: for reading it, the engine's default (ReadingPageBuffers); before a write that grows
+// it (an import), a buffer for every fourth page of the file as it will be, within
+// [MinPageBuffers, MaxPageBuffers] (CatalogueDb::growPageCache), kept until the file is
+// opened again.
+//
+// Reading keeps to the rows on screen: a list holds a bounded window of rows and reads a
+// block of them at a time, a few thousand pages at most. A cache sized to the file would fill
+// as the user browses and searches a large catalogue (128 MiB at 16,384 buffers) without
+// making the screen's reads faster: the pages a list reads again are in the system's file
+// cache.
 //
 // An import changes the data pages it fills and the leaves of the products' indexes, whose
 // keys arrive in no order. Once those leaves outgrow the cache, every change evicts a changed
@@ -24,6 +33,7 @@ namespace vendra::db {
 // is nearly empty when its first package arrives, so an import asks beforehand for the cache
 // the file will need once the package is in (CatalogueDb::growPageCache).
 inline constexpr int MinPageBuffers = 2048;
+inline constexpr int ReadingPageBuffers = MinPageBuffers;
 inline constexpr int MaxPageBuffers = 16384;
 inline constexpr int PagesPerBuffer = 4;
 

@@ -100,6 +100,14 @@ QString productQuerySql(const ProductQuery& query) {
     return sql;
 }
 
+QString productsByIdSql(const ProductQuery& query, int count) {
+    QStringList keys;
+    for (int i = 1; i <= count; ++i)
+        keys << QStringLiteral(":KEY_%1").arg(i);
+    return productSelect(query.wholeCatalogue, 0) +
+           QStringLiteral(" and p.id_product in (%1)").arg(keys.join(QStringLiteral(", ")));
+}
+
 void setProductQuery(Dataset& dataset, const ProductQuery& query) {
     dataset.setSelectSql(productQuerySql(query));
     bindConditions(dataset, query);

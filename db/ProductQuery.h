@@ -60,6 +60,10 @@ QString productQuerySql(const ProductQuery& query);
 QString productOrderTerm(const QString& column, bool ascending = true,
                          const std::array<Fixed4, 3>& priceFactors = {});
 
+// The list's columns of the products whose ID_PRODUCT is one of the parameters :KEY_1 ..
+// :KEY_<count>, in no order: how a list reads again the rows it let go (Dataset::setRowKey).
+QString productsByIdSql(const ProductQuery& query, int count);
+
 // Gives the closed dataset the statement and binds its parameters.
 void setProductQuery(Dataset& dataset, const ProductQuery& query);
 

@@ -400,8 +400,8 @@ TEST(ConnectionPageCache, ALocalFileIsOpenedWithItsCacheUnlessItsHeaderNamesOne)
         int headerPages;  // 0: none in the header
         int expected;
     } cases[] = {
-        {0, 0, MinPageBuffers}, // a new database: the engine's default
-        {40000, 0, 10000},      // a large file: a quarter of its pages
+        {0, 0, MinPageBuffers},         // a new database: the engine's default
+        {40000, 0, ReadingPageBuffers}, // a large file is read with the reading cache
         {40000, 4000, 4000},
         {0, MaxPageBuffers + 1000, MaxPageBuffers + 1000},
     };
@@ -553,6 +553,27 @@ TEST(ConnectionPageCache, GrowingTheCacheReopensTheFileWithItWhenNoOtherAttachme
     EXPECT_EQ(database.connection().pageCache().headerBuffers, 3000);
     EXPECT_FALSE(database.growPageCache(2 * added));
     EXPECT_EQ(database.connection().pageCache().buffers, 3000);
+}
+
+// A large catalogue is read with the reading cache, not one sized to its file: browsing
+// would fill that with pages it reads once. A write that grows it asks for the larger one.
+TEST(ConnectionPageCache, ALargeFileIsOpenedWithTheReadingCacheAndGrownForAWrite) {
+    ScratchDatabase large; // 40,000 pages: 10,000 buffers for a write
+    {
+        QFile file(large.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(40000LL * 8192));
+    }
+    CatalogueDb database;
+    database.attach(large.params());
+    EXPECT_EQ(database.connection().pageCache().buffers, ReadingPageBuffers);
+    EXPECT_TRUE(database.growPageCache(0));
+    EXPECT_EQ(database.connection().pageCache().buffers, 10000);
+    database.attach(large.params()); // a reconnect while attached keeps the engine's cache
+    EXPECT_EQ(database.connection().pageCache().buffers, 10000);
+    database.detach();
+    database.attach(large.params());
+    EXPECT_EQ(database.connection().pageCache().buffers, ReadingPageBuffers);
 }
 
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {

@@ -30,6 +30,16 @@ protected:
         return names;
     }
 
+    // The rows whose ID_PRODUCT is one of :KEY_1 .. :KEY_<keys> (Dataset::setRowKey).
+    static QString byKey(int keys) {
+        QStringList names;
+        for (int i = 1; i <= keys; ++i)
+            names << QStringLiteral(":KEY_%1").arg(i);
+        return QStringLiteral("select id_product, name, price_retail from products where "
+                              "id_product in (%1)")
+            .arg(names.join(", "));
+    }
+
     static QStringList allNames() {
         QStringList names;
         for (int i = 1; i <= Products; ++i)
@@ -230,4 +240,112 @@ TEST_F(DatasetFetchTest, OpenedAtTheEndReadsBackwardsAsFarAsItNeeds) {
     EXPECT_EQ(loadedNames(), allNames());
     EXPECT_EQ(products.value("NAME").toString(), "P250");
     EXPECT_EQ(fetched, (std::vector<std::pair<int, int>>{{0, 0}}));
+}
+
+// A list longer than the rows it may hold, walked row by row to its end and back (opened at
+// its start or at its end): each row is current in its order, is read once on each visit
+// (a row still held when the walk turns is not read again) and no more rows are held than
+// the limit.
+TEST_F(DatasetFetchTest, AListLongerThanItsHeldRowsReadsEachRowOncePerVisit) {
+    const QString reversed =
+        QStringLiteral("select id_product, name, price_retail from products order by name desc");
+    constexpr int Limit = 60;
+    products.setBatchSize(10);
+    products.setHeldRowsLimit(Limit);
+    products.addCalculatedField("DOUBLED");
+    products.setCalcFieldsHandler([](Dataset& d) {
+        d.setValue("DOUBLED", d.value("PRICE_RETAIL").toFixed().units / 10000 * 2);
+    });
+    const struct {
+        const char* what;
+        std::function<void(Dataset&)> open;
+    } cases[] = {
+        {"opened at its start", [](Dataset& d) { d.open(); }},
+        {"opened at its start, read back through the opposite order",
+         [&](Dataset& d) {
+             d.setReversedSql(reversed);
+             d.open();
+         }},
+        {"opened at its end", [&](Dataset& d) { d.openAtEnd(reversed, Products); }},
+        // From here on the rows are read again by their keys.
+        {"opened at its end, read again by key",
+         [&](Dataset& d) {
+             d.setRowKey("ID_PRODUCT", byKey);
+             d.openAtEnd(reversed, Products);
+         }},
+        {"opened at its start, read again by key", [](Dataset& d) { d.open(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open(products);
+        const bool fromEnd = products.recNo() == Products - 1;
+        // Walks to the other end of the list; returns the rows read on the way.
+        auto walk = [&](bool forward) {
+            const qint64 before = products.rowsRead();
+            QStringList names{products.value("NAME").toString()};
+            while (forward ? (products.next(), !products.eof())
+                           : products.recNo() > 0 && (products.prior(), true)) {
+                names << products.value("NAME").toString();
+                EXPECT_EQ(products.value("DOUBLED").toInt64(),
+                          2 * products.value("ID_PRODUCT").toInt64());
+                EXPECT_LE(products.heldRows(), Limit) << "at row " << products.recNo();
+            }
+            QStringList expected = allNames();
+            if (!forward)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(names, expected) << (forward ? "forward" : "backward");
+            return products.rowsRead() - before;
+        };
+        const qint64 opening = products.rowsRead();
+        EXPECT_EQ(walk(!fromEnd) + opening, Products) << "the first visit reads every row once";
+        EXPECT_EQ(products.recNo(), fromEnd ? 0 : Products - 1);
+        for (const bool forward : {fromEnd, !fromEnd}) {
+            const int held = products.heldRows();
+            EXPECT_GT(held, 0);
+            EXPECT_EQ(walk(forward), Products - held) << "the way back reads what was let go";
+        }
+        EXPECT_EQ(products.recordCount(), Products);
+        products.close();
+        EXPECT_EQ(products.heldRows(), 0);
+    }
+}
+
+// What needs every row gets them when some have fallen out: a refresh of the current row, an
+// edit of it, a sort in memory; a row deleted meanwhile is not there when read again.
+TEST_F(DatasetFetchTest, RowsThatFellOutAreThereForWhatNeedsThem) {
+    products.setBatchSize(10);
+    products.setHeldRowsLimit(40);
+    products.setRowKey("ID_PRODUCT", byKey);
+    products.setRefreshSql(
+        "select id_product, name, price_retail from products where id_product = :OLD_ID_PRODUCT");
+    products.setUpdateSql(
+        "update products set price_retail = :PRICE_RETAIL where id_product = :OLD_ID_PRODUCT");
+    products.open();
+    products.fetchAll();
+    EXPECT_LE(products.heldRows(), 40);
+    EXPECT_FALSE(products.holds(0));
+    EXPECT_EQ(products.recNo(), 0);
+    EXPECT_EQ(products.value("NAME").toString(), "P001") << "the current row is read again";
+    products.edit();
+    products.setValue("PRICE_RETAIL", DbValue(Fixed4::fromUnits(7770000)));
+    products.fetchAll(); // others fall out meanwhile; the edited row stays
+    products.post();
+    EXPECT_EQ(products.value("PRICE_RETAIL").toFixed().units, 7770000);
+    products.moveTo(200);
+    products.refreshCurrent();
+    EXPECT_EQ(products.value("NAME").toString(), "P201");
+
+    // A row another seat deleted after it fell out is not there again: no values.
+    ASSERT_FALSE(products.holds(4));
+    db.exec({QStringLiteral("delete from products where id_product = 5")});
+    EXPECT_TRUE(products.value(4, products.fieldIndex("NAME")).isNull());
+    EXPECT_FALSE(products.holds(4));
+    EXPECT_EQ(products.value(5, products.fieldIndex("NAME")).toString(), "P006");
+
+    products.sortRows({{products.fieldIndex("PRICE_RETAIL"), false}});
+    EXPECT_EQ(products.recordCount(), Products - 1) << "the deleted row is not sorted";
+    EXPECT_EQ(products.heldRows(), Products - 1) << "a list sorted in memory holds every row";
+    EXPECT_EQ(products.value(0, products.fieldIndex("NAME")).toString(), "P001");
+    EXPECT_EQ(products.value(1, products.fieldIndex("NAME")).toString(), "P250");
+    EXPECT_EQ(products.value(248, products.fieldIndex("NAME")).toString(), "P002");
 }

@@ -1,5 +1,6 @@
 #include "db/Statement.h"
 #include "productlist_fixture.h"
+#include "ui/grid/GridHabits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -158,4 +159,41 @@ TEST_F(ProductListFetch, SelectAllAndCopyTakeTheWholeList) {
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 46); // the titles and 45 rows
     EXPECT_TRUE(lines.last().startsWith("K45\t"));
+}
+
+// A copy of more rows than the clipboard takes copies the first ones and says how many of
+// how many; the list's rows read for it stay within the rows the list holds.
+TEST_F(ProductListFetch, ACopyOfMoreRowsThanItTakesCopiesTheFirstAndSaysSo) {
+    selectGroup(3);
+    dm->qryProducts.setHeldRowsLimit(12);
+    grProduct.findChild<QAction*>("miSelectAllRows")->trigger();
+    EXPECT_LE(dm->qryProducts.heldRows(), 12);
+    EXPECT_EQ(ui::selectedRowCount(grProduct), 45);
+    const QStringList lines = ui::selectedRowsText(grProduct, 20).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21); // the titles and 20 rows
+    EXPECT_TRUE(lines[1].startsWith("K01\t"));
+    EXPECT_TRUE(lines.last().startsWith("K20\t"));
+    EXPECT_LE(dm->qryProducts.heldRows(), 12);
+    // Thousands apart by a space that does not break the line.
+    EXPECT_EQ(ui::copyCutNotice(50000, 1000000),
+              QString::fromUtf8(
+                  "Скопированы первые 50\u00A0000 строк из 1\u00A0000\u00A0000: больше строк "
+                  "буфер обмена не вместит.\nВесь список можно сохранить "
+                  "командой «Экспорт данных в Excel»."));
+}
+
+// A move tells the row header of the two rows the row marker leaves and comes to, not of
+// every row: in a long list each move would lay out the whole header again.
+TEST_F(ProductListFetch, AMoveRepaintsTheMarkerOfTwoRowsOnly) {
+    selectGroup(3);
+    dm->qryProducts.fetchAll();
+    dm->qryProducts.moveTo(5);
+    std::vector<std::pair<int, int>> told;
+    QObject::connect(grProduct.model(), &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation o, int first, int last) {
+                         if (o == Qt::Vertical)
+                             told.emplace_back(first, last);
+                     });
+    dm->qryProducts.moveTo(30);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{5, 5}, {30, 30}}));
 }

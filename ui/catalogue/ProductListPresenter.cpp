@@ -16,10 +16,15 @@ const QString ProductId = QStringLiteral("ID_PRODUCT");
 // The top of the catalogue shows its first rows only.
 constexpr int TopOfCatalogueRows = 40;
 
+// The rows the list holds around those in use: many screens of them, a fraction of a
+// catalogue of a million products; the others are read again as the user comes back to them.
+constexpr int HeldProducts = 2000;
+
 } // namespace
 
 ProductListPresenter::ProductListPresenter(app::TDM& dm, QObject* parent)
     : QObject(parent), dm_(dm) {
+    dm_.qryProducts.setHeldRowsLimit(HeldProducts);
     // Every opening ends with a scroll to its first row (or to none).
     connect(&dm_.qryProducts, &db::Dataset::afterScroll, this,
             &ProductListPresenter::currentChanged);

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QToolTip>
 #include <limits>
+#include <utility>
 
 namespace vendra::ui {
 
@@ -143,8 +144,12 @@ DatasetTableModel::DatasetTableModel(db::Dataset& dataset, std::vector<GridColum
             [this](db::Dataset&, int first, int) { rowsFetched(first); });
     shownRows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
     connect(&dataset_, &db::Dataset::afterScroll, this, [this](db::Dataset& d) {
-        if (d.recNo() >= 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        // The row marker leaves the row it was on for the current one: those two change, not
+        // every row of a long list.
+        const int marked = std::exchange(markedRow_, d.recNo());
+        for (const int row : {marked, markedRow_})
+            if (row >= 0 && row < rowCount())
+                emit headerDataChanged(Qt::Vertical, row, row);
         showCurrentRow();
     });
 }
@@ -336,9 +341,9 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const int column = index.column();
     const GridColumn& col = columns_.at(column);
-    if (row < dataset_.unreadRows())
-        readTelling([this, row] { dataset_.readBackTo(row); });
-    if (row >= dataset_.recordCount())
+    if (!dataset_.holds(row))
+        readTelling([this, row] { dataset_.hold(row); });
+    if (!dataset_.holds(row))
         return {};
     switch (role) {
     case Qt::DisplayRole: {

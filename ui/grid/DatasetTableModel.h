@@ -159,7 +159,8 @@ private:
     std::function<std::vector<SortMark>()> openedOrder_;
     SortHandler sortHandler_;
     std::function<void()> toFirst_, toLast_;
-    int shownRows_ = 0; // the dataset's rows the view has been told of
+    int markedRow_ = -1; // the row the row marker was last shown on
+    int shownRows_ = 0;  // the dataset's rows the view has been told of
     QStringList leadingFields_;
     QPointer<QTableView> view_;
     bool pointerSelecting_ = false; // a mouse button is down on the rows: the click selects

@@ -1,5 +1,7 @@
 #include "ui/grid/GridHabits.h"
 
+#include "common/UserMessages.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
@@ -146,19 +149,56 @@ void addColumnChooser(QTableView& view) {
     });
 }
 
-QString selectedRowsText(const QTableView& view) {
+namespace {
+
+// The selected rows as sorted, separate runs of row numbers: a selection of a million rows
+// is a few runs, not a million indexes.
+std::vector<std::pair<int, int>> selectedRuns(const QTableView& view) {
+    std::vector<std::pair<int, int>> runs;
+    if (view.selectionModel())
+        for (const QItemSelectionRange& range : view.selectionModel()->selection())
+            runs.emplace_back(range.top(), range.bottom() + 1);
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    }
+    if (merged.empty() && view.currentIndex().isValid())
+        merged.emplace_back(view.currentIndex().row(), view.currentIndex().row() + 1);
+    return merged;
+}
+
+} // namespace
+
+int selectedRowCount(const QTableView& view) {
+    int count = 0;
+    for (const auto& [from, to] : selectedRuns(view))
+        count += to - from;
+    return count;
+}
+
+QString copyCutNotice(int copied, int selected) {
+    const QLocale russian(QLocale::Russian);
+    return QString::fromUtf8(
+               "Скопированы первые %1 строк из %2: больше строк буфер обмена не "
+               "вместит.\nВесь список можно сохранить командой «Экспорт данных в Excel».")
+        .arg(russian.toString(copied), russian.toString(selected));
+}
+
+QString selectedRowsText(const QTableView& view, int atMostRows) {
     const QAbstractItemModel* model = view.model();
     const QHeaderView* header = view.horizontalHeader();
     if (!model)
         return {};
     std::vector<int> rows;
-    for (const QModelIndex& index : view.selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    if (rows.empty() && view.currentIndex().isValid())
-        rows.push_back(view.currentIndex().row());
+    for (const auto& [from, to] : selectedRuns(view))
+        for (int row = from; row < to && static_cast<int>(rows.size()) < atMostRows; ++row)
+            rows.push_back(row);
     if (rows.empty())
         return {};
-    std::sort(rows.begin(), rows.end());
     std::vector<int> columns;
     for (int visual = 0; visual < header->count(); ++visual)
         if (!header->isSectionHidden(header->logicalIndex(visual)))
@@ -196,6 +236,9 @@ void addRowCopy(QTableView& view) {
         const QString text = selectedRowsText(view);
         if (!text.isEmpty())
             QApplication::clipboard()->setText(text);
+        if (const int selected = selectedRowCount(view); selected > CopiedRowsAtMost)
+            userMessages().show(MessageKind::Information,
+                                copyCutNotice(CopiedRowsAtMost, selected));
     });
     view.addAction(copy);
 }

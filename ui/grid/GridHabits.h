@@ -57,10 +57,17 @@ int leadingWidth(const QTableView& view, int columns, bool narrowest);
 void addColumnChooser(QTableView& view);
 
 // Ctrl+C (and the grid's context menu item "Копировать"): the selected rows, or the current
-// row, as tab-separated lines of the shown columns in their order, under a line of titles.
+// row, as tab-separated lines of the shown columns in their order, under a line of titles;
+// of a larger selection its first CopiedRowsAtMost rows.
 void addRowCopy(QTableView& view);
-// The text that the copy puts on the clipboard.
-QString selectedRowsText(const QTableView& view);
+// A copy takes at most this many rows (with the titles about 20 MB of text, twice over on
+// the clipboard); a larger selection copies its first ones and says so (copyCutNotice).
+inline constexpr int CopiedRowsAtMost = 50000;
+// The text that the copy puts on the clipboard: the first `atMostRows` selected rows.
+QString selectedRowsText(const QTableView& view, int atMostRows = CopiedRowsAtMost);
+// The rows selected (the current row when none are); what copyCutNotice tells of.
+int selectedRowCount(const QTableView& view);
+QString copyCutNotice(int copied, int selected);
 
 // A line of text over an empty grid telling why it is empty; `hint` gives the text for the
 // moment (empty: nothing shown).
