@@ -161,10 +161,27 @@ void TDM::setUpDatasets() {
 }
 
 void TDM::DataBankCreate() {
+    beginDataBankCreate();
+    finishDataBankCreate();
+}
+
+void TDM::beginDataBankCreate() {
     try {
         UseDotDecimalSeparator();
         CheckClientLibrary();
-        if (!ConnectDatabase())
+        if (readConnectSettings())
+            attaching_ = std::async(std::launch::async, [this] { return attachEngine(); });
+    } catch (const std::exception& e) {
+        userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        endStartup();
+    }
+}
+
+void TDM::finishDataBankCreate() {
+    if (!attaching_.valid())
+        return; // the settings' failure has been shown
+    try {
+        if (!connected(attaching_.get()))
             return;
         upgradeAndOpen();
     } catch (const std::exception& e) {
@@ -245,21 +262,56 @@ bool TDM::CheckClientLibrary() {
 }
 
 bool TDM::ConnectDatabase() {
-    ConnectSettings settings;
-    db::ConnectParams params;
+    return readConnectSettings() && connected(attachEngine());
+}
+
+bool TDM::readConnectSettings() {
     try {
         MakeUserFolders(program_);
         IniFile ini = program_.openConfiguration();
-        settings = ReadConnectSettings(ini);
-        params.database = DatabaseName(params_, settings.dataBase, program_);
-        firstRun_ =
-            startingTheEngine([&] { return CreateFirstCatalogue(program_, params.database); }) ||
-            firstRun_;
+        pendingSettings_ = ReadConnectSettings(ini);
+        pendingParams_ = {};
+        pendingParams_.database = DatabaseName(params_, pendingSettings_.dataBase, program_);
+        pendingParams_.user = pendingSettings_.userName;
+        pendingParams_.password = pendingSettings_.password;
+        pendingParams_.role = pendingSettings_.roleName;
+        return true;
     } catch (const std::exception& e) {
         userMessages().show(MessageKind::Error, startupFailureText(e));
         endStartup();
         return false;
     }
+}
+
+TDM::EngineResult TDM::attachEngine() {
+    EngineResult result;
+    try {
+        result.created = startingTheEngine(
+            [&] { return CreateFirstCatalogue(program_, pendingParams_.database); });
+    } catch (const std::exception&) {
+        result.createFailure = std::current_exception();
+        return result;
+    }
+    try {
+        startingTheEngine([&] { database_.attach(pendingParams_); });
+    } catch (const std::exception&) {
+        result.attachFailure = std::current_exception();
+    }
+    return result;
+}
+
+bool TDM::connected(const EngineResult& result) {
+    if (result.createFailure) {
+        try {
+            std::rethrow_exception(result.createFailure);
+        } catch (const std::exception& e) {
+            userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
+        }
+        endStartup();
+        return false;
+    }
+    firstRun_ = result.created || firstRun_;
+    const ConnectSettings& settings = pendingSettings_;
     psDontClearSQLSource = settings.dontClearSqlSource;
     // Which file named the database, so that a user's own file left over from another
     // installation is seen to override the administrator's.
@@ -268,12 +320,10 @@ bool TDM::ConnectDatabase() {
         onCommandLine || settings.dataBaseFile.isEmpty()
             ? QString()
             : QString::fromUtf8("\n\rПодключение задано в файле ") + settings.dataBaseFile;
-    try {
-        params.user = settings.userName;
-        params.password = settings.password;
-        params.role = settings.roleName;
-        startingTheEngine([&] { database_.attach(params); });
+    if (!result.attachFailure)
         return true;
+    try {
+        std::rethrow_exception(result.attachFailure);
     } catch (const db::FbError& e) {
         if (!e.codes().empty())
             reportConnectFailure(CannotConnect +
@@ -440,7 +490,7 @@ std::unique_ptr<TDM> StartUp(const ProgramFiles& program, const QStringList& par
     auto dataModule = std::make_unique<TDM>(program, params);
     dataModule->setHidePopups(std::move(hidePopups));
     dataModule->DataBankCreate();
-    if (!dataModule->mainWindowAllowed() || dataModule->endRequested())
+    if (!dataModule->mayShowMainWindow())
         return nullptr;
     return dataModule;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
@@ -12,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace vendra::app {
@@ -36,6 +39,14 @@ public:
 
     // The start-up: client check, connection, schema upgrade, shared datasets.
     void DataBankCreate();
+    // The same start-up in two halves, for a caller that has other work meanwhile (the program
+    // builds its window's controls): the first reads the connection settings and leaves the
+    // engine's attach (and the creation of a first catalogue) to a thread of its own; the
+    // second waits for it, shows its failures as DataBankCreate shows them and runs the rest
+    // on the calling thread. Nothing may use the connection in between. A module destroyed
+    // in between waits for the attach first.
+    void beginDataBankCreate();
+    void finishDataBankCreate();
     bool CheckClientLibrary();
     bool ConnectDatabase();
     void AbortStartup();
@@ -78,6 +89,8 @@ public:
 
     bool endRequested() const { return endRequested_; }
     bool mainWindowAllowed() const { return mainWindowAllowed_; }
+    // After the start-up: the main window may be built on the module (what StartUp asks).
+    bool mayShowMainWindow() const { return mainWindowAllowed_ && !endRequested_; }
     bool sharedDatasetsOpen() const { return qryMainInfo.isOpen(); }
     int upgradeCalls() const { return upgradeCalls_; }
     // This start created the empty catalogue of an installed program (CreateFirstCatalogue).
@@ -118,6 +131,17 @@ private:
     void qryMainInfoAfterOpen(db::Dataset& dataset);
     void qryCustomerAfterOpen(db::Dataset& dataset);
     void reportConnectFailure(const QString& text, const QString& serverText);
+    // ConnectDatabase's halves: the settings read (false after a failure, shown), then the
+    // engine's work, which may run on another thread and reports its failures as values, and
+    // the result shown on the calling thread.
+    struct EngineResult {
+        bool created = false;
+        std::exception_ptr createFailure; // the first catalogue could not be made
+        std::exception_ptr attachFailure;
+    };
+    bool readConnectSettings();
+    EngineResult attachEngine();
+    bool connected(const EngineResult& result);
     void upgradeAndOpen();
     // The indexes that a title click on a price reads along, for this build's price factors.
     void keepPriceOrderIndexes();
@@ -150,6 +174,10 @@ private:
     bool showAllQty_ = false;
     QString customerCode_;
     db::ProductQuery productsQuery_;
+    // Between the halves of the start-up: what the attach needs, and the attach itself.
+    ConnectSettings pendingSettings_;
+    db::ConnectParams pendingParams_;
+    std::future<EngineResult> attaching_;
 };
 
 // Runs the start-up. Returns the data module when the main window may be built from it;

@@ -89,10 +89,13 @@ void tableWindow() {
 
 void programWindow(const app::ProgramFiles& program) {
     app::TDM dm(program, {});
-    dm.DataBankCreate();
-    if (!dm.mainWindowAllowed())
+    // As main does: the controls built while the engine attaches.
+    dm.beginDataBankCreate();
+    ui::TMain window(dm, ui::TMain::ControlsOnly{});
+    dm.finishDataBankCreate();
+    if (!dm.mayShowMainWindow())
         throw std::runtime_error("the start-up failed");
-    ui::TMain window(dm, ui::attachProductCatalogue);
+    window.attachData(ui::attachProductCatalogue);
     FirstPaint paint(window);
     window.show();
     paint.wait();

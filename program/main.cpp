@@ -76,16 +76,20 @@ int main(int argc, char* argv[]) {
         app::RunningInstance::claim(app::RunningInstance::catalogueKey(program, params));
     if (!instance)
         return 0;
-    std::unique_ptr<app::TDM> started = app::StartUp(program, params, [] {
+    app::TDM& dataModule = start.keep<app::TDM>(program, params);
+    dataModule.setHidePopups([] {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     });
-    if (!started || app::TerminationRequested())
-        return ExitStartupFailed; // every failure has been shown
-    app::TDM& dataModule = start.keep(std::move(started));
-
+    // The embedded engine attaches on a thread of its own while the window's controls are
+    // built; the window reads nothing of the data module before its start-up has ended.
+    dataModule.beginDataBankCreate();
     try {
-        ui::TMain window(dataModule, ui::attachProductCatalogue);
+        ui::TMain window(dataModule, ui::TMain::ControlsOnly{});
+        dataModule.finishDataBankCreate();
+        if (!dataModule.mayShowMainWindow() || app::TerminationRequested())
+            return ExitStartupFailed; // every failure has been shown
+        window.attachData(ui::attachProductCatalogue);
         QObject::connect(instance.get(), &app::RunningInstance::comeForwardAsked, &window,
                          [&window] {
                              if (window.isMinimized())

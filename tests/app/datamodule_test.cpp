@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace vendra;
 using app::TDM;
@@ -168,6 +170,57 @@ TEST_F(StartUp, MissingClientLibraryIsReportedAndEndsTheProgram) {
               QString::fromUtf8("Не могу загрузить библиотеку FBCLIENT.DLL. Возможно не "
                                 "установлен клиент СУБД!"));
     EXPECT_TRUE(dm.endRequested());
+}
+
+// The engine attaches on a thread of its own between the halves of the start-up; what the
+// start-up tells the user is still told on the thread that started it (where the program's
+// message boxes may open), whichever half failed, and only once the second half runs.
+TEST_F(StartUp, TheHalvesTellTheirFailuresOnTheStartingThreadOnly) {
+    struct ThreadOfMessages : vendra::RecordedMessages {
+        void show(MessageKind kind, const QString& text) override {
+            threads.push_back(std::this_thread::get_id());
+            RecordedMessages::show(kind, text);
+        }
+        std::vector<std::thread::id> threads;
+    };
+    const QString missing = dir.filePath("nowhere/price.fdb");
+    const struct {
+        const char* name;
+        QStringList params;
+        std::size_t messages;
+        bool connected;
+    } cases[] = {
+        {"the default catalogue", {}, 0, true},
+        {"a missing file", {"/DATABASE=" + missing}, 1, false},
+        {"a missing file with the server's text", {"/DATABASE=" + missing, "-tm"}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadOfMessages told;
+        vendra::ScopedUserMessages toldHere(told);
+        TDM dm(program, c.params);
+        dm.beginDataBankCreate();
+        EXPECT_TRUE(told.shown.empty()) << "told before the attach was waited for";
+        dm.finishDataBankCreate();
+        EXPECT_EQ(told.shown.size(), c.messages);
+        for (const std::thread::id thread : told.threads)
+            EXPECT_EQ(thread, std::this_thread::get_id());
+        EXPECT_EQ(dm.database().isConnected(), c.connected);
+        EXPECT_EQ(dm.sharedDatasetsOpen(), c.connected);
+        EXPECT_EQ(dm.mayShowMainWindow(), c.connected);
+    }
+}
+
+// A start abandoned between its halves (the window's controls failed to build) waits for the
+// attach before the module goes: the catalogue is released and the next start attaches it.
+TEST_F(StartUp, AModuleDestroyedBetweenTheHalvesReleasesTheCatalogue) {
+    {
+        TDM dm(program, {});
+        dm.beginDataBankCreate();
+    }
+    auto dm = start();
+    EXPECT_TRUE(dm->sharedDatasetsOpen());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(StartUp, UpgradeLoopRunsPendingBlocksThenOpensTheDatasets) {

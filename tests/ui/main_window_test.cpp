@@ -745,6 +745,39 @@ TEST_F(Shell, WithTheCatalogueTheStartUpFillsTheTreeAndOpensTheList) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// The program's start: the controls are built while the data module is still starting, and
+// bound to it once it has started; the window then shows what the one-step construction shows.
+TEST_F(Shell, ControlsBuiltBeforeTheStartUpEndsShowTheCatalogueOnceBound) {
+    exec("update main_info set date_price = '2026-12-01'");
+    exec("insert into groups (id_group, id_parent, name) values (1, -1, 'A')");
+    exec("insert into products (id_product, name, fullname, id_group, price_retail) "
+         "values (1, 'K-1', 'Full one', 1, 10)");
+    dm.reset();
+    auto starting = std::make_unique<app::TDM>(program, QStringList{});
+    starting->beginDataBankCreate();
+    auto window = std::make_unique<TMain>(*starting, TMain::ControlsOnly{});
+    // Nothing of the module read or watched yet: the tree is empty, no list is open.
+    EXPECT_EQ(ui::parts::groupTree(*window)->model(), nullptr);
+    EXPECT_FALSE(starting->qryProducts.isOpen());
+    EXPECT_TRUE(panel(*window, 1).isEmpty());
+    starting->finishDataBankCreate();
+    ASSERT_TRUE(starting->mayShowMainWindow());
+    EXPECT_FALSE(starting->qryProducts.isOpen());
+    window->attachData(ui::attachProductCatalogue);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QAbstractItemModel* tree = ui::parts::groupTree(*window)->model();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->rowCount(), 1);
+    EXPECT_EQ(tree->index(0, 0).data().toString(), "A");
+    EXPECT_TRUE(starting->qryProducts.isOpen());
+    EXPECT_TRUE(panel(*window, 1).startsWith(u("Цены и акции от: ")));
+    EXPECT_TRUE(panel(*window, 4).contains(u(", база 3.0.7")));
+    EXPECT_TRUE(messages.shown.empty());
+    window.reset();
+    dm = std::move(starting);
+}
+
 // The changes of the last update at a start, after a run that closed with the filter off or
 // on: the stored column layout of that run does not decide whether the changes' mark and
 // percent columns show.

@@ -87,7 +87,11 @@ QTimer* onceEventsRan(TMain* window, void (TMain::*step)()) {
 } // namespace
 
 TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* parent)
-    : QMainWindow(parent), dm_(dm) {
+    : TMain(dm, ControlsOnly{}, parent) {
+    attachData(attachCatalogue);
+}
+
+TMain::TMain(app::TDM& dm, ControlsOnly, QWidget* parent) : QMainWindow(parent), dm_(dm) {
     setObjectName("Main");
     setWindowTitle(text("Вендра-прайс"));
     // At the first start: the designed size on the window's font, grown to most of a large
@@ -125,7 +129,9 @@ TMain::TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue, QWidget* par
     connect(StatusBar1Panels[2], &StatusPanel::clicked, this, &TMain::StatusBar1Panels1Click);
     connect(StatusBar1Panels[3], &StatusPanel::clicked, this, &TMain::StatusBar1Panels3Click);
     connect(StatusBar1Panels[4], &StatusPanel::clicked, this, &TMain::N3Click);
+}
 
+void TMain::attachData(const CatalogueFactory& attachCatalogue) {
     dm_.setDiscountView(this);
     currentProduct_ = onceEventsRan(this, &TMain::showCurrentProduct);
     for (auto moved :

@@ -54,6 +54,13 @@ public:
     // Built only from a started data module, which outlives the window.
     explicit TMain(app::TDM& dm, const CatalogueFactory& attachCatalogue = {},
                    QWidget* parent = nullptr);
+    // The program's start builds the window's controls while the data module is still
+    // starting (its engine attaching on a thread of its own); nothing of the module is read or
+    // watched until attachData() binds the controls to it, once the module has started and
+    // before the window is shown. The constructor above does both at once.
+    struct ControlsOnly {};
+    TMain(app::TDM& dm, ControlsOnly, QWidget* parent = nullptr);
+    void attachData(const CatalogueFactory& attachCatalogue = {});
     ~TMain() override;
 
     // app::DiscountView
