@@ -202,11 +202,19 @@ TEST_F(LargeImport, AnImportKilledWhileItRunsLeavesTheCatalogueAsItWas) {
     ASSERT_EQ(before.at("PRODUCTS").size(), 1);
 
     // The line each step leaves once the next one has begun.
+    int round = 0;
     for (const char* killedAfter :
          {"Импорт ед.изм. завершено", "Импорт групп завершено", "Импорт позиций завершено"}) {
         SCOPED_TRACE(killedAfter);
         QProcess process;
         process.setReadChannel(QProcess::StandardError);
+        // The killed engine's lock table is its own: a process killed while it held the
+        // table's mutex would otherwise leave every later engine of the lock folder waiting.
+        const QString locks = dir_.filePath(QStringLiteral("locks-%1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(locks));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FIREBIRD_LOCK"), locks);
+        process.setProcessEnvironment(environment);
         process.start(admin_, {"import-catalogue", "--db", database_, large});
         ASSERT_TRUE(process.waitForStarted());
         QString err;
