@@ -313,7 +313,7 @@ QString requestTitle(const db::RequestHeader& header) {
 }
 
 QString requestRateText(db::Fixed4 rate) {
-    return db::formatFixed(rate, QStringLiteral("#,###0.00##"));
+    return db::formatFixed(rate, db::RateDisplayFormat);
 }
 
 QString supplierLine(const RequestDocument& document) {

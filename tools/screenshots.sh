@@ -8,8 +8,9 @@
 # window, its printed PDF, the request sent to a local site, the history and a repeat; last, on
 # a 1024 x 768 screen, the first day of the installed program (cmake --install into a temporary
 # prefix, a fresh HOME): its empty catalogue, the first-day dialog, the first update from a
-# local site and the priced catalogue after it. Needs xvfb-run, ImageMagick's import and
-# xdotool, isql-fb, python3-openpyxl and pdftoppm.
+# local site and the priced catalogue after it. Each screen runs openbox as its window manager.
+# Needs xvfb-run, openbox, ImageMagick's import and xdotool, isql-fb, python3-openpyxl and
+# pdftoppm.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -33,14 +34,24 @@ if [ -z "$db" ]; then
   "$build/tools/vendra-admin" install-discount --db "$db" "$work/packages/discount.zip" >/dev/null
   # With the customer number (from the discount package) and a rate, no first-day dialog.
   "$build/tools/vendra-admin" set-rate "$db" 41.25 >/dev/null
-  # The supplier allows the export to a spreadsheet.
-  echo "update main_info set flag_export_excel = 1; commit;" | isql-fb -q "$db" >/dev/null
 fi
 
 # Settings of this run only: the window starts with its design layout.
 export XDG_CONFIG_HOME=$work/config
 
 shoot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+
+# A light window manager in the Xvfb session, so that windows get the frames, title bars and
+# placement that a desktop gives them; stopped by its pid when the session ends.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  window_manager=$!
+  sleep 1
+}
+stop_window_manager() {
+  kill "$window_manager" 2>/dev/null || true
+  wait "$window_manager" 2>/dev/null || true
+}
 
 # Starts the program (the command given, by default the build's program on the demo
 # database) and waits for its window: sets pid and window.
@@ -182,7 +193,10 @@ request_session() {
   start_site "$site"
   # Prices at a rate, so that the request has totals.
   echo "update main_info set rate = 41.25; commit;" | isql-fb -q "$db" >/dev/null
-  XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
+  # The printout goes to the user's documents folder: one of this run.
+  mkdir -p "$work/home-requests/Documents"
+  HOME=$work/home-requests XDG_DOCUMENTS_DIR=$work/home-requests/Documents \
+    XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
   xdotool windowsize "$window" 1180 820
   sleep 1.5
   # The first products of the list; the third twice.
@@ -191,8 +205,16 @@ request_session() {
   shoot 20-product-list-requested
   xdotool key F9; sleep 1.5
   shoot 21-request-window
+  local request_window
+  request_window=$(xdotool getactivewindow)
   xdotool key ctrl+p; sleep 2
-  pdf=$(ls -t "${TMPDIR:-/tmp}"/request-*.pdf 2>/dev/null | head -1 || true)
+  # Without a PDF viewer a box says where the file went; it is answered so that the request
+  # window has the keys again.
+  if [ "$(xdotool getactivewindow)" != "$request_window" ]; then
+    shoot 22-request-printed-message
+    xdotool key Return; sleep 0.5
+  fi
+  pdf=$(ls -t "$work"/home-requests/Documents/*.pdf 2>/dev/null | head -1 || true)
   if [ -n "$pdf" ]; then
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$pdf" "$out/22-request-pdf"
     echo "$out/22-request-pdf.png"
@@ -272,12 +294,16 @@ PY
 }
 
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
+  start_window_manager
+  trap 'stop_window_manager; rm -rf "$work"' EXIT
   session
   request_session
   # The export is driven through fixed screen positions: when it did not happen, the other
   # shots still stand.
   draw_workbook || echo "no workbook shot this time" >&2
 elif [ "${VENDRA_SCREENSHOT_SESSION:-}" = first-day ]; then
+  start_window_manager
+  trap 'stop_window_manager; rm -rf "$work"' EXIT
   first_day
 else
   VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"

@@ -134,6 +134,53 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
     }
 }
 
+// The analog and kit-part grids show the titles of their code, name and prices whole (on two
+// lines at most, no word cut) with both prices in view, on a small screen and with a font twice
+// the size (a screen at 200 %).
+TEST_F(WindowFit, TheLowerGridsShowTheirTitlesWholeBesideThePrices) {
+    exec("update products set id_analog = 7 where id_product = 202");
+    const QFont normal = QApplication::font();
+    QFont doubled = normal;
+    doubled.setPointSizeF(normal.pointSizeF() * 2);
+    for (const auto& [size, font] : {std::pair{Small, normal}, std::pair{Small * 2, doubled}}) {
+        SCOPED_TRACE(size.width());
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        auto window = shown(size);
+        ui::parts::groupTree(*window)->setCurrentIndex(
+            qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model())
+                ->indexOfGroup(1));
+        ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ui::parts::analogGrid(*window)->model()->rowCount() > 0; }));
+        for (QTableView* grid : {ui::parts::analogGrid(*window), ui::parts::kitPartGrid(*window)}) {
+            const QHeaderView* header = grid->horizontalHeader();
+            const int margin =
+                header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (const char* field :
+                 {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}) {
+                SCOPED_TRACE(grid->objectName().toStdString() + " " + field);
+                EXPECT_TRUE(inView(grid, field));
+                const int c = column(grid, field);
+                const QString title =
+                    grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                const QVariant titleFont =
+                    grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+                const QFontMetrics metrics(titleFont.isValid() ? titleFont.value<QFont>()
+                                                               : header->font());
+                const int room = header->sectionSize(c) - 2 * margin;
+                const QRect needed = metrics.boundingRect(
+                    QRect(0, 0, room, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+                EXPECT_LE(needed.width(), room) << title.toStdString();
+                EXPECT_LE(needed.height(), 2 * metrics.lineSpacing()) << title.toStdString();
+                EXPECT_LE(needed.height(), header->height()) << title.toStdString();
+            }
+        }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    }
+}
+
 // A group name longer than the tree is wide shows whole: the tree scrolls sideways instead of
 // cutting it, on a small screen and with a font twice the size (a screen at 200 %).
 TEST_F(WindowFit, TheTreeShowsLongGroupNamesWhole) {
