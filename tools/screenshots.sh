@@ -83,39 +83,40 @@ session() {
   sleep 1.5
   shoot 1-main-window
   # A subgroup: the third group of the first branch, two levels down.
-  xdotool mousemove 60 150 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 60 150 click 1; sleep 0.3
   xdotool key Down Down Right Down Right Down; sleep 1.2
   shoot 2-subgroup
   # Type-ahead in the product grid.
-  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 500 300 click 1; sleep 0.3
   xdotool type --delay 120 "EN-0008"; sleep 1.5
   shoot 3-type-ahead
   xdotool key Escape; sleep 0.3
   # The whole-catalogue search box.
-  xdotool mousemove 283 68 click 1; sleep 0.2
+  xdotool mousemove --window "$window" 283 68 click 1; sleep 0.2
   xdotool type --delay 80 "фильтр"; xdotool key Return; sleep 2
   shoot 4-catalogue-search
   xdotool key F2; sleep 0.5
   shoot 5-tree-hidden
   xdotool key F2; sleep 0.3
   # The version panel at the right end of the status bar opens the about box.
-  xdotool mousemove 1000 810 click 1; sleep 1
+  xdotool mousemove --window "$window" 1000 810 click 1; sleep 1
   shoot 6-about-box
   xdotool key Return; sleep 0.3
   # The special offers (Ctrl+A from the product grid), centred on the screen.
-  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 500 300 click 1; sleep 0.3
   xdotool key ctrl+a; sleep 1.5
   shoot 7-special-offers
   # Their grid's context menu exports them; the save dialog takes a file of this run.
-  xdotool mousemove 500 300 click 3; sleep 0.5
+  xdotool mousemove --window "$window" 500 300 click 3; sleep 0.5
   shoot 8-offers-context-menu
-  xdotool key Down Return; sleep 1
+  # "Экспорт данных в Excel", the third item (after "Копировать" and "Выделить все").
+  xdotool key Down Down Down Return; sleep 1
   xdotool key ctrl+a; xdotool type --delay 20 "$work/offers.xlsx"; xdotool key Return; sleep 1.5
   shoot 9-export-saved
   xdotool key Return; sleep 0.3
   xdotool key Escape; sleep 0.5
   # The reference data: the first item of the first menu, opening on the personal data.
-  xdotool mousemove 35 10 click 1; sleep 0.4
+  xdotool mousemove --window "$window" 35 10 click 1; sleep 0.4
   xdotool key Down Return; sleep 1
   shoot 10-reference-personal-data
   xdotool key ctrl+Tab; sleep 0.4
@@ -158,12 +159,13 @@ update_session() {
   XDG_CONFIG_HOME=$work/config-update VENDRA_SUPPLIER_SITE=$address start_program
   sleep 1
   # "Настройки", then its last item "Проверить наличие обновлений...".
-  xdotool mousemove 35 10 click 1; sleep 0.5
+  xdotool mousemove --window "$window" 35 10 click 1; sleep 0.5
   xdotool key Up Return; sleep 1
   shoot 14-update-start-page
-  # Positions within the wizard (688 x 247), which is centred on the 1280 x 900 screen.
-  X=$(((1280 - 688) / 2)) Y=$(((900 - 247) / 2))
-  next_button() { xdotool mousemove $((X + 633)) $((Y + 224)) click 1; }
+  # Positions within the wizard, wherever the window manager placed it.
+  wizard=$(xdotool search --name "Обновление данных" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$wizard")"
+  next_button() { xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 23)) click 1; }
   next_button; sleep 2
   shoot 15-update-list
   # Tick both packages.
@@ -200,7 +202,7 @@ request_session() {
   xdotool windowsize "$window" 1180 820
   sleep 1.5
   # The first products of the list; the third twice.
-  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 500 300 click 1; sleep 0.3
   xdotool key Home Insert Down Insert Down Insert Insert Down Down Insert; sleep 0.8
   shoot 20-product-list-requested
   xdotool key F9; sleep 1.5
@@ -226,7 +228,7 @@ request_session() {
   xdotool key Return; sleep 0.5
   xdotool key Escape; sleep 0.5
   # "Заявка", then its second item "История заявок...".
-  xdotool mousemove 113 8 click 1; sleep 0.5
+  xdotool mousemove --window "$window" 113 8 click 1; sleep 0.5
   xdotool key Down Down Return; sleep 1.5
   shoot 24-request-history
   xdotool key ctrl+r; sleep 1

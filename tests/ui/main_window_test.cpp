@@ -598,7 +598,7 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
     exec("update main_info set rate = 41.5");
     dm->qryMainInfo.reopen();
     TMain window(*dm);
-    EXPECT_EQ(ui::parts::rateBox(window)->text(), "41.5");
+    EXPECT_EQ(ui::parts::rateBox(window)->text(), "41.50");
     EXPECT_EQ(ui::parts::productNameBox(window)->text(), QString());
     dm->qryProducts.open();
     EXPECT_EQ(ui::parts::productNameBox(window)->text(), "Full one");

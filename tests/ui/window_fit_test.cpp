@@ -175,10 +175,58 @@ TEST_F(WindowFit, TheLowerGridsShowTheirTitlesWholeBesideThePrices) {
                 EXPECT_LE(needed.height(), 2 * metrics.lineSpacing()) << title.toStdString();
                 EXPECT_LE(needed.height(), header->height()) << title.toStdString();
             }
+            // Sorted by a column, its title with the sort marker still shows whole: the
+            // column widens when the marker needs the room.
+            for (const char* field : {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN"}) {
+                SCOPED_TRACE(grid->objectName().toStdString() + " sorted by " + field);
+                auto* model = qobject_cast<ui::DatasetTableModel*>(grid->model());
+                const int c = column(grid, field);
+                model->markSortColumn(c, false);
+                const QString title =
+                    grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                ASSERT_TRUE(title.endsWith(u("\u25BC")) || title.endsWith(u("\u25B2")))
+                    << title.toStdString();
+                const QVariant titleFont =
+                    grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+                const QFontMetrics metrics(titleFont.isValid() ? titleFont.value<QFont>()
+                                                               : header->font());
+                const int room = header->sectionSize(c) - 2 * margin;
+                const QRect needed = metrics.boundingRect(
+                    QRect(0, 0, room, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+                EXPECT_LE(needed.width(), room) << title.toStdString();
+                EXPECT_LE(needed.height(), 2 * metrics.lineSpacing()) << title.toStdString();
+            }
         }
         window->close();
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
     }
+}
+
+// A layout stored in a window larger than this screen allows (saved before an upgrade on a
+// larger screen) comes back fitted to the screen, its lower panes shared as a fresh window of
+// that size shares them, not at the widths of the larger window.
+TEST_F(WindowFit, ALayoutFromALargerScreenSharesTheLowerPanesAnew) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize larger = available.size() + QSize(600, 300);
+    {
+        auto window = shown(larger);
+        window->close(); // stores its layout
+    }
+    auto restored = mainWindow();
+    restored->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restored.get()));
+    QTest::qWait(50);
+    const QSize fitted = restored->size();
+    ASSERT_LT(fitted.width(), larger.width());
+    const QList<int> restoredPanes = ui::parts::analogsSplitter(*restored)->sizes();
+    restored->close();
+    restored.reset();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    auto fresh = shown(fitted);
+    QTest::qWait(50);
+    EXPECT_EQ(ui::parts::analogsSplitter(*fresh)->sizes(), restoredPanes);
+    fresh->close();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
 }
 
 // A group name longer than the tree is wide shows whole: the tree scrolls sideways instead of
