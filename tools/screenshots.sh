@@ -165,12 +165,12 @@ update_session() {
   # Positions within the wizard, wherever the window manager placed it.
   wizard=$(xdotool search --name "Обновление данных" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  next_button() { xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 23)) click 1; }
+  next_button() { xdotool mousemove --window "$wizard" $((WIDTH - 55)) $((HEIGHT - 23)) click 1; }
   next_button; sleep 2
   shoot 15-update-list
   # Tick both packages.
-  xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
-  xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  xdotool mousemove --window "$wizard" 111 53 click 1; sleep 0.2
+  xdotool mousemove --window "$wizard" 111 71 click 1; sleep 0.3
   shoot 16-update-list-ticked
   next_button; sleep 1.5
   shoot 17-update-download
@@ -256,10 +256,10 @@ first_day() {
   shoot 32-first-update-start-page
   wizard=$(xdotool search --name "Обновление данных" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  next_button() { xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 23)) click 1; }
+  next_button() { xdotool mousemove --window "$wizard" $((WIDTH - 55)) $((HEIGHT - 23)) click 1; }
   next_button; sleep 2
-  xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
-  xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  xdotool mousemove --window "$wizard" 111 53 click 1; sleep 0.2
+  xdotool mousemove --window "$wizard" 111 71 click 1; sleep 0.3
   shoot 33-first-update-list
   next_button; sleep 12
   shoot 34-first-update-done
