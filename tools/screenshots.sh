@@ -99,7 +99,7 @@ session() {
   shoot 5-tree-hidden
   xdotool key F2; sleep 0.3
   # The version panel at the right end of the status bar opens the about box.
-  xdotool mousemove --window "$window" 1000 810 click 1; sleep 1
+  xdotool mousemove --window "$window" 880 810 click 1; sleep 1
   shoot 6-about-box
   xdotool key Return; sleep 0.3
   # The special offers (Ctrl+A from the product grid), centred on the screen.
@@ -163,9 +163,9 @@ update_session() {
   xdotool key Up Return; sleep 1
   shoot 14-update-start-page
   # Positions within the wizard, wherever the window manager placed it.
-  wizard=$(xdotool search --name "Обновление данных" | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  next_button() { xdotool mousemove --window "$wizard" $((WIDTH - 55)) $((HEIGHT - 23)) click 1; }
+  wizard=$(xdotool search --onlyvisible --name "Обновление данных" | head -1)
+  # "Далее>" is the wizard's default button.
+  next_button() { xdotool key Return; }
   next_button; sleep 2
   shoot 15-update-list
   # Tick both packages.
@@ -254,15 +254,18 @@ first_day() {
   shoot 31-first-day-filled
   xdotool key Return; sleep 1.5
   shoot 32-first-update-start-page
-  wizard=$(xdotool search --name "Обновление данных" | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  next_button() { xdotool mousemove --window "$wizard" $((WIDTH - 55)) $((HEIGHT - 23)) click 1; }
+  wizard=$(xdotool search --onlyvisible --name "Обновление данных" | head -1)
+  # "Далее>" is the wizard's default button.
+  next_button() { xdotool key Return; }
   next_button; sleep 2
   xdotool mousemove --window "$wizard" 111 53 click 1; sleep 0.2
   xdotool mousemove --window "$wizard" 111 71 click 1; sleep 0.3
   shoot 33-first-update-list
   next_button; sleep 12
   shoot 34-first-update-done
+  # Then the question whether to show the changes after the restart: "Да".
+  xdotool key Return; sleep 1.5
+  shoot 34-first-update-changes-question
   xdotool key Return; sleep 4
   shoot 35-first-day-priced
   for w in $(xdotool search --name "Вендра-прайс" 2>/dev/null); do
