@@ -16,6 +16,7 @@
 #include "app/TextLines.h"
 #include "common/UserMessages.h"
 #include "db/BulkIndexes.h"
+#include "db/DisplayFormat.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
 #include "db/ProductChanges.h"
@@ -113,10 +114,10 @@ void TDM::setUpDatasets() {
                              " where id_customer = :OLD_ID_CUSTOMER");
     qryCustomer.setRefreshSql("select *\nfrom customer where id_customer = :OLD_ID_CUSTOMER");
     for (db::Dataset* d : {&qryMainInfo, &qryCustomer}) {
-        for (const char* field : {"RATE", "DISCOUNT"}) {
-            d->setDisplayFormat(field, "#,##0.##");
-            d->setEditFormat(field, "0.##");
-        }
+        d->setDisplayFormat("DISCOUNT", "#,##0.##");
+        d->setEditFormat("DISCOUNT", "0.##");
+        d->setDisplayFormat("RATE", db::RateDisplayFormat);
+        d->setEditFormat("RATE", db::RateEditFormat);
         for (const char* field : {"DATE_PRICE", "DATE_CARD"})
             d->setDisplayFormat(field, "dd.mm.yyyy");
     }
@@ -149,7 +150,7 @@ void TDM::setUpDatasets() {
 
     qryRequest.setSelectSql("select r.*\nfrom requests r");
     qryRequest.setDisplayFormat("SUM_REQUEST", "#,###0.00");
-    qryRequest.setDisplayFormat("RATE", "#,###0.00");
+    qryRequest.setDisplayFormat("RATE", db::RateDisplayFormat);
     qryRequest.setDisplayFormat("DATE_REQUEST", "dd.mm.yyyy");
 
     qryProductsTemp.setSelectSql("select *\nfrom products");

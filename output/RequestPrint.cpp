@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -85,10 +87,13 @@ public:
         return sum;
     }
     // The widest word: the least width in which a text wraps without breaking a word.
+    // Measured as the text layout sets it (in fractions of a pixel, rounded up), so that the
+    // layout never finds the word a trifle wider than its column and breaks it.
     int widestWord(const QString& text) {
+        const QFontMetricsF exact(font_, &device_);
         int widest = 0;
         for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
-            widest = std::max(widest, metrics_.horizontalAdvance(word));
+            widest = std::max(widest, int(std::ceil(exact.horizontalAdvance(word))) + 1);
         return widest;
     }
 
@@ -313,7 +318,7 @@ QString requestTitle(const db::RequestHeader& header) {
 }
 
 QString requestRateText(db::Fixed4 rate) {
-    return db::formatFixed(rate, QStringLiteral("#,###0.00##"));
+    return db::formatFixed(rate, db::RateDisplayFormat);
 }
 
 QString supplierLine(const RequestDocument& document) {

@@ -14,7 +14,7 @@ packages=(
   libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev libssl-dev tinyproxy-bin curl openssl
-  xvfb xauth xdotool imagemagick fonts-dejavu-core poppler-utils
+  xvfb xauth xdotool imagemagick fonts-dejavu-core poppler-utils openbox
   dpkg-dev lintian desktop-file-utils appstream
   locales libc-l10n
 )

@@ -10,8 +10,8 @@
 # prefix, a fresh HOME): its empty catalogue, the first-day dialog, the first update from a
 # local site (the list with none ticked, the download) and the priced catalogue after it, Help
 # where nothing opens the guide, and the start-up box for a database in a missing folder under
-# the Russian locale. Needs xvfb-run, ImageMagick's import and
-# xdotool, isql-fb, python3-openpyxl and pdftoppm.
+# the Russian locale. Each screen runs openbox as its window manager. Needs xvfb-run, openbox,
+# ImageMagick's import and xdotool, isql-fb, python3-openpyxl and pdftoppm.
 #   tools/screenshots.sh [OUTPUT_FOLDER]      (default: screenshots/)
 # VENDRA_BUILD_DIR names the build folder (default: build); VENDRA_DEMO_DB an existing demo
 # database to show instead of building a new one with 2,000 products.
@@ -35,14 +35,24 @@ if [ -z "$db" ]; then
   "$build/tools/vendra-admin" install-discount --db "$db" "$work/packages/discount.zip" >/dev/null
   # With the customer number (from the discount package) and a rate, no first-day dialog.
   "$build/tools/vendra-admin" set-rate "$db" 41.25 >/dev/null
-  # The supplier allows the export to a spreadsheet.
-  echo "update main_info set flag_export_excel = 1; commit;" | isql-fb -q "$db" >/dev/null
 fi
 
 # Settings of this run only: the window starts with its design layout.
 export XDG_CONFIG_HOME=$work/config
 
 shoot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+
+# A light window manager in the Xvfb session, so that windows get the frames, title bars and
+# placement that a desktop gives them; stopped by its pid when the session ends.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  window_manager=$!
+  sleep 1
+}
+stop_window_manager() {
+  kill "$window_manager" 2>/dev/null || true
+  wait "$window_manager" 2>/dev/null || true
+}
 
 # Starts the program (the command given, by default the build's program on the demo
 # database) and waits for its window: sets pid and window.
@@ -74,39 +84,40 @@ session() {
   sleep 1.5
   shoot 1-main-window
   # A subgroup: the third group of the first branch, two levels down.
-  xdotool mousemove 60 150 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 60 150 click 1; sleep 0.3
   xdotool key Down Down Right Down Right Down; sleep 1.2
   shoot 2-subgroup
   # Type-ahead in the product grid.
-  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 500 300 click 1; sleep 0.3
   xdotool type --delay 120 "EN-0008"; sleep 1.5
   shoot 3-type-ahead
   xdotool key Escape; sleep 0.3
   # The whole-catalogue search box.
-  xdotool mousemove 283 68 click 1; sleep 0.2
+  xdotool mousemove --window "$window" 283 68 click 1; sleep 0.2
   xdotool type --delay 80 "фильтр"; xdotool key Return; sleep 2
   shoot 4-catalogue-search
   xdotool key F2; sleep 0.5
   shoot 5-tree-hidden
   xdotool key F2; sleep 0.3
   # The version panel at the right end of the status bar opens the about box.
-  xdotool mousemove 1000 810 click 1; sleep 1
+  xdotool mousemove --window "$window" 880 810 click 1; sleep 1
   shoot 6-about-box
   xdotool key Return; sleep 0.3
   # The special offers (Ctrl+A from the product grid), centred on the screen.
-  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 500 300 click 1; sleep 0.3
   xdotool key ctrl+a; sleep 1.5
   shoot 7-special-offers
   # Their grid's context menu exports them; the save dialog takes a file of this run.
-  xdotool mousemove 500 300 click 3; sleep 0.5
+  xdotool mousemove --window "$window" 500 300 click 3; sleep 0.5
   shoot 8-offers-context-menu
-  xdotool key Down Return; sleep 1
+  # "Экспорт данных в Excel", the third item (after "Копировать" and "Выделить все").
+  xdotool key Down Down Down Return; sleep 1
   xdotool key ctrl+a; xdotool type --delay 20 "$work/offers.xlsx"; xdotool key Return; sleep 1.5
   shoot 9-export-saved
   xdotool key Return; sleep 0.3
   xdotool key Escape; sleep 0.5
   # The reference data: the first item of the first menu, opening on the personal data.
-  xdotool mousemove 35 10 click 1; sleep 0.4
+  xdotool mousemove --window "$window" 35 10 click 1; sleep 0.4
   xdotool key Down Return; sleep 1
   shoot 10-reference-personal-data
   xdotool key ctrl+Tab; sleep 0.4
@@ -149,17 +160,18 @@ update_session() {
   XDG_CONFIG_HOME=$work/config-update VENDRA_SUPPLIER_SITE=$address start_program
   sleep 1
   # "Настройки", then its last item "Проверить наличие обновлений...".
-  xdotool mousemove 35 10 click 1; sleep 0.5
+  xdotool mousemove --window "$window" 35 10 click 1; sleep 0.5
   xdotool key Up Return; sleep 1
   shoot 14-update-start-page
-  # Positions within the wizard (688 x 247), which is centred on the 1280 x 900 screen.
-  X=$(((1280 - 688) / 2)) Y=$(((900 - 247) / 2))
-  next_button() { xdotool mousemove $((X + 549)) $((Y + 224)) click 1; }
+  # Positions within the wizard, wherever the window manager placed it.
+  wizard=$(xdotool search --onlyvisible --name "Обновление данных" | head -1)
+  # "Далее>" is the wizard's default button.
+  next_button() { xdotool key Return; }
   next_button; sleep 2
   shoot 15-update-list
   # Tick both packages.
-  xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
-  xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+  xdotool mousemove --window "$wizard" 111 53 click 1; sleep 0.2
+  xdotool mousemove --window "$wizard" 111 71 click 1; sleep 0.3
   shoot 16-update-list-ticked
   next_button; sleep 1.5
   shoot 17-update-download
@@ -184,22 +196,28 @@ request_session() {
   start_site "$site"
   # Prices at a rate, so that the request has totals.
   echo "update main_info set rate = 41.25; commit;" | isql-fb -q "$db" >/dev/null
-  XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
+  # The printout goes to the user's documents folder: one of this run.
+  mkdir -p "$work/home-requests/Documents"
+  HOME=$work/home-requests XDG_DOCUMENTS_DIR=$work/home-requests/Documents \
+    XDG_CONFIG_HOME=$work/config-requests VENDRA_SUPPLIER_SITE=$address start_program
   xdotool windowsize "$window" 1180 820
   sleep 1.5
   # The first products of the list; the third twice.
-  xdotool mousemove 500 300 click 1; sleep 0.3
+  xdotool mousemove --window "$window" 500 300 click 1; sleep 0.3
   xdotool key Home Insert Down Insert Down Insert Insert Down Down Insert; sleep 0.8
   shoot 20-product-list-requested
   xdotool key F9; sleep 1.5
   shoot 21-request-window
-  xdotool key ctrl+p; sleep 4
-  # Where no program opens PDF files: where the file went, and the offer to copy its path.
-  shoot 22-request-printed
-  # "Нет", then back into the request window (its note field) for the keys that follow.
-  xdotool key Escape; sleep 0.3
-  xdotool mousemove 600 579 click 1; sleep 0.3
-  pdf=$(ls -t "${TMPDIR:-/tmp}"/request-*.pdf 2>/dev/null | head -1 || true)
+  local request_window
+  request_window=$(xdotool getactivewindow)
+  xdotool key ctrl+p; sleep 2
+  # Without a PDF viewer a box says where the file went; it is answered so that the request
+  # window has the keys again.
+  if [ "$(xdotool getactivewindow)" != "$request_window" ]; then
+    shoot 22-request-printed-message
+    xdotool key Return; sleep 0.5
+  fi
+  pdf=$(ls -t "$work"/home-requests/Documents/*.pdf 2>/dev/null | head -1 || true)
   if [ -n "$pdf" ]; then
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$pdf" "$out/22-request-pdf"
     echo "$out/22-request-pdf.png"
@@ -211,7 +229,7 @@ request_session() {
   xdotool key Return; sleep 0.5
   xdotool key Escape; sleep 0.5
   # "Заявка", then its second item "История заявок...".
-  xdotool mousemove 113 8 click 1; sleep 0.5
+  xdotool mousemove --window "$window" 113 8 click 1; sleep 0.5
   xdotool key Down Down Return; sleep 1.5
   shoot 24-request-history
   xdotool key ctrl+r; sleep 1
@@ -237,13 +255,12 @@ first_day() {
   shoot 31-first-day-filled
   xdotool key Return; sleep 1.5
   shoot 32-first-update-start-page
-  wizard=$(xdotool search --name "Обновление данных" | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$wizard")"
-  # "Далее>" (512..587 of the 688 pixels), left of "Отмена".
-  next_button() { xdotool mousemove $((X + WIDTH - 139)) $((Y + HEIGHT - 23)) click 1; }
+  wizard=$(xdotool search --onlyvisible --name "Обновление данных" | head -1)
+  # "Далее>" is the wizard's default button.
+  next_button() { xdotool key Return; }
   tick_both() {
-    xdotool mousemove $((X + 111)) $((Y + 53)) click 1; sleep 0.2
-    xdotool mousemove $((X + 111)) $((Y + 71)) click 1; sleep 0.3
+    xdotool mousemove --window "$wizard" 111 53 click 1; sleep 0.2
+    xdotool mousemove --window "$wizard" 111 71 click 1; sleep 0.3
   }
   next_button; sleep 2
   # The first day ticks the offered packages; with none ticked, "Далее>" says so and stays.
@@ -257,6 +274,9 @@ first_day() {
   shoot 34-first-update-download
   sleep 11
   shoot 34-first-update-done
+  # Then the question whether to show the changes after the restart: "Да".
+  xdotool key Return; sleep 1.5
+  shoot 34-first-update-changes-question
   xdotool key Return; sleep 4
   shoot 35-first-day-priced
   # Help where no program opens the guide: where it is, and the offer to copy its path.
@@ -306,12 +326,16 @@ PY
 }
 
 if [ "${VENDRA_SCREENSHOT_SESSION:-}" = 1 ]; then
+  start_window_manager
+  trap 'stop_window_manager; rm -rf "$work"' EXIT
   session
   request_session
   # The export is driven through fixed screen positions: when it did not happen, the other
   # shots still stand.
   draw_workbook || echo "no workbook shot this time" >&2
 elif [ "${VENDRA_SCREENSHOT_SESSION:-}" = first-day ]; then
+  start_window_manager
+  trap 'stop_window_manager; rm -rf "$work"' EXIT
   first_day
 else
   VENDRA_SCREENSHOT_SESSION=1 VENDRA_DEMO_DB=$db xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$out"

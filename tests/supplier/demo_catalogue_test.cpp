@@ -348,7 +348,7 @@ TEST_F(DemoFilesTest, DiscountFileSetsCodeFlagsGeneralAndGroupDiscounts) {
     const Records& lines = records("discount/discount");
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], QStringList({"CODE", demoOptions.customerCode}));
-    EXPECT_EQ(lines[1], QStringList({"EXPORT_EXCEL", "0"}));
+    EXPECT_EQ(lines[1], QStringList({"EXPORT_EXCEL", "1"})); // the demo shows the export
     EXPECT_EQ(lines[2], QStringList({"SHOW_ALL_QTY", "1"}));
     EXPECT_EQ(lines[3][0], "MAIN");
     EXPECT_TRUE(Fixed4::parse(lines[3][1]).has_value());

@@ -382,13 +382,24 @@ TEST_F(Shell, PricesWithoutARateComeWithAHintInTheStatusBar) {
     EXPECT_TRUE(ui::parts::rateMissingNote(window)->isVisibleTo(&window));
     EXPECT_TRUE(ui::parts::rateMissingNote(window)->text().contains(u("Курс не задан")));
 
-    // A posted rate takes the hint away; a rate of 0 brings it back.
-    for (const auto& [rate, hinted] : {std::pair{"41.25", false}, std::pair{"0", true}}) {
-        SCOPED_TRACE(rate);
+    // A posted rate takes the hint away; a rate of 0 brings it back. The toolbar shows the
+    // rate with two decimals, as the request window and its printout do.
+    const struct {
+        const char* rate;
+        bool hinted;
+        const char* shown;
+    } cases[] = {{"41.25", false, "41.25"},
+                 {"45.5", false, "45.50"},
+                 {"1234.5", false, "1\u00A0234.50"},
+                 {"41.2575", false, "41.2575"},
+                 {"0", true, "0.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
         dm->qryMainInfo.edit();
-        dm->qryMainInfo.setValue("RATE", *db::Fixed4::parse(rate));
+        dm->qryMainInfo.setValue("RATE", *db::Fixed4::parse(c.rate));
         dm->qryMainInfo.post();
-        EXPECT_EQ(ui::parts::rateMissingNote(window)->isVisibleTo(&window), hinted);
+        EXPECT_EQ(ui::parts::rateMissingNote(window)->isVisibleTo(&window), c.hinted);
+        EXPECT_EQ(ui::parts::rateBox(window)->text(), QString::fromUtf8(c.shown));
     }
 }
 
@@ -608,7 +619,7 @@ TEST_F(Shell, CurrentProductAndRateShowInTheUpperBoxes) {
     exec("update main_info set rate = 41.5");
     dm->qryMainInfo.reopen();
     TMain window(*dm);
-    EXPECT_EQ(ui::parts::rateBox(window)->text(), "41.5");
+    EXPECT_EQ(ui::parts::rateBox(window)->text(), "41.50");
     EXPECT_EQ(ui::parts::productNameBox(window)->text(), QString());
     dm->qryProducts.open();
     EXPECT_EQ(ui::parts::productNameBox(window)->text(), "Full one");

@@ -40,7 +40,7 @@ TEST_F(Reference, OpensWithTheRowsAsTheyAreNow) {
     exec("update main_info set rate = 42.5");
     exec("update customer set address = 'New Street 1'");
     TSpravochka dialog(*dm);
-    EXPECT_EQ(dialog.DBEdit9->text(), "42.5");
+    EXPECT_EQ(dialog.DBEdit9->text(), "42.50");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("DBEdit11")->text(), "New Street 1");
     EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromUnits(425000));
 }
@@ -61,7 +61,7 @@ TEST_F(Reference, OpensOnThePersonalDataWithTheValuesOfTheSharedRows) {
     EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("DBMemo1")->isReadOnly());
     EXPECT_EQ(dialog.DBEdit10->text(), "Old Name");
     EXPECT_FALSE(dialog.DBEdit10->isReadOnly());
-    EXPECT_EQ(dialog.DBEdit9->text(), "40");
+    EXPECT_EQ(dialog.DBEdit9->text(), "40.00");
 
     // The client number cannot be typed into.
     EXPECT_TRUE(dialog.DBEdit16->isReadOnly());
@@ -144,7 +144,7 @@ TEST_F(Reference, ARateIsStoredOnlyAfterYesByAnyCloseAndThePricesFollowIt) {
             dialog.PageControl1->setCurrentWidget(dialog.tsDiscount);
             typeInto(dialog.DBEdit9, QString::number(typed));
             EXPECT_EQ(ui::parts::rateBox(*main)->text(),
-                      QString::number(rate)); // nothing written yet
+                      QString::number(rate) + ".00"); // nothing written yet
             EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
             close(dialog);
             EXPECT_FALSE(dialog.isVisible());
@@ -155,7 +155,7 @@ TEST_F(Reference, ARateIsStoredOnlyAfterYesByAnyCloseAndThePricesFollowIt) {
             EXPECT_EQ(storedRate(), db::Fixed4::fromInt(rate));
             EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromInt(rate));
             EXPECT_EQ(dm->qryMainInfo.value("RATE").toFixed(), db::Fixed4::fromInt(rate));
-            EXPECT_EQ(ui::parts::rateBox(*main)->text(), QString::number(rate));
+            EXPECT_EQ(ui::parts::rateBox(*main)->text(), QString::number(rate) + ".00");
             if (!yes) {
                 EXPECT_EQ(prices(), pricesBefore);
             }
@@ -223,7 +223,7 @@ TEST_F(Reference, ARateThatIsNotAPositiveNumberIsRefused) {
         EXPECT_TRUE(messages.shown[0].second.startsWith(u("Курс должен быть положительным")));
         EXPECT_TRUE(dialog.isVisible()); // the rest of the dialog stays as it was
         EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsDiscount);
-        EXPECT_EQ(dialog.DBEdit9->text(), "40");
+        EXPECT_EQ(dialog.DBEdit9->text(), "40.00");
         EXPECT_FALSE(dm->qryMainInfo.isEditing());
         EXPECT_EQ(storedRate(), db::Fixed4::fromInt(40));
         EXPECT_EQ(dm->CurrentRate(), db::Fixed4::fromInt(40));

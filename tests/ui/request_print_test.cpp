@@ -114,6 +114,21 @@ TEST(RequestPrint, LongCodesNamesAndLargeSumsArePrintedWhole) {
     EXPECT_TRUE(all.contains(joined(u("коп.Примечание:")))) << text.toStdString();
 }
 
+// A column as narrow as its title's widest word keeps that word whole: short euro prices leave
+// "Цена, евро" on two lines, never its comma on a line of its own.
+TEST(RequestPrint, TitlesBreakOnlyBetweenWords) {
+    for (const char* euro : {"20.65", "0.05", "1234.56"}) {
+        SCOPED_TRACE(euro);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("request.pdf");
+        output::writeRequestPdf(document({line("BR-1", u("Кожух"), "2", "851.86", euro)}), pdf);
+        const QStringList words = pdfText(pdf).split(QRegularExpression("\\s+"));
+        for (const char* word :
+             {"№", "Код", "Наименование", "Ед.", "Кол-во", "Цена,", "евро", "Сумма"})
+            EXPECT_TRUE(words.contains(u(word))) << word << "\n" << words.join(u' ').toStdString();
+    }
+}
+
 // 300 lines of awkward prices: every page starts with the whole titles, and every printed line
 // and the printed total add up.
 TEST(RequestPrint, EveryPageHasTheTitlesAndThePrintedLinesAddUp) {

@@ -61,6 +61,45 @@ protected:
         return c >= 0 && !header->isSectionHidden(c) && left >= 0 &&
                left + header->sectionSize(c) <= grid->viewport()->width();
     }
+    // The column's title as drawn shows whole in its section: on two lines at most, within
+    // the header's height, no word wider than the section.
+    static void expectTitleWhole(const QTableView* grid, int c) {
+        const QHeaderView* header = grid->horizontalHeader();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QString title =
+            grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QVariant font = grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : header->font());
+        const int room = header->sectionSize(c) - 2 * margin;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 1000),
+                                                  Qt::AlignCenter | Qt::TextWordWrap, title);
+        EXPECT_LE(needed.width(), room) << title.toStdString();
+        EXPECT_LE(needed.height(), 2 * metrics.lineSpacing()) << title.toStdString();
+        EXPECT_LE(needed.height(), header->height()) << title.toStdString();
+    }
+    // Runs `body` on a small screen and with a font twice the size (a screen at 200 %).
+    static void forSmallScreens(const std::function<void(QSize)>& body) {
+        const QFont normal = QApplication::font();
+        QFont doubled = normal;
+        doubled.setPointSizeF(normal.pointSizeF() * 2);
+        for (const auto& [size, font] :
+             {std::pair{QSize(1024, 768), normal}, std::pair{QSize(2048, 1536), doubled}}) {
+            SCOPED_TRACE(size.width());
+            QApplication::setFont(font);
+            const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+            body(size);
+        }
+    }
+    // Opens the first group on its product MOTOR1 and waits for the analog grid to show its
+    // analogs.
+    bool showAnalogsOfMotor(TMain& window) {
+        ui::parts::groupTree(window)->setCurrentIndex(
+            qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(window)->model())
+                ->indexOfGroup(1));
+        return dm->qryProducts.locate("NAME", "MOTOR1") && QTest::qWaitFor([&] {
+                   return ui::parts::analogGrid(window)->model()->rowCount() > 0;
+               });
+    }
     // Runs `act` on the menu that pops up next.
     void whenMenu(std::function<void(QMenu&)> act) {
         auto* poll = new QTimer(qApp);
@@ -95,12 +134,7 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
         auto window = shown(opened);
         window->resize(size);
         QTest::qWait(50);
-        ui::parts::groupTree(*window)->setCurrentIndex(
-            qobject_cast<ui::GroupTreeModel*>(ui::parts::groupTree(*window)->model())
-                ->indexOfGroup(1));
-        ASSERT_TRUE(dm->qryProducts.locate("NAME", "MOTOR1"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return ui::parts::analogGrid(*window)->model()->rowCount() > 0; }));
+        ASSERT_TRUE(showAnalogsOfMotor(*window));
         const struct {
             QTableView* grid;
             std::vector<const char*> fields;
@@ -134,19 +168,73 @@ TEST_F(WindowFit, PricesAreInViewAtStart) {
     }
 }
 
+// The analog and kit-part grids show the titles of their code, name and prices whole (on two
+// lines at most, no word cut) with both prices in view, on a small screen and with a font twice
+// the size (a screen at 200 %).
+TEST_F(WindowFit, TheLowerGridsShowTheirTitlesWholeBesideThePrices) {
+    exec("update products set id_analog = 7 where id_product = 202");
+    forSmallScreens([&](QSize size) {
+        auto window = shown(size);
+        ASSERT_TRUE(showAnalogsOfMotor(*window));
+        for (QTableView* grid : {ui::parts::analogGrid(*window), ui::parts::kitPartGrid(*window)}) {
+            for (const char* field :
+                 {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN", "PRICE_RETAIL_EURO"}) {
+                SCOPED_TRACE(grid->objectName().toStdString() + " " + field);
+                EXPECT_TRUE(inView(grid, field));
+                expectTitleWhole(grid, column(grid, field));
+            }
+            // Sorted by a column, its title with the sort marker still shows whole: the
+            // column widens when the marker needs the room.
+            for (const char* field : {"PRODUCTNAME", "PRODUCTFULLNAME", "PRICE_RETAIL_GRN"}) {
+                SCOPED_TRACE(grid->objectName().toStdString() + " sorted by " + field);
+                const int c = column(grid, field);
+                qobject_cast<ui::DatasetTableModel*>(grid->model())->markSortColumn(c, false);
+                const QString title =
+                    grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                ASSERT_TRUE(title.endsWith(u("\u25BC")) || title.endsWith(u("\u25B2")))
+                    << title.toStdString();
+                expectTitleWhole(grid, c);
+            }
+        }
+        window->close();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    });
+}
+
+// A layout stored in a window larger than this screen allows (saved before an upgrade on a
+// larger screen) comes back fitted to the screen, its lower panes shared as a fresh window of
+// that size shares them, not at the widths of the larger window.
+TEST_F(WindowFit, ALayoutFromALargerScreenSharesTheLowerPanesAnew) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize larger = available.size() + QSize(600, 300);
+    {
+        auto window = shown(larger);
+        window->close(); // stores its layout
+    }
+    auto restored = mainWindow();
+    restored->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restored.get()));
+    QTest::qWait(50);
+    const QSize fitted = restored->size();
+    ASSERT_LT(fitted.width(), larger.width());
+    const QList<int> restoredPanes = ui::parts::analogsSplitter(*restored)->sizes();
+    restored->close();
+    restored.reset();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+    auto fresh = shown(fitted);
+    QTest::qWait(50);
+    EXPECT_EQ(ui::parts::analogsSplitter(*fresh)->sizes(), restoredPanes);
+    fresh->close();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
+}
+
 // A group name longer than the tree is wide shows whole: the tree scrolls sideways instead of
 // cutting it, on a small screen and with a font twice the size (a screen at 200 %).
 TEST_F(WindowFit, TheTreeShowsLongGroupNamesWhole) {
     const QString name = u("Электрооборудование и свет грузовиков и тягачей");
     exec(u("update groups set name = '%1' where id_group = 2").arg(name));
     reopenShared();
-    const QFont normal = QApplication::font();
-    QFont doubled = normal;
-    doubled.setPointSizeF(normal.pointSizeF() * 2);
-    for (const auto& [size, font] : {std::pair{Small, normal}, std::pair{Small * 2, doubled}}) {
-        SCOPED_TRACE(size.width());
-        QApplication::setFont(font);
-        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+    forSmallScreens([&](QSize size) {
         auto window = shown(size);
         QTreeView* tree = ui::parts::groupTree(*window);
         const QModelIndex group = qobject_cast<ui::GroupTreeModel*>(tree->model())->indexOfGroup(2);
@@ -160,7 +248,7 @@ TEST_F(WindowFit, TheTreeShowsLongGroupNamesWhole) {
         EXPECT_LT(tree->width(), tree->fontMetrics().horizontalAdvance(name)); // it is long
         window->close();
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "vendra").clear();
-    }
+    });
 }
 
 TEST_F(WindowFit, OffersShowTheirPricesWhole) {

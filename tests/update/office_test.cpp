@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{"SameRate",
                       {"qryMainInfo", "RATE", Rate4125},
                       {"qryMainInfo", "RATE", Rate42},
-                      "Другое рабочее место изменило после вас: Курс у.е. — 42 (вы записали "
+                      "Другое рабочее место изменило после вас: Курс у.е. — 42.00 (вы записали "
                       "41.25)."},
         OverwriteCase{"SameAddress",
                       {"qryCustomer", "ADDRESS", QString::fromUtf8("Киев")},

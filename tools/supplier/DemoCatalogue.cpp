@@ -59,7 +59,9 @@ std::vector<DemoStock> stock(const std::vector<DemoProduct>& products,
 // products of that very group, so it goes to groups that hold products.
 DemoDiscount discount(const QString& customerCode, const std::vector<DemoProduct>& products,
                       DemoRandom& random) {
-    DemoDiscount d{customerCode, db::Fixed4::fromInt(random.between(2, 5)), {}, true, false};
+    // The demo customer may see every store's stock and export the lists to a workbook: the
+    // demo shows what the program can do; a real supplier decides both per customer.
+    DemoDiscount d{customerCode, db::Fixed4::fromInt(random.between(2, 5)), {}, true, true};
     const std::set<int> used = [&] {
         std::set<int> groups;
         for (const DemoProduct& p : products)

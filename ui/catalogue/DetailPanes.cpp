@@ -89,7 +89,7 @@ DetailPanes::DetailPanes(const CatalogueWidgets& widgets, app::TDM& dm, ProductL
     });
     setListBackground(*w_.grProduct_Cards);
     analogs_ = makeLowerGrid(qryAnalogs, QString::fromUtf8("Код аналога"), *w_.DBGridEh1);
-    parts_ = makeLowerGrid(qryProductParts, QString::fromUtf8("Код комплектации"), *w_.grAnalogs);
+    parts_ = makeLowerGrid(qryProductParts, QString::fromUtf8("Код детали"), *w_.grAnalogs);
 
     DatasetTableModel& products = list_.products();
     products.setCellParamsHandler([this](int row, const QString& field, CellParams& params) {
@@ -134,8 +134,10 @@ void DetailPanes::setUpProductShaped(db::Dataset& dataset, const QString& proced
 
 DatasetTableModel* DetailPanes::makeLowerGrid(db::Dataset& dataset, const QString& codeTitle,
                                               QTableView& view) {
+    // The code is a little narrower than in the product list (a long one shows whole in its
+    // tooltip), so that the pane at 1024 pixels shows the name's title and both prices whole.
     std::vector<GridColumn> columns{
-        {"PRODUCTNAME", codeTitle, 77, true},
+        {"PRODUCTNAME", codeTitle, 70, true},
         {"SHORTCODE", QString::fromUtf8("Ориг.код"), 104, true},
         GridColumn("PRODUCTFULLNAME", QString::fromUtf8("Наименование"), 118, true).stretching(60),
         {"RAZMER", QString::fromUtf8("Размер"), 77, true},

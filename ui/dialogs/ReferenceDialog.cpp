@@ -90,7 +90,7 @@ TSpravochka::TSpravochka(app::TDM& dm, QWidget* parent) : QDialog(parent), dm_(d
                     {"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBMemo1", "DBEdit6", "DBEdit7"});
     TabSheet5->setObjectName("TabSheet5");
     TabSheet2 = detailsPage(
-        dm.qryCustomer, true, "Наименование Вашей  фирмы:", "Адрес Вашей фирмы:",
+        dm.qryCustomer, true, "Наименование Вашей фирмы:", "Адрес Вашей фирмы:",
         {"DBEdit10", "DBEdit11", "DBEdit12", "DBEdit13", "DBMemo2", "DBEdit14", "DBEdit15"});
     TabSheet2->setObjectName("TabSheet2");
     DBEdit10 = TabSheet2->findChild<QLineEdit*>("DBEdit10");

@@ -284,20 +284,28 @@ void DatasetTableModel::rowsChanged() {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+bool DatasetTableModel::titlesWrap() const {
+    return titlesWrapped_ || view_->horizontalHeader()->defaultAlignment() & Qt::TextWordWrap;
+}
+
 int DatasetTableModel::titleWidth(int column, const QString& title) const {
     const GridColumn& col = columns_.at(column);
     const QHeaderView* header = view_->horizontalHeader();
     QFont font = header->font();
     font.setBold(col.bold);
     // Room for the marker that a sort column shows after its title; the number of a mark
-    // among several widens its column when it is shown (fitMarkedTitles).
-    const QString shown = col.titleButton ? title + QLatin1Char(' ') + markerText(true) : title;
+    // among several widens its column when it is shown (fitMarkedTitles). A header that wraps
+    // its titles keeps no room for it: its narrow panes give that room to the name and the
+    // prices, and a marked column widens when its marker needs more.
+    const bool wraps = titlesWrap();
+    const QString shown =
+        col.titleButton && !wraps ? title + QLatin1Char(' ') + markerText(true) : title;
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QFontMetrics metrics(font);
     int width = metrics.horizontalAdvance(shown);
     // A header that wraps its titles shows a long one on two lines, broken at the blank
     // that leaves the shorter longest line.
-    if (titlesWrapped_ || header->defaultAlignment() & Qt::TextWordWrap) {
+    if (wraps) {
         for (qsizetype at = shown.indexOf(QLatin1Char(' ')); at > 0;
              at = shown.indexOf(QLatin1Char(' '), at + 1))
             width = std::min(width, std::max(metrics.horizontalAdvance(shown.left(at)),
@@ -458,7 +466,7 @@ void DatasetTableModel::markSortColumn(int column, bool keepOthers) {
 }
 
 void DatasetTableModel::fitMarkedTitles() {
-    if (!view_ || marks_.size() < 2)
+    if (!view_ || (marks_.size() < 2 && !titlesWrap()))
         return;
     for (int c = 0; c < columnCount(); ++c) {
         const QString shown = headerText(c);
@@ -515,7 +523,10 @@ void DatasetTableModel::attach(QTableView& view) {
     }
     for (int c = 0; c < columnCount(); ++c)
         if (columns_[c].stretch)
-            new StretchingColumn(view, c, scaled(columns_[c].shrinkTo, view.font()),
+            // It gives way down to its design's least width, never below its title's.
+            new StretchingColumn(view, c,
+                                 std::max(scaled(columns_[c].shrinkTo, view.font()),
+                                          titleWidth(c, columns_[c].title)),
                                  static_cast<int>(leadingFields_.size()));
     addColumnChooser(view);
     addRowCopy(view);

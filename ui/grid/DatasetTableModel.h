@@ -148,6 +148,8 @@ private:
     // Widens the columns whose title with its mark number no longer fits.
     void fitMarkedTitles();
     int titleWidth(int column, const QString& title) const;
+    // Whether the view's header breaks long titles onto a second line.
+    bool titlesWrap() const;
     int fieldIndexOfColumn(int column) const;
     QString headerText(int section) const;
 

@@ -234,7 +234,8 @@ void TMain::showEvent(QShowEvent* event) {
         // The keys go to the product list from the start: typing searches, Insert orders.
         grProduct->setFocus(Qt::OtherFocusReason);
         FormShow();
-        if (!placementRestored_)
+        // The lower panes are shared anew unless a stored layout fits this screen as it was.
+        if (!placementRestored_ || placementFitted_)
             keepLowerPanesShared();
         // A restored placement is checked again once the window's frame is known.
         if (placementRestored_)

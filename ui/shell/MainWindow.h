@@ -247,6 +247,9 @@ private:
     QTimer* countRoom_ = nullptr;      // gives an emptied count's room back
     bool countAfterPaint_ = false;
     bool placementRestored_ = false;
+    // The restored placement was made smaller for this screen: the panes' stored widths
+    // belonged to the larger window.
+    bool placementFitted_ = false;
     bool sharingLowerPanes_ = false;
 };
 

@@ -111,7 +111,7 @@ void TMain::restoreLayout() {
         panel->installEventFilter(memory);
     const auto stored = programSettings(dm_);
     QSettings& settings = *stored;
-    placementRestored_ = restoreWindowPlacement(settings, "TMain", this);
+    placementRestored_ = restoreWindowPlacement(settings, "TMain", this, &placementFitted_);
     settings.beginGroup("TMain");
     const QByteArray state = settings.value("State").toByteArray();
     if (!state.isEmpty())

@@ -132,13 +132,17 @@ void saveWindowPlacement(QSettings& settings, const QString& group, const QWidge
     settings.endGroup();
 }
 
-bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window) {
+bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window,
+                            bool* fitted) {
     settings.beginGroup(group);
     const QByteArray geometry = settings.value("Placement").toByteArray();
     settings.endGroup();
     if (geometry.isEmpty() || !window->restoreGeometry(geometry))
         return false;
+    const QSize stored = window->size();
     keepOnScreen(window);
+    if (fitted)
+        *fitted = window->size() != stored;
     return true;
 }
 

@@ -28,8 +28,10 @@ void restoreGrid(QSettings& settings, const QString& group, QTableView* grid);
 // A window's position, size and state, as the value "Placement" of the group.
 void saveWindowPlacement(QSettings& settings, const QString& group, const QWidget* window);
 // The restored placement is kept inside the screen's available area; false when there was
-// none to restore.
-bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window);
+// none to restore. `fitted`, when given, tells whether the window had to be made smaller (a
+// placement saved on a larger screen).
+bool restoreWindowPlacement(QSettings& settings, const QString& group, QWidget* window,
+                            bool* fitted = nullptr);
 // The first placement of a window designed at `designed` pixels: grown to most of a large
 // screen but never beyond the `available` area together with its frame (`frame` is what the
 // frame adds to the window's size); centred. Its top left is the frame's.
