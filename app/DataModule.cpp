@@ -234,6 +234,7 @@ bool TDM::ConnectDatabase() {
         return false;
     }
     psDontClearSQLSource = settings.dontClearSqlSource;
+    typeAheadPauseMs_ = settings.typeAheadPauseMs;
     // Which file named the database, so that a user's own file left over from another
     // installation is seen to override the administrator's.
     const QString origin =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectSettings.h"
 #include "app/ProgramFiles.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
@@ -110,6 +111,8 @@ public:
     const QDate& StockDate() const { return stockDate_; }
     bool ShowAllQty() const { return showAllQty_; }
     const QString& CustomerCode() const { return customerCode_; }
+    // The type-ahead's pause after the last key, as the configuration file sets it.
+    int typeAheadPauseMs() const { return typeAheadPauseMs_; }
 
 private:
     void setUpDatasets();
@@ -146,6 +149,7 @@ private:
     bool showAllQty_ = false;
     QString customerCode_;
     db::ProductQuery productsQuery_;
+    int typeAheadPauseMs_ = ConnectSettings::DefaultTypeAheadPauseMs;
 };
 
 // Runs the start-up. Returns the data module when the main window may be built from it;

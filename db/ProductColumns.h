@@ -38,6 +38,9 @@ struct ProductColumn {
     // Computed for every row by the data module (no column of PRODUCTS): a title click
     // sorts the rows read so far.
     bool calculated = false;
+    // A code (the product's or the original one): the type-ahead reads it as the search
+    // does, without separators and in any case.
+    bool code = false;
     bool bold = false;
     ProductColumnLook look = ProductColumnLook::Plain;
     bool stretch = false; // takes the grid's free width

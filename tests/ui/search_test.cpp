@@ -51,21 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 using WholeCatalogueSearch = CatalogueFixture;
 
-TEST_F(WholeCatalogueSearch, EnterFindsCyrillicTextAnywhereFromASubgroup) {
+// Another form of the word finds it: the search reads words by their stems.
+TEST_F(WholeCatalogueSearch, EnterFindsAWordInAnotherFormFromASubgroup) {
     selectGroup(1);
     edSearch.setFocus();
-    typeText(&edSearch, "ильтр");
+    typeText(&edSearch, "фильтра");
     QTest::keyClick(&edSearch, Qt::Key_Return);
     EXPECT_EQ(DBTree1.currentIndex(), catalogue->list.groups().indexOfGroup(0));
     EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
-    EXPECT_FALSE(dm->qryProducts.selectSql().contains("ИЛЬТР")); // a parameter
-    EXPECT_TRUE(dm->qryProducts.selectSql().startsWith(
-        "select p.*,u.name as unitname, g.discount  ,p.searchs from products p"));
+    EXPECT_FALSE(dm->qryProducts.selectSql().contains("ИЛЬТР")); // the hits are parameters
+    EXPECT_TRUE(dm->qryProducts.selectSql().startsWith("EXECUTE BLOCK (HIT_IDS"));
     EXPECT_EQ(wait.shown, 1);
     EXPECT_FALSE(wait.visible);
     EXPECT_EQ(window.focusWidget(), &grProduct);
     EXPECT_TRUE(Timer1.isActive());
-    EXPECT_EQ(edSearch.text(), "ильтр"); // the box keeps its text
+    EXPECT_EQ(edSearch.text(), "фильтра"); // the box keeps its text
 }
 
 // Е and Ё find each other, whichever the catalogue or the reader wrote.
@@ -76,6 +76,7 @@ TEST_F(WholeCatalogueSearch, YeAndYoFindEachOther) {
          "(302, 'E-2', 'ёрш малый', 3)");
     exec("insert into products (id_product, name, fullname, id_group) values "
          "(303, 'E-3', 'Емкость 9 л', 3)");
+    indexSearch();
     const struct {
         const char* typed;
         QStringList found;
@@ -110,7 +111,7 @@ TEST_F(WholeCatalogueSearch, NoHitLeavesAnEmptyGridAndTheFocusInTheBox) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->text(), QString::fromUtf8("ничего не найдено"));
-    edSearch.setText(QString::fromUtf8("ильтр"));
+    edSearch.setText(QString::fromUtf8("фильтр"));
     QTest::keyClick(&edSearch, Qt::Key_Return);
     EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
     EXPECT_FALSE(hint->isVisible());
@@ -162,17 +163,19 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
     ASSERT_TRUE(catalogue->list.presenter().typeAhead());
     EXPECT_EQ(catalogue->list.presenter().typeAhead()->field, "NAME");
     EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "AB");
-    EXPECT_TRUE(
-        dm->qryProducts.selectSql().contains(" and (upper(p.NAME) starting with :SEARCH_PREFIX) "));
+    EXPECT_TRUE(catalogue->list.presenter().typeAhead()->code); // "Код" is read as a code
+    EXPECT_TRUE(dm->qryProducts.selectSql().contains("p.NAME, '/', '')"));
+    EXPECT_TRUE(dm->qryProducts.selectSql().contains(") starting with :SEARCH_PREFIX) "));
     EXPECT_FALSE(dm->qryProducts.selectSql().contains("first 40")); // the limit is lifted
     EXPECT_TRUE(edSearchgrProduct.isVisible());                     // still showing its text
 }
 
-TEST_F(TypeAhead, LongerTextNarrowsByFourCharactersAndMovesToTheWholeText) {
+// On a code column the list narrows to the whole text typed so far.
+TEST_F(TypeAhead, LongerTextNarrowsToTheWholeCodeAndMovesToIt) {
     QTest::keyClicks(&grProduct, "abcxy");
     pause();
     ASSERT_TRUE(catalogue->list.presenter().typeAhead());
-    EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "ABCX");
+    EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "ABCXY");
     EXPECT_EQ(names(), QStringList({"abcxyz"}));
     EXPECT_EQ(currentName(), "abcxyz");
     EXPECT_TRUE(messages.shown.empty());
