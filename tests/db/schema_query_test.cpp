@@ -151,10 +151,13 @@ TEST_F(CatalogueQueryTest, TypeAheadMatchesPrefixInAnyCase) {
 TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
     callImport("SP_IMPORT_PRODUCT_1",
                {"", "6", "Ёж/(1) 2.3,4:5;6_7\\8", "", "", "", "", "", "", "", "", "", ""});
+    callImport("SP_IMPORT_PRODUCT_1",
+               {"", "7", "-ab/7", "", "", "", "", "", "", "", "", "", ""}); // a separator first
     const struct {
         const char* prefix;
         QStringList names;
     } cases[] = {{"AB1", {"AB-100"}},
+                 {"AB", {"-ab/7", "AB-050", "AB-100"}},
                  {"AB0", {"AB-050"}},
                  {"CD200", {"cd-200"}},
                  {"ЕЖ12345678", {"Ёж/(1) 2.3,4:5;6_7\\8"}},
