@@ -50,42 +50,14 @@ QString codeKeySql(const QString& column) {
         .arg(sql, QString(QChar(0x0401)), QString(QChar(0x0415)));
 }
 
-// The characters a code whose key starts with the value's first character starts with: that
-// character in either case (Е also as Ё), or a separator.
-QStringList codeFirstCharacters(const QString& value) {
-    if (value.isEmpty())
-        return {};
-    const QString first = value.left(1);
-    QStringList firsts{first.toUpper(), first.toLower()};
-    if (first == QString(QChar(0x0415)))
-        firsts << QString(QChar(0x0401)) << QString(QChar(0x0451));
-    firsts.removeDuplicates();
-    return firsts;
-}
-
-// Conditions the column's index can answer, so that a code's type-ahead reads the products
-// that may start with the value rather than every product (:CODE_FIRST0 ...).
-QString codeStartsSql(const ProductQuery::Prefix& prefix) {
-    const QString column = QStringLiteral("p.") + columnName(prefix.field);
-    QStringList starts;
-    const QStringList firsts = codeFirstCharacters(prefix.value);
-    for (qsizetype i = 0; i < firsts.size(); ++i)
-        starts << QStringLiteral("%1 starting with :CODE_FIRST%2").arg(column).arg(i);
-    if (starts.isEmpty())
-        return QStringLiteral("1=1");
-    for (const QChar c : QStringLiteral("/\\() .,:;-_"))
-        starts << QStringLiteral("%1 starting with '%2'").arg(column, c);
-    return starts.join(QStringLiteral(" or "));
-}
-
 // The query's conditions, each with its parameter, after "where 1=1".
 QString conditions(const ProductQuery& query) {
     QString sql;
     if (query.changedOnly)
         sql += QStringLiteral(" and ") + productChangedSql() + u' ';
     if (query.typeAhead && query.typeAhead->code)
-        sql += QStringLiteral(" and (%1) and (%2 starting with :SEARCH_PREFIX) ")
-                   .arg(codeStartsSql(*query.typeAhead), codeKeySql(query.typeAhead->field));
+        sql += QStringLiteral(" and (%1 starting with :SEARCH_PREFIX) ")
+                   .arg(codeKeySql(query.typeAhead->field));
     else if (query.typeAhead)
         sql += QStringLiteral(" and (upper(p.%1) starting with :SEARCH_PREFIX) ")
                    .arg(columnName(query.typeAhead->field));
@@ -155,11 +127,6 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
     }
     if (query.typeAhead)
         target.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
-    if (query.typeAhead && query.typeAhead->code) {
-        const QStringList firsts = codeFirstCharacters(query.typeAhead->value);
-        for (qsizetype i = 0; i < firsts.size(); ++i)
-            target.setParam(QStringLiteral("CODE_FIRST%1").arg(i), firsts[i]);
-    }
     if (query.groupId)
         target.setParam(QStringLiteral("ID_GROUP"), *query.groupId);
     if (!query.namePrefix.isEmpty())
