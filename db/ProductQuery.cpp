@@ -39,15 +39,13 @@ QString orderCollation(const QString& column) {
     return collation.isEmpty() ? QString() : QStringLiteral(" collate ") + collation.toLower();
 }
 
-// The column as the search reads a code: without the separators, upper-cased, Ё as Е.
+// The column as the search reads a code: without the separators, upper-cased, Ё as Е, as
+// the catalogue's SEARCH_KEY_PART gives it. The code's own key begins the search column
+// (PRODUCTS.SEARCHS, kept by a trigger), which is read instead of computing it for each row.
 QString codeKeySql(const QString& column) {
-    QString sql = QStringLiteral("p.") + columnName(column);
-    for (const QChar c : QStringLiteral("/\\() .,:;-_")) {
-        Q_ASSERT(search::isSeparator(c));
-        sql = QStringLiteral("replace(%1, '%2', '')").arg(sql, c);
-    }
-    return QStringLiteral("replace(upper(%1), '%2', '%3')")
-        .arg(sql, QString(QChar(0x0401)), QString(QChar(0x0415)));
+    if (columnName(column).compare(QStringLiteral("NAME"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("p.searchs");
+    return QStringLiteral("search_key_part(p.%1)").arg(column);
 }
 
 // The query's conditions, each with its parameter, after "where 1=1".

@@ -153,10 +153,14 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
                {"", "6", "Ёж/(1) 2.3,4:5;6_7\\8", "", "", "", "", "", "", "", "", "", ""});
     callImport("SP_IMPORT_PRODUCT_1",
                {"", "7", "-ab/7", "", "", "", "", "", "", "", "", "", ""}); // a separator first
+    exec("update products set shortcode = 's-3/a' where id_product = 3");
     const struct {
         const char* prefix;
         QStringList names;
-    } cases[] = {{"AB1", {"AB-100"}},
+        const char* field = "NAME";
+    } cases[] = {{"S3A", {"cd-200"}, "SHORTCODE"},
+                 {"S3", {"cd-200"}, "SHORTCODE"},
+                 {"AB1", {"AB-100"}},
                  {"AB", {"-ab/7", "AB-050", "AB-100"}},
                  {"AB0", {"AB-050"}},
                  {"CD200", {"cd-200"}},
@@ -164,7 +168,7 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
                  {"AB-", {}}}; // the value is given without separators
     for (const auto& c : cases) {
         ProductQuery query;
-        query.typeAhead = ProductQuery::Prefix{"NAME", QString::fromUtf8(c.prefix), true};
+        query.typeAhead = ProductQuery::Prefix{c.field, QString::fromUtf8(c.prefix), true};
         query.orderBy = "NAME";
         Statement list(tx(), productQuerySql(query));
         bindProductQuery(list, query);

@@ -168,8 +168,9 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
     EXPECT_EQ(catalogue->list.presenter().typeAhead()->field, "NAME");
     EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "AB");
     EXPECT_TRUE(catalogue->list.presenter().typeAhead()->code); // "Код" is read as a code
-    EXPECT_TRUE(dm->qryProducts.selectSql().contains("p.NAME, '/', '')"));
-    EXPECT_TRUE(dm->qryProducts.selectSql().contains(") starting with :SEARCH_PREFIX) "));
+    // The code's key is the first of the search column's.
+    EXPECT_TRUE(
+        dm->qryProducts.selectSql().contains(" and (p.searchs starting with :SEARCH_PREFIX) "));
     EXPECT_FALSE(dm->qryProducts.selectSql().contains("first 40")); // the limit is lifted
     EXPECT_TRUE(edSearchgrProduct.isVisible());                     // still showing its text
 }
