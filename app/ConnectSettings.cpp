@@ -20,6 +20,10 @@ ConnectSettings ReadConnectSettings(IniFile& ini) {
     ConnectSettings settings;
     settings.dontClearSqlSource = ini.readInteger(QStringLiteral("ProgramSettings"),
                                                   QStringLiteral("psDontClearSQLSource"), 0) != 0;
+    const int pause =
+        ini.readInteger(QStringLiteral("ProgramSettings"), QStringLiteral("TypeAheadPause"), -1);
+    if (pause >= 0 && pause <= ConnectSettings::LongestTypeAheadPauseMs)
+        settings.typeAheadPauseMs = pause;
     if (!ini.hasKey(Connect, RoleName))
         ini.writeBytes(Connect, RoleName, QByteArray());
     // Where the files name no user or no password, ISC_USER and ISC_PASSWORD do, as for

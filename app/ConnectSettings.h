@@ -20,6 +20,11 @@ struct ConnectSettings {
     QString dataBaseFile; // the file that holds Connect/DataBase; empty when none does
     QString userFile;     // the file that holds Connect/SQLUserName; empty when none does
     bool dontClearSqlSource = false;
+    // The type-ahead's pause after the last key before it searches (ProgramSettings/
+    // TypeAheadPause, milliseconds).
+    int typeAheadPauseMs = DefaultTypeAheadPauseMs;
+    static constexpr int DefaultTypeAheadPauseMs = 700;
+    static constexpr int LongestTypeAheadPauseMs = 10000;
 };
 ConnectSettings ReadConnectSettings(IniFile& ini);
 

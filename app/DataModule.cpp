@@ -314,6 +314,7 @@ bool TDM::connected(const EngineResult& result) {
     firstRun_ = result.created || firstRun_;
     const ConnectSettings& settings = pendingSettings_;
     psDontClearSQLSource = settings.dontClearSqlSource;
+    typeAheadPauseMs_ = settings.typeAheadPauseMs;
     // Which file named the database, so that a user's own file left over from another
     // installation is seen to override the administrator's.
     const bool onCommandLine = HasCmdLineParam(params_, QStringLiteral("DATABASE"));

@@ -125,6 +125,8 @@ public:
     const QDate& StockDate() const { return stockDate_; }
     bool ShowAllQty() const { return showAllQty_; }
     const QString& CustomerCode() const { return customerCode_; }
+    // The type-ahead's pause after the last key, as the configuration file sets it.
+    int typeAheadPauseMs() const { return typeAheadPauseMs_; }
 
 private:
     void setUpDatasets();
@@ -178,6 +180,7 @@ private:
     ConnectSettings pendingSettings_;
     db::ConnectParams pendingParams_;
     std::future<EngineResult> attaching_;
+    int typeAheadPauseMs_ = ConnectSettings::DefaultTypeAheadPauseMs;
 };
 
 // Runs the start-up. Returns the data module when the main window may be built from it;

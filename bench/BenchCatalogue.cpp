@@ -73,6 +73,16 @@ void fetchEveryValue(db::Transaction& read, const QString& sql, const QString& p
     s.close();
 }
 
+void fetchEveryValue(db::Transaction& read, const db::ProductQuery& query, int rows) {
+    db::Statement s(read, db::productQuerySql(query));
+    db::bindProductQuery(s, query);
+    s.execute();
+    for (int row = 0; (rows <= 0 || row < rows) && s.fetch(); ++row)
+        for (int c = 0; c < s.columnCount(); ++c)
+            (void)s.value(c);
+    s.close();
+}
+
 namespace {
 
 // The cached catalogue `made` brought up to the program's version as the program's start

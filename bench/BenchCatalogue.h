@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ProductQuery.h"
+
 #include <QString>
 #include <functional>
 
@@ -36,5 +38,7 @@ void copyBenchCatalogue(const QString& path, int products, int groups);
 // bound to `value`.
 void fetchEveryValue(db::Transaction& read, const QString& sql, const QString& param = {},
                      const QString& value = {}, int rows = 0);
+// The same for the list's statement of a query, its parameters bound as the list binds them.
+void fetchEveryValue(db::Transaction& read, const db::ProductQuery& query, int rows = 0);
 
 } // namespace vendra::bench

@@ -117,14 +117,11 @@ int main(int argc, char** argv) {
 
     w.edSearch.setText("масл");
     catalogue.search.edSearchKeyDown(Qt::Key_Return);
-    const QString searchSql = products.selectSql();
+    const db::ProductQuery searchQuery = dm.productsQuery();
     compare(
         "whole-catalogue search \"масл\"",
         [&] { catalogue.search.edSearchKeyDown(Qt::Key_Return); },
-        [&] {
-            fetchEveryValue(dm.database().readTransaction(), searchSql, "SEARCH_KEY", "%МАСЛ%",
-                            rows);
-        });
+        [&] { fetchEveryValue(dm.database().readTransaction(), searchQuery, rows); });
 
     // Memory as the user browses, from the list closed.
     products.close();

@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "db/Prices.h"
+#include "db/SearchIndex.h"
 #include "db/Statement.h"
 #include "ui/catalogue/ProductListCatalogue.h"
 #include "ui/shell/MainWindowParts.h"
@@ -67,9 +68,11 @@ public:
         connect(&list, &db::Dataset::afterOpen, this, [this] { opened_ = true; });
     }
     // `ready`: what the painted grid must show; without it, rows of a list opened since.
-    void arm(std::function<bool()> ready = {}) {
+    // `empty`: the list opened has no rows, and its empty grid painted counts.
+    void arm(std::function<bool()> ready = {}, bool empty = false) {
         opened_ = rowsPainted_ = shown_ = false;
         ready_ = std::move(ready);
+        empty_ = empty;
     }
     // Seconds from `start` to the end of the frame.
     double wait(std::chrono::steady_clock::time_point start) {
@@ -83,7 +86,7 @@ protected:
         if (shown_)
             return false;
         if (watched == grid_.viewport() && event->type() == QEvent::Paint &&
-            (ready_ ? ready_() : opened_) && grid_.model()->rowCount() > 0) {
+            (ready_ ? ready_() : opened_) && (empty_ || grid_.model()->rowCount() > 0)) {
             rowsPainted_ = true;
             if (!inFrame_)
                 finishAfter(watched, event); // painted outside the window's paint (repaint())
@@ -114,6 +117,7 @@ private:
     QTableView& grid_;
     std::function<bool()> ready_;
     bool opened_ = false;
+    bool empty_ = false;
     bool rowsPainted_ = false;
     bool inFrame_ = false;
     bool shown_ = false;
@@ -256,11 +260,22 @@ void firstRowsPainted(int products) {
             bench::fetchEveryValue(dm.database().readTransaction(), sql, param, value, firstRows);
         };
     };
+    // A search's plain work: the word index's look-up and the first rows of its hits read.
+    auto searchFetch = [&](const QString& searched) {
+        const db::ProductQuery query = dm.productsQuery();
+        return [&dm, query, searched, &firstRows] {
+            (void)db::searchProducts(dm.database().readTransaction(), searched);
+            bench::fetchEveryValue(dm.database().readTransaction(), query, firstRows);
+        };
+    };
+    // `searched`: the list is a search's hits, compared with searchFetch.
     auto measure = [&](const char* what, const std::function<void()>& prepare,
-                       const std::function<void()>& act, const QString& param,
-                       const QString& value) {
+                       const std::function<void()>& act, const QString& param, const QString& value,
+                       const QString& searched = {}, const std::function<bool()>& ready = {}) {
+        const bool empty = !searched.isEmpty() &&
+                           db::searchProducts(dm.database().readTransaction(), searched).count == 0;
         auto shownIn = [&] {
-            painted.arm();
+            painted.arm(ready, empty);
             const auto start = std::chrono::steady_clock::now();
             act();
             return painted.wait(start);
@@ -269,7 +284,9 @@ void firstRowsPainted(int products) {
         shownIn();
         firstRows = list.recordCount();
         settle();
-        const auto plain = plainFetch(param, value);
+        const std::function<void()> plain = searched.isEmpty()
+                                                ? std::function<void()>(plainFetch(param, value))
+                                                : std::function<void()>(searchFetch(searched));
         std::vector<double> shownTimes, fetchedTimes;
         for (int round = 0; round < Rounds; ++round) {
             prepare();
@@ -313,19 +330,33 @@ void firstRowsPainted(int products) {
         },
         [&] { QTest::keyClick(productGrid, 'N'); }, "SEARCH_PREFIX", "EN");
 
-    // 2. The whole-catalogue search, typed beforehand, timed from the Enter.
+    // 2. The whole-catalogue search, typed beforehand, timed from the Enter: a word of most
+    // products, then each kind of query the word index reads (product 50000 is "CZ-50000",
+    // original code "OR50000"; every second product an oil filter, the others spark plugs).
+    auto search = [&](const char* what, const char* typed) {
+        const QString text = QString::fromUtf8(typed);
+        measure(
+            what,
+            [&, text] {
+                showTop();
+                searchBox->clear();
+                searchBox->setFocus();
+                typeCyrillic(searchBox, text);
+            },
+            [&] { QTest::keyClick(searchBox, Qt::Key_Return); }, {}, {}, text);
+    };
     const long before = bench::residentKiB();
-    measure(
-        "whole-catalogue search \"для\" (7 in 10 hit)",
-        [&] {
-            showTop();
-            searchBox->clear();
-            searchBox->setFocus();
-            typeCyrillic(searchBox, QString::fromUtf8("для"));
-        },
-        [&] { QTest::keyClick(searchBox, Qt::Key_Return); }, "SEARCH_KEY",
-        QString::fromUtf8("%ДЛЯ%"));
+    search("whole-catalogue search \"для\" (7 in 10 hit)", "для");
     const long after = bench::residentKiB();
+    search("search: a code, \"cz-50000\"", "cz-50000");
+    search("search: a code in Cyrillic look-alikes, \"СZ-50000\"", "СZ-50000");
+    search("search: two words in another order, \"50001 свеча\"", "50001 свеча");
+    search("search: a word form, \"свечи 50001\"", "свечи 50001");
+    search("search: the other layout, \"cdtxf 50001\"", "cdtxf 50001");
+    search("search: one letter wrong, \"свича 50001\"", "свича 50001");
+    search("search: nothing found, \"шатун\"", "шатун");
+    search("search: nothing, a correction tried, \"карбюратор\"", "карбюратор");
+    search("search: a word of half the catalogue, \"фильтр\"", "фильтр");
 
     // 3. Title clicks: the top level of the whole catalogue, and the search's hits.
     auto clickTitle = [&](const char* field) {
@@ -361,7 +392,8 @@ void firstRowsPainted(int products) {
             searchBox->setText(QString::fromUtf8("для"));
             QTest::keyClick(searchBox, Qt::Key_Return);
         },
-        [&] { clickTitle("FULLNAME"); }, "SEARCH_KEY", QString::fromUtf8("%ДЛЯ%"));
+        // The hits are sorted among themselves, in memory: the list is not opened anew.
+        [&] { clickTitle("FULLNAME"); }, {}, {}, QString::fromUtf8("для"), [] { return true; });
     std::printf("resident memory after the search: +%.1f MB (VmRSS; target under 20 MB on "
                 "1,000,000 products)\n",
                 (after - before) / 1024.0);

@@ -47,6 +47,9 @@ struct ProductColumn {
     // factor undone, priceOrderExpression), which the shown prices follow wherever one
     // discount applies, along the price order indexes (keepPriceOrderIndexes).
     bool priceOrder = false;
+    // A code (the product's or the original one): the type-ahead reads it as the search
+    // does, without separators and in any case.
+    bool code = false;
     bool bold = false;
     ProductColumnLook look = ProductColumnLook::Plain;
     bool stretch = false; // takes the grid's free width

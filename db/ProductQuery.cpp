@@ -4,6 +4,7 @@
 #include "FbError.h"
 #include "ProductChanges.h"
 #include "ProductColumns.h"
+#include "SearchTerms.h"
 #include "Statement.h"
 
 #include <QRegularExpression>
@@ -38,12 +39,24 @@ QString orderCollation(const QString& column) {
     return collation.isEmpty() ? QString() : QStringLiteral(" collate ") + collation.toLower();
 }
 
+// The column as the search reads a code: without the separators, upper-cased, Ё as Е, as
+// the catalogue's SEARCH_KEY_PART gives it. The code's own key begins the search column
+// (PRODUCTS.SEARCHS, kept by a trigger), which is read instead of computing it for each row.
+QString codeKeySql(const QString& column) {
+    if (columnName(column).compare(QStringLiteral("NAME"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("p.searchs");
+    return QStringLiteral("search_key_part(p.%1)").arg(column);
+}
+
 // The query's conditions, each with its parameter, after "where 1=1".
 QString conditions(const ProductQuery& query) {
     QString sql;
     if (query.changedOnly)
         sql += QStringLiteral(" and ") + productChangedSql() + u' ';
-    if (query.typeAhead)
+    if (query.typeAhead && query.typeAhead->code)
+        sql += QStringLiteral(" and (%1 starting with :SEARCH_PREFIX) ")
+                   .arg(codeKeySql(query.typeAhead->field));
+    else if (query.typeAhead)
         sql += QStringLiteral(" and (upper(p.%1) starting with :SEARCH_PREFIX) ")
                    .arg(columnName(query.typeAhead->field));
     if (query.groupId)
@@ -57,7 +70,59 @@ QString conditions(const ProductQuery& query) {
     return sql;
 }
 
+// Search hits: a select block reads the products of the ids, one after the other, as the
+// list reads on. The ids travel as one text of numbers of one width (blank-padded), read
+// a part of at most 32,000 characters at a time.
+QString hitsSql(const ProductQuery::Hits& hits) {
+    QStringList returns, columns, into;
+    for (const QString& column : hits.columns) {
+        returns << QStringLiteral("%1 TYPE OF COLUMN PRODUCTS.%1").arg(columnName(column));
+        columns << QStringLiteral("p.") + column;
+        into << QStringLiteral(": ") + column;
+    }
+    returns << QStringLiteral("UNITNAME TYPE OF COLUMN UNITS.NAME")
+            << QStringLiteral("DISCOUNT TYPE OF COLUMN GROUPS.DISCOUNT");
+    columns << QStringLiteral("u.NAME") << QStringLiteral("g.DISCOUNT");
+    into << QStringLiteral(": UNITNAME") << QStringLiteral(": DISCOUNT");
+    // The colon of each variable stands apart from its name: ":NAME" is a parameter.
+    return QStringLiteral(
+               "EXECUTE BLOCK (HIT_IDS BLOB SUB_TYPE TEXT CHARACTER SET WIN1251 = :HIT_IDS, "
+               "HIT_WIDTH INTEGER = :HIT_WIDTH) RETURNS (%1) AS "
+               "DECLARE PART_LENGTH INTEGER; DECLARE PART VARCHAR(32000) CHARACTER SET WIN1251; "
+               "DECLARE AT_PART BIGINT = 1; DECLARE AT_HIT INTEGER; DECLARE HIT INTEGER; "
+               "BEGIN PART_LENGTH = (32000 / HIT_WIDTH) * HIT_WIDTH; "
+               "PART = SUBSTRING(HIT_IDS FROM 1 FOR PART_LENGTH); "
+               "WHILE (CHAR_LENGTH(PART) > 0) DO BEGIN AT_HIT = 1; "
+               "WHILE (AT_HIT <= CHAR_LENGTH(PART)) DO BEGIN "
+               "HIT = CAST(SUBSTRING(PART FROM AT_HIT FOR HIT_WIDTH) AS INTEGER); "
+               "FOR SELECT %2 FROM PRODUCTS p LEFT JOIN UNITS u ON p.ID_UNIT = u.ID_UNIT "
+               "LEFT JOIN GROUPS g ON p.ID_GROUP = g.ID_GROUP WHERE p.ID_PRODUCT = : HIT "
+               "INTO %3 DO SUSPEND; AT_HIT = AT_HIT + HIT_WIDTH; END "
+               "AT_PART = AT_PART + PART_LENGTH; "
+               "PART = SUBSTRING(HIT_IDS FROM AT_PART FOR PART_LENGTH); END END")
+        .arg(returns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+             into.join(QStringLiteral(", ")));
+}
+
+// The hits' ids as the select block reads them, and their width.
+std::pair<QString, int> hitIdsText(const SearchHits& found) {
+    int width = 1;
+    for (const int id : found.ids)
+        width = std::max(width, int(QString::number(id).size()));
+    QString text;
+    text.reserve(qsizetype(found.ids.size()) * width);
+    for (const int id : found.ids)
+        text += QString::number(id).rightJustified(width, u' ');
+    return {text, width};
+}
+
 template <class Target> void bindConditions(Target& target, const ProductQuery& query) {
+    if (query.searchHits) {
+        const auto [ids, width] = hitIdsText(*query.searchHits->found);
+        target.setParam(QStringLiteral("HIT_IDS"), ids);
+        target.setParam(QStringLiteral("HIT_WIDTH"), width);
+        return;
+    }
     if (query.typeAhead)
         target.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
     if (query.groupId)
@@ -89,6 +154,8 @@ QString productOrderTerm(const QString& column, bool ascending,
 }
 
 QString productQuerySql(const ProductQuery& query) {
+    if (query.searchHits)
+        return hitsSql(*query.searchHits);
     QString sql = productSelect(query.wholeCatalogue, query.first) + conditions(query);
     if (!query.orderBy.isEmpty()) {
         sql += QStringLiteral(" order by ") +
@@ -113,8 +180,14 @@ void setProductQuery(Dataset& dataset, const ProductQuery& query) {
     bindConditions(dataset, query);
 }
 
+void bindProductQuery(Statement& statement, const ProductQuery& query) {
+    bindConditions(statement, query);
+}
+
 std::int64_t countProducts(Transaction& transaction, const ProductQuery& query,
                            std::int64_t atMost) {
+    if (query.searchHits) // the index counted them
+        return std::min(query.searchHits->found->count, atMost);
     Statement count(transaction,
                     QStringLiteral("select count(*) from (select first %1 1 as hit from "
                                    "products p where 1=1 %2)")
@@ -123,6 +196,17 @@ std::int64_t countProducts(Transaction& transaction, const ProductQuery& query,
     bindConditions(count, query);
     count.execute();
     return count.fetch() ? count.value(0).toInt64() : 0;
+}
+
+QStringList productTableColumns(Transaction& transaction) {
+    Statement columns(transaction,
+                      QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
+                                     "rdb$relation_name = 'PRODUCTS' order by rdb$field_position"));
+    columns.execute();
+    QStringList names;
+    while (columns.fetch())
+        names << columns.value(0).toString();
+    return names;
 }
 
 } // namespace vendra::db

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "Fixed4.h"
+#include "SearchIndex.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vendra::db {
 
 class Dataset;
+class Statement;
 class Transaction;
 
 // What the product list shows, as one value; productQuerySql() is the only place that turns
@@ -23,11 +27,23 @@ struct ProductQuery {
     struct Prefix {
         QString field; // a column of PRODUCTS, e.g. "NAME"
         QString value;
+        // A code: the column is read as the search reads codes, without its separators and
+        // upper-cased (Ё as Е); the value is given so.
+        bool code = false;
     };
     std::optional<Prefix> typeAhead;
     std::optional<int> groupId;
     QString namePrefix;    // products whose code starts with it
     QString searchPattern; // a LIKE pattern over the search column, "\" escapes
+    // What the word index found (searchProducts): the list is its products in the order of
+    // the hits, whatever else the query holds. A select block reads them one by one as the
+    // list reads on, so that the first rows of many hits come as fast as those of a few.
+    struct Hits {
+        std::shared_ptr<const SearchHits> found;
+        QStringList columns; // of PRODUCTS, in the table's order (productTableColumns)
+        bool operator==(const Hits&) const = default;
+    };
+    std::optional<Hits> searchHits;
     std::optional<int> productId;
     // Only the products that the catalogue package of changesOf changed (ProductChanges.h).
     bool changedOnly = false;
@@ -50,7 +66,8 @@ struct ProductQuery {
 };
 
 // The statement with named parameters (:SEARCH_PREFIX, :ID_GROUP, :NAME_PREFIX, :SEARCH_KEY,
-// :ID_PRODUCT, :CHANGE_DATE). Throws FbError for a column name that is not a plain identifier.
+// :ID_PRODUCT, :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits). Throws FbError for a column
+// name that is not a plain identifier.
 QString productQuerySql(const ProductQuery& query);
 
 // A term of an order clause over "products p", in the column's collation (ProductColumns.h):
@@ -64,8 +81,14 @@ QString productOrderTerm(const QString& column, bool ascending = true,
 // :KEY_<count>, in no order: how a list reads again the rows it let go (Dataset::setRowKey).
 QString productsByIdSql(const ProductQuery& query, int count);
 
+// The columns of the PRODUCTS table, in the table's order (for ProductQuery::Hits).
+QStringList productTableColumns(Transaction& transaction);
+
 // Gives the closed dataset the statement and binds its parameters.
 void setProductQuery(Dataset& dataset, const ProductQuery& query);
+// Binds the query's parameters to a statement of productQuerySql(query) (a plain read of the
+// list's rows).
+void bindProductQuery(Statement& statement, const ProductQuery& query);
 
 // How many products the query's conditions select (its order and row limit aside), counted
 // no further than atMost: the database stops reading there.

@@ -5,6 +5,7 @@
 #include "Win1251.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <cstring>
 
 namespace vendra::db {
@@ -162,6 +163,11 @@ struct Statement::Impl {
         std::vector<ParamShape> shapes(count);
         for (unsigned i = 0; i < count; ++i)
             shapes[i] = i < params.size() ? shapeOf(params[i]) : ParamShape{};
+        // Text for a parameter the statement declares a blob travels as one (as long as it
+        // is): a VARCHAR holds no more than 32 KB.
+        for (unsigned i = 0; i < count; ++i)
+            if (shapes[i].type == SQL_VARYING && declared->getType(status, i) == SQL_BLOB)
+                shapes[i] = {SQL_BLOB, 0, sizeof(ISC_QUAD)};
         if (!inMeta || shapes != inShapes) {
             releaseMeta(inMeta);
             Firebird::IMetadataBuilder* builder = declared->getBuilder(status);
@@ -171,18 +177,46 @@ struct Statement::Impl {
                 if (s.type == 0)
                     continue;
                 builder->setType(status, i, s.type + 1);
-                builder->setSubType(status, i, 0);
+                builder->setSubType(status, i, s.type == SQL_BLOB ? 1 : 0);
                 builder->setScale(status, i, s.scale);
                 builder->setLength(status, i, s.length);
-                if (s.type == SQL_VARYING)
+                if (s.type == SQL_VARYING || s.type == SQL_BLOB)
                     builder->setCharSet(status, i, CharsetWin1251);
             }
             inMeta = builder->getMetadata(status);
             inShapes = shapes;
             inBuffer.assign(inMeta->getMessageLength(status), 0);
         }
-        for (unsigned i = 0; i < count; ++i)
-            writeParam(status, i, i < params.size() ? params[i] : DbValue{});
+        for (unsigned i = 0; i < count; ++i) {
+            if (inShapes[i].type == SQL_BLOB)
+                writeBlobParam(status, i, params[i].toString());
+            else
+                writeParam(status, i, i < params.size() ? params[i] : DbValue{});
+        }
+    }
+
+    // Writes the text into a new blob (a stream blob: the engine reads a part of it at its
+    // place) and puts the blob's id into the parameter.
+    void writeBlobParam(Firebird::ThrowStatusWrapper* status, unsigned i, const QString& text) {
+        unsigned char* data = inBuffer.data() + inMeta->getOffset(status, i);
+        *reinterpret_cast<short*>(inBuffer.data() + inMeta->getNullOffset(status, i)) = 0;
+        static const unsigned char streamBlob[] = {isc_bpb_version1, isc_bpb_type, 1,
+                                                   isc_bpb_type_stream};
+        ISC_QUAD id{};
+        Firebird::IBlob* blob = transaction.connection().handle()->createBlob(
+            status, transaction.handle(), &id, sizeof streamBlob, streamBlob);
+        try {
+            const QByteArray bytes = toWin1251(text);
+            constexpr qsizetype Segment = 32768;
+            for (qsizetype from = 0; from < bytes.size(); from += Segment)
+                blob->putSegment(status, unsigned(std::min(Segment, bytes.size() - from)),
+                                 bytes.constData() + from);
+            blob->close(status);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        std::memcpy(data, &id, sizeof id);
     }
 
     void writeParam(Firebird::ThrowStatusWrapper* status, unsigned i, const DbValue& value) {

@@ -147,6 +147,79 @@ TEST_F(CatalogueQueryTest, TypeAheadMatchesPrefixInAnyCase) {
               QStringList{"фильтр-1"});
 }
 
+// The type-ahead on a code reads the column as the search reads codes.
+TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
+    callImport("SP_IMPORT_PRODUCT_1",
+               {"", "6", "Ёж/(1) 2.3,4:5;6_7\\8", "", "", "", "", "", "", "", "", "", ""});
+    callImport("SP_IMPORT_PRODUCT_1",
+               {"", "7", "-ab/7", "", "", "", "", "", "", "", "", "", ""}); // a separator first
+    exec("update products set shortcode = 's-3/a' where id_product = 3");
+    const struct {
+        const char* prefix;
+        QStringList names;
+        const char* field = "NAME";
+    } cases[] = {{"S3A", {"cd-200"}, "SHORTCODE"},
+                 {"S3", {"cd-200"}, "SHORTCODE"},
+                 {"AB1", {"AB-100"}},
+                 {"AB", {"-ab/7", "AB-050", "AB-100"}},
+                 {"AB0", {"AB-050"}},
+                 {"CD200", {"cd-200"}},
+                 {"ЕЖ12345678", {"Ёж/(1) 2.3,4:5;6_7\\8"}},
+                 {"AB-", {}}}; // the value is given without separators
+    for (const auto& c : cases) {
+        ProductQuery query;
+        query.typeAhead = ProductQuery::Prefix{c.field, QString::fromUtf8(c.prefix), true};
+        query.orderBy = "NAME";
+        Statement list(tx(), productQuerySql(query));
+        bindProductQuery(list, query);
+        list.execute();
+        QStringList names;
+        while (list.fetch())
+            names << list.value("NAME").toString();
+        EXPECT_EQ(names, c.names) << c.prefix;
+    }
+}
+
+// A search's hits are listed in the order found, each once as often as given, ids of any
+// width and any number of them; an id that is not in the catalogue is left out.
+TEST_F(CatalogueQueryTest, SearchHitsAreListedInTheirOrder) {
+    std::vector<int> many{3, 1};
+    for (int id = 100000; id < 106000; ++id) // more text than one part of the block reads
+        many.push_back(id);
+    many.insert(many.end(), {5, 2});
+    const struct {
+        std::vector<int> ids;
+        QStringList names;
+    } cases[] = {{{2}, {"AB-050"}},
+                 {{4, 1, 3}, {"EF-300", "AB-100", "cd-200"}},
+                 {{999, 5, 12345}, {"GH-400"}},
+                 {{}, {}},
+                 {many, {"cd-200", "AB-100", "GH-400", "AB-050"}}};
+    const QStringList columns = productTableColumns(tx());
+    ASSERT_TRUE(columns.contains("NAME"));
+    for (const auto& c : cases) {
+        SearchHits found;
+        found.ids = c.ids;
+        found.count = std::int64_t(c.ids.size());
+        ProductQuery query;
+        query.searchHits = ProductQuery::Hits{std::make_shared<const SearchHits>(found), columns};
+        Statement list(tx(), productQuerySql(query));
+        bindProductQuery(list, query);
+        list.execute();
+        QStringList names;
+        while (list.fetch()) {
+            names << list.value("NAME").toString();
+            if (list.value("ID_PRODUCT").toInt() == 3) { // the joins' columns, as the list's
+                EXPECT_EQ(asText(list.value("UNITNAME")), Null);
+                EXPECT_EQ(asText(list.value("DISCOUNT")), "5");
+                EXPECT_EQ(asText(list.value("SHORTCODE")), "S3");
+            }
+        }
+        EXPECT_EQ(names, c.names) << c.ids.size() << " ids";
+        EXPECT_EQ(countProducts(tx(), query, 3), std::min<std::int64_t>(3, found.count));
+    }
+}
+
 TEST_F(CatalogueQueryTest, ListsUseTheirIndexes) {
     const QString typeAhead =
         BaseProductSelect + "and (upper(p.%1) starting with ?)  order by p.name";

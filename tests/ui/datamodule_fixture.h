@@ -32,6 +32,12 @@ struct DataModuleFixture {
     void exec(const QString& sql) {
         ASSERT_TRUE(dm->database().executeDirect(sql)) << sql.toStdString();
     }
+    // Brings the word index up to date with the products written directly, as an import
+    // does before it commits.
+    void indexSearch() {
+        dm->database().write(
+            [](db::WriteWork& work) { db::updateSearchIndex(work.transaction()); });
+    }
 
     // Reads the shared single-record datasets and the groups afresh after direct changes.
     void reopenShared() {

@@ -86,6 +86,7 @@ TEST_F(LongList, AListLongerThanItsHeldRowsShowsEachEndWithinThem) {
     exec("insert into products (id_product, name, id_group) with recursive n (i) as (select 0 "
          "from rdb$database union all select i + 1 from n where i < 29) select 1000 + a.i * "
          "30 + b.i, 'H' || lpad(a.i * 30 + b.i, 3, '0'), 4 from n a cross join n b");
+    indexSearch(); // the search finds what the word index holds
     const auto main = mainWindow();
     main->resize(1024, 768);
     main->show();

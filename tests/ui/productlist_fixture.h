@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/DataModule.h"
+#include "common/UserMessages.h"
 #include "datamodule_fixture.h"
 #include "db/CatalogueSchema.h"
-#include "common/UserMessages.h"
 #include "support/ProgramFolder.h"
 #include "ui/catalogue/ProductListCatalogue.h"
 
@@ -97,6 +97,7 @@ protected:
         startDataModule();
         for (const QString& statement : data)
             exec(statement);
+        indexSearch();
         reopenShared();
         dm->setDiscountView(this);
         buildWidgets();

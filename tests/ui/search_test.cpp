@@ -1,9 +1,13 @@
 #include "productlist_fixture.h"
+#include "ui/grid/DatasetTableModel.h"
+#include "ui/shell/MainWindowParts.h"
+#include "windows_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 
 using namespace vendra;
@@ -51,21 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 using WholeCatalogueSearch = CatalogueFixture;
 
-TEST_F(WholeCatalogueSearch, EnterFindsCyrillicTextAnywhereFromASubgroup) {
+// Another form of the word finds it: the search reads words by their stems.
+TEST_F(WholeCatalogueSearch, EnterFindsAWordInAnotherFormFromASubgroup) {
     selectGroup(1);
     edSearch.setFocus();
-    typeText(&edSearch, "ильтр");
+    typeText(&edSearch, "фильтра");
     QTest::keyClick(&edSearch, Qt::Key_Return);
     EXPECT_EQ(DBTree1.currentIndex(), catalogue->list.groups().indexOfGroup(0));
     EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
-    EXPECT_FALSE(dm->qryProducts.selectSql().contains("ИЛЬТР")); // a parameter
-    EXPECT_TRUE(dm->qryProducts.selectSql().startsWith(
-        "select p.*,u.name as unitname, g.discount  ,p.searchs from products p"));
+    EXPECT_FALSE(dm->qryProducts.selectSql().contains("ИЛЬТР")); // the hits are parameters
+    EXPECT_TRUE(dm->qryProducts.selectSql().startsWith("EXECUTE BLOCK (HIT_IDS"));
     EXPECT_EQ(wait.shown, 1);
     EXPECT_FALSE(wait.visible);
     EXPECT_EQ(window.focusWidget(), &grProduct);
     EXPECT_TRUE(Timer1.isActive());
-    EXPECT_EQ(edSearch.text(), "ильтр"); // the box keeps its text
+    EXPECT_EQ(edSearch.text(), "фильтра"); // the box keeps its text
 }
 
 // Е and Ё find each other, whichever the catalogue or the reader wrote.
@@ -76,6 +80,7 @@ TEST_F(WholeCatalogueSearch, YeAndYoFindEachOther) {
          "(302, 'E-2', 'ёрш малый', 3)");
     exec("insert into products (id_product, name, fullname, id_group) values "
          "(303, 'E-3', 'Емкость 9 л', 3)");
+    indexSearch();
     const struct {
         const char* typed;
         QStringList found;
@@ -110,7 +115,7 @@ TEST_F(WholeCatalogueSearch, NoHitLeavesAnEmptyGridAndTheFocusInTheBox) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->text(), QString::fromUtf8("ничего не найдено"));
-    edSearch.setText(QString::fromUtf8("ильтр"));
+    edSearch.setText(QString::fromUtf8("фильтр"));
     QTest::keyClick(&edSearch, Qt::Key_Return);
     EXPECT_EQ(names(), QStringList({"Фильтр-77"}));
     EXPECT_FALSE(hint->isVisible());
@@ -162,17 +167,20 @@ TEST_F(TypeAhead, TwoLettersNarrowTheWholeCatalogueInAnyCase) {
     ASSERT_TRUE(catalogue->list.presenter().typeAhead());
     EXPECT_EQ(catalogue->list.presenter().typeAhead()->field, "NAME");
     EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "AB");
+    EXPECT_TRUE(catalogue->list.presenter().typeAhead()->code); // "Код" is read as a code
+    // The code's key is the first of the search column's.
     EXPECT_TRUE(
-        dm->qryProducts.selectSql().contains(" and (upper(p.NAME) starting with :SEARCH_PREFIX) "));
+        dm->qryProducts.selectSql().contains(" and (p.searchs starting with :SEARCH_PREFIX) "));
     EXPECT_FALSE(dm->qryProducts.selectSql().contains("first 40")); // the limit is lifted
     EXPECT_TRUE(edSearchgrProduct.isVisible());                     // still showing its text
 }
 
-TEST_F(TypeAhead, LongerTextNarrowsByFourCharactersAndMovesToTheWholeText) {
+// On a code column the list narrows to the whole text typed so far.
+TEST_F(TypeAhead, LongerTextNarrowsToTheWholeCodeAndMovesToIt) {
     QTest::keyClicks(&grProduct, "abcxy");
     pause();
     ASSERT_TRUE(catalogue->list.presenter().typeAhead());
-    EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "ABCX");
+    EXPECT_EQ(catalogue->list.presenter().typeAhead()->value, "ABCXY");
     EXPECT_EQ(names(), QStringList({"abcxyz"}));
     EXPECT_EQ(currentName(), "abcxyz");
     EXPECT_TRUE(messages.shown.empty());
@@ -295,4 +303,165 @@ TEST_F(TypeAhead, WithoutFocusOnTheGridTheTickDoesNothing) {
     const QString before = dm->qryProducts.selectSql();
     pause();
     EXPECT_EQ(dm->qryProducts.selectSql(), before);
+}
+
+TEST_F(TypeAhead, OnACodeColumnSeparatorsAndCaseAreIgnored) {
+    exec("insert into products (id_product, name, id_group) values (501, 'BR-000013', 3)");
+    exec("insert into products (id_product, name, id_group) values (502, 'BR-000014', 3)");
+    const struct {
+        const char* typed;
+        QStringList names;
+    } cases[] = {{"br000013", {"BR-000013"}},
+                 {"BR 00001", {"BR-000013", "BR-000014"}},
+                 {"b-r", {"BR-000013", "BR-000014"}}};
+    for (const auto& c : cases) {
+        QTest::keyClick(&grProduct, Qt::Key_Escape);
+        grProduct.setFocus();
+        QTest::keyClicks(&grProduct, c.typed);
+        pause();
+        EXPECT_EQ(names(), c.names) << c.typed;
+        EXPECT_EQ(currentName(), c.names.front()) << c.typed;
+        EXPECT_EQ(grProduct.currentIndex().row(), dm->qryProducts.recNo()) << c.typed;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The pause after the last key is ProgramSettings/TypeAheadPause (milliseconds); a value that
+// is no such number leaves the usual 700.
+TEST_F(TypeAhead, ThePauseIsTheConfiguredOne) {
+    const struct {
+        const char* line;
+        int pause;
+    } cases[] = {{"TypeAheadPause=250", 250},   {"typeaheadpause = 0", 0},
+                 {"TypeAheadPause=abc", 700},   {"TypeAheadPause=-5", 700},
+                 {"TypeAheadPause=99999", 700}, {"", 700}};
+    for (const auto& c : cases) {
+        catalogue.reset();
+        QFile ini(program.configFileName);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QByteArray("[ProgramSettings]\r\n") + c.line + "\r\n");
+        ini.close();
+        startDataModule();
+        dm->setDiscountView(this);
+        catalogue = std::make_unique<ui::Catalogue>(w, *dm);
+        EXPECT_EQ(Timer2.interval(), c.pause) << c.line;
+    }
+    // No pause: the list narrows as soon as the events of the keys have run.
+    catalogue->installProductsBeforeScroll();
+    catalogue->list.fillTree();
+    grProduct.setFocus();
+    QTest::keyClicks(&grProduct, "mo");
+    QTRY_COMPARE(names(), QStringList({"MOTOR1", "MOTOR2"}));
+}
+
+namespace {
+
+// A catalogue with a product for each kind of query, searched in the main window.
+class WordSearch : public test::WindowsFixture {
+protected:
+    void SetUp() override {
+        test::WindowsFixture::SetUp();
+        const struct {
+            int id;
+            const char* code;
+            const char* name;
+        } products[] = {
+            {401, "OC-078575", "Фильтр воздушный"},  {402, "TS-100", "Термостат двигателя"},
+            {403, "MM-540", "Масло моторное 5W-40"}, {404, "KT-200", "Колодки тормозные передние"},
+            {405, "ZH-300", "Жидкость охлаждающая"}, {406, "BR-000013", "Ремень приводной"},
+            {407, "MM-541", "Моторное масло 10W-40"}};
+        for (const auto& p : products)
+            exec(QStringLiteral("insert into products (id_product, name, fullname, id_group) "
+                                "values (%1, '%2', '%3', 3)")
+                     .arg(p.id)
+                     .arg(QString::fromUtf8(p.code), QString::fromUtf8(p.name)));
+        indexSearch();
+        window = mainWindow();
+        window->resize(1024, 768);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void search(const QString& text) {
+        ui::parts::searchBox(*window)->setText(text);
+        QTest::keyClick(ui::parts::searchBox(*window), Qt::Key_Return);
+    }
+    QString countText() const { return ui::parts::productCount(*window)->text(); }
+    // The one current product is the grid's current, highlighted row.
+    void expectCurrentHighlighted() {
+        const QTableView* grid = ui::parts::productGrid(*window);
+        const int row = dm->qryProducts.recNo();
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        const QModelIndexList selected = grid->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), row < 0 ? 0 : 1);
+        if (row >= 0)
+            EXPECT_EQ(selected.front().row(), row);
+    }
+
+    std::unique_ptr<ui::TMain> window;
+};
+
+} // namespace
+
+TEST_F(WordSearch, EachKindOfQueryFindsItsProductFirstAndTheStatusBarSaysWhatWasSearched) {
+    const struct {
+        const char* what;
+        const char* typed;
+        const char* first; // empty: nothing found
+        const char* count;
+    } cases[] = {
+        {"a code without separators, in any case", "oc078575", "OC-078575", "Найдено: 1"},
+        {"a code in Cyrillic look-alikes", "ОС-078575", "OC-078575", "Найдено: 1"},
+        {"the other keyboard layout", "ntvjcnfn", "TS-100",
+         "Найдено: 1. Показаны результаты для «термостат»"},
+        {"two words in another order: the name that starts with them first", "моторное масло",
+         "MM-541", "Найдено: 2"},
+        {"another form of a word", "масла", "MM-540", "Найдено: 2"},
+        {"another form of a word", "колодка", "KT-200", "Найдено: 1"},
+        {"one letter wrong", "жидкасть", "ZH-300",
+         "Найдено: 1. Показаны результаты для «жидкость»"},
+        {"a code typed without its dash", "br000013", "BR-000013", "Найдено: 1"},
+        {"nothing", "шатун", "", "Найдено: 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        search(test::u(c.typed));
+        const QStringList found = mainNames();
+        if (*c.first) {
+            ASSERT_FALSE(found.isEmpty()) << c.typed;
+            EXPECT_EQ(found.front(), test::u(c.first)) << c.typed;
+        } else {
+            EXPECT_TRUE(found.isEmpty()) << c.typed;
+        }
+        EXPECT_EQ(countText(), test::u(c.count)) << c.typed;
+        expectCurrentHighlighted();
+    }
+}
+
+// The count is the index's, not the rows read: a list read five rows at a time.
+TEST_F(WordSearch, TheCountIsTheIndexsWhateverTheRowsRead) {
+    dm->qryProducts.setBatchSize(5);
+    search("K0");
+    EXPECT_TRUE(dm->qryProducts.canFetchMore());
+    EXPECT_EQ(countText(), test::u("Найдено: 9"));
+    EXPECT_EQ(mainNames().size(), 5);
+}
+
+TEST_F(WordSearch, ATitleClickOrdersTheHits) {
+    search(test::u("моторное масло"));
+    ASSERT_EQ(mainNames(), QStringList({"MM-541", "MM-540"}));
+    QTableView* grid = ui::parts::productGrid(*window);
+    dm->qryProducts.moveTo(1); // MM-540 current
+    auto* model = qobject_cast<ui::DatasetTableModel*>(grid->model());
+    ASSERT_NE(model, nullptr);
+    QHeaderView* header = grid->horizontalHeader();
+    const int column = model->columnOfField("NAME");
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(mainNames(), QStringList({"MM-540", "MM-541"}));
+    EXPECT_EQ(dm->qryProducts.value("NAME").toString(), "MM-540"); // still current
+    expectCurrentHighlighted();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // descending
+    EXPECT_EQ(mainNames(), QStringList({"MM-541", "MM-540"}));
+    EXPECT_EQ(countText(), test::u("Найдено: 2"));
 }

@@ -2,8 +2,8 @@
 
 #include "datamodule_fixture.h"
 #include "productlist_fixture.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/catalogue/ProductListCatalogue.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/support/SqlValue.h"
 
 #include <QApplication>
@@ -27,6 +27,7 @@ protected:
         startDataModule();
         for (const QString& statement : smallCatalogue())
             exec(statement);
+        indexSearch();
         reopenShared();
     }
     // One value read afresh from the database.

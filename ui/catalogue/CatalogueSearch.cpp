@@ -1,6 +1,8 @@
 #include "ui/catalogue/CatalogueSearch.h"
 
 #include "common/UserMessages.h"
+#include "db/ProductColumns.h"
+#include "db/SearchTerms.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,7 +30,7 @@ CatalogueSearch::CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, 
     w_.edSearch->installEventFilter(this);
     w_.grProduct->installEventFilter(this);
     w_.Timer2->setSingleShot(true);
-    w_.Timer2->setInterval(700);
+    w_.Timer2->setInterval(dm_.typeAheadPauseMs());
     connect(w_.Timer2, &QTimer::timeout, this, &CatalogueSearch::Timer2Timer);
     connect(&list_, &ProductList::currentRowReread, this, &CatalogueSearch::HideGridSearch);
 }
@@ -181,18 +183,32 @@ void CatalogueSearch::Timer2Timer() {
                 .arg(title));
         return;
     }
-    list_.presenter().setTypeAhead(
-        db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))});
     const auto place = qScopeGuard([this] { placeTypeAheadBox(); });
-    if (typed.size() <= 4)
-        return;
-    if (!list_.presenter().moveToStart(field, typed)) {
+    const auto notFound = [&] {
         QApplication::beep();
         QApplication::beep();
         vendra::userMessages().show(vendra::MessageKind::Warning,
                                     QString::fromUtf8("Позиция, начинающаяся на '") + typed +
                                         QString::fromUtf8("' не найдена!"));
+    };
+    const db::ProductColumn* column = db::findProductColumn(field);
+    if (column && column->code) {
+        // A code is read as the search reads it, and the list narrows to the whole of it as
+        // the buyer types on; when nothing starts with it, to its first four characters.
+        const QString key = db::search::normalized(db::search::withoutSeparators(typed));
+        list_.presenter().setTypeAhead(db::ProductQuery::Prefix{field, key, true});
+        if (key.size() > 4 && dm_.qryProducts.isEmpty()) {
+            list_.presenter().setTypeAhead(db::ProductQuery::Prefix{field, key.left(4), true});
+            notFound();
+        }
+        return;
     }
+    list_.presenter().setTypeAhead(
+        db::ProductQuery::Prefix{field, QLocale::system().toUpper(typed.left(4))});
+    if (typed.size() <= 4)
+        return;
+    if (!list_.presenter().moveToStart(field, typed))
+        notFound();
 }
 
 void CatalogueSearch::grProductKeyDown(int key) {

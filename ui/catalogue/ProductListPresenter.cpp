@@ -55,9 +55,13 @@ void ProductListPresenter::setTypeAhead(std::optional<db::ProductQuery::Prefix> 
 }
 
 void ProductListPresenter::search(const QString& typed) {
+    BusyCursor busy;
+    db::Transaction& read = dm_.database().readTransaction();
     db::ProductQuery query;
-    query.wholeCatalogue = true;
-    query.searchPattern = CatalogueSearch::searchPattern(typed);
+    // The table's columns are read each time: an upgrade may have added one.
+    query.searchHits = db::ProductQuery::Hits{
+        std::make_shared<const db::SearchHits>(db::searchProducts(read, typed)),
+        db::productTableColumns(read)};
     open(query);
 }
 
@@ -91,6 +95,10 @@ bool ProductListPresenter::serverOrders(const QString& field) const {
 bool ProductListPresenter::reorder(const std::vector<SortMark>& marks) {
     db::Dataset& rows = dm_.qryProducts;
     if (marks.empty() || !rows.isOpen())
+        return false;
+    // Search hits are ordered by the column among themselves, in memory, as a list of a
+    // calculated column is: the server reads them in the search's order.
+    if (dm_.productsQuery().searchHits)
         return false;
     // A calculated column is unknown to the server: such a list is sorted in memory.
     for (const SortMark& m : marks)
@@ -127,7 +135,7 @@ void ProductListPresenter::reopenKeepingCurrent() {
 
 bool ProductListPresenter::showsWholeGroup() const {
     const db::ProductQuery& shown = dm_.productsQuery();
-    return dm_.qryProducts.isOpen() && !shown.productId && !shown.typeAhead &&
+    return dm_.qryProducts.isOpen() && !shown.productId && !shown.typeAhead && !shown.searchHits &&
            shown.searchPattern.isEmpty() && shown.namePrefix.isEmpty();
 }
 
@@ -135,7 +143,8 @@ QString ProductListPresenter::emptyListHint() const {
     if (!dm_.qryProducts.isOpen())
         return {};
     const db::ProductQuery& shown = dm_.productsQuery();
-    if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
+    if (shown.typeAhead || shown.searchHits || !shown.searchPattern.isEmpty() ||
+        !shown.namePrefix.isEmpty())
         return QString::fromUtf8("ничего не найдено");
     if (shown.groupId)
         return QString::fromUtf8("В этой группе нет товаров.\nВыберите подгруппу в дереве слева.");

@@ -297,7 +297,8 @@ namespace {
 QString countCaption(const db::ProductQuery& shown) {
     if (shown.changedOnly)
         return QString::fromUtf8("Изменений: ");
-    if (shown.typeAhead || !shown.searchPattern.isEmpty() || !shown.namePrefix.isEmpty())
+    if (shown.typeAhead || shown.searchHits || !shown.searchPattern.isEmpty() ||
+        !shown.namePrefix.isEmpty())
         return QString::fromUtf8("Найдено: ");
     if (shown.groupId)
         return QString::fromUtf8("Товаров: ");
@@ -316,6 +317,15 @@ QString moreThanCounted() {
     return QString::fromUtf8("более ") + countText(CountedHits);
 }
 
+// The count of a search's hits, which the word index counted, and what was searched when
+// the words were read on the other layout or corrected.
+QString hitsCountText(const db::SearchHits& found) {
+    QString text = QString::fromUtf8("Найдено: ") + countText(found.count);
+    if (!found.searchedFor.isEmpty())
+        text += QString::fromUtf8(". Показаны результаты для «%1»").arg(found.searchedFor);
+    return text;
+}
+
 } // namespace
 
 void TMain::showProductCount() {
@@ -323,6 +333,10 @@ void TMain::showProductCount() {
     const QString caption = list.isOpen() ? countCaption(dm_.productsQuery()) : QString();
     productCount_->stop();
     countAfterPaint_ = false;
+    if (list.isOpen() && dm_.productsQuery().searchHits) {
+        showCount(hitsCountText(*dm_.productsQuery().searchHits->found));
+        return;
+    }
     if (caption.isEmpty() || !list.canFetchMore()) {
         showCount(caption.isEmpty() ? caption : caption + countText(list.recordCount()));
         return;
