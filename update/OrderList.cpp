@@ -142,11 +142,15 @@ public:
 
     std::vector<ListProduct> nearest(const QString& code) {
         std::vector<int> ids = find(code).others;
-        // A code that the search does not know at all: its beginning may be.
+        // Fewer than three near the whole code: those near its beginning as well.
         QString shorter = code.trimmed();
-        for (int tries = 0; ids.empty() && tries < 3 && shorter.size() > 3; ++tries) {
+        for (int tries = 0; ids.size() < std::size_t(Nearest) && tries < 3 && shorter.size() > 3;
+             ++tries) {
             shorter.chop(std::max<qsizetype>(1, shorter.size() / 4));
-            ids = db::searchProducts(read_, shorter, Nearest).ids;
+            for (int id : db::searchProducts(read_, shorter, Nearest * 2).ids)
+                if (ids.size() < std::size_t(Nearest) &&
+                    std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
         }
         std::vector<ListProduct> result;
         for (int id : ids) {
@@ -326,6 +330,11 @@ ListColumns guessColumns(const std::vector<ListRow>& rows) {
 
 void ListLine::choose(const ListProduct& p) {
     product = p;
+    if (wanted.units <= 0) { // the quantity is still no number
+        placed = {};
+        outcome = ListOutcome::BadQuantity;
+        return;
+    }
     const db::PackFit fit = db::fitToPack(wanted, p.inPack);
     placed = fit.quantity;
     outcome = fit.rounded ? ListOutcome::Rounded : ListOutcome::Added;
@@ -410,6 +419,27 @@ std::vector<ListLine> resolveList(db::Transaction& read, const std::vector<ListR
     if (progress)
         progress(done);
     return result;
+}
+
+std::vector<ListProduct> listProducts(db::Transaction& read, const std::vector<int>& ids) {
+    db::Statement s(read, QStringLiteral("select name, fullname, in_pack from products "
+                                         "where id_product = ?"));
+    std::vector<ListProduct> result;
+    for (int id : ids) {
+        s.setParams({id});
+        s.execute();
+        if (s.fetch())
+            result.push_back(
+                {id, s.value(0).toString(), s.value(1).toString(), s.value(2).toFixed()});
+        s.close();
+    }
+    return result;
+}
+
+std::vector<ListProduct> suggestProducts(db::Transaction& read, const QString& text, int limit) {
+    if (wholeCode(text).isEmpty())
+        return {};
+    return listProducts(read, db::searchProducts(read, text, limit).ids);
 }
 
 QString unplacedText(const std::vector<ListLine>& lines) {

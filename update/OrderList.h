@@ -101,6 +101,11 @@ std::vector<ListLine> resolveList(db::Transaction& read, const std::vector<ListR
                                   const ListColumns& columns,
                                   const std::function<bool(int done)>& progress = {});
 
+// The products of these ids, in their order; ids that are gone are left out.
+std::vector<ListProduct> listProducts(db::Transaction& read, const std::vector<int>& ids);
+// What the search offers for a code being typed: its first `limit` hits, exact codes first.
+std::vector<ListProduct> suggestProducts(db::Transaction& read, const QString& text, int limit);
+
 // The source lines that cannot be placed, one a line: what the buyer copies out.
 QString unplacedText(const std::vector<ListLine>& lines);
 
