@@ -489,4 +489,25 @@ SearchHits searchProducts(Transaction& read, const QString& text, int limit) {
     return hits;
 }
 
+WholeCodeLookup::WholeCodeLookup(Transaction& read)
+    : terms_(read, QStringLiteral("select products from search_terms where term = ?")) {}
+
+QString WholeCodeLookup::wholeCode(const QString& code) {
+    return ::vendra::db::wholeCode(code);
+}
+
+std::vector<int> WholeCodeLookup::candidates(const QString& code) {
+    const QString term = wholeCode(code).left(search::TermLength);
+    std::vector<int> ids;
+    if (term.isEmpty())
+        return ids;
+    terms_.setParam(0, term);
+    terms_.execute();
+    while (terms_.fetch())
+        unpackProducts(terms_.value(0).toString(), ids);
+    terms_.close();
+    sortUnique(ids);
+    return ids;
+}
+
 } // namespace vendra::db

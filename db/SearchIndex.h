@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Statement.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -30,5 +32,21 @@ struct SearchHits {
 // the other keyboard layout, then, from MinCorrectedLength letters on, with one letter wrong.
 // At most `limit` ids when it is positive. Reads through the given transaction.
 SearchHits searchProducts(Transaction& read, const QString& text, int limit = 0);
+
+// The products that may have this whole code or original code, in any spelling the search
+// reads alike ("su000001", "SU 000001" for "SU-000001"): those of the index's one term for
+// it, sorted. A term is shared by every product that has it as a word or a part, so the
+// caller compares the codes themselves. Its statement is prepared once, for many look-ups.
+class WholeCodeLookup {
+public:
+    explicit WholeCodeLookup(Transaction& read);
+    std::vector<int> candidates(const QString& code);
+    // The code as the index keeps it whole: search::foldedCode of its normalized text without
+    // the separators.
+    static QString wholeCode(const QString& code);
+
+private:
+    Statement terms_;
+};
 
 } // namespace vendra::db

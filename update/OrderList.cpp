@@ -22,7 +22,7 @@ constexpr int GuessRows = 20;
 constexpr int Nearest = 3;
 
 QString wholeCode(const QString& text) {
-    return search::foldedCode(search::normalized(search::withoutSeparators(text)));
+    return db::WholeCodeLookup::wholeCode(text);
 }
 
 QStringList splitCsvLine(const QString& line, QChar delimiter) {
@@ -104,53 +104,43 @@ std::vector<Reading> freeReadings(const QString& line) {
     return result;
 }
 
-// The products the search finds for codes, each code looked up once.
+// The products of codes, each code looked up once: those whose code or original code is the
+// code in a spelling the search reads alike; the nearest hits of the search for a code that no
+// product has.
 class CodeLookup {
 public:
     explicit CodeLookup(db::Transaction& read)
-        : read_(read),
+        : read_(read), codes_(read),
           product_(read, QStringLiteral("select name, shortcode, fullname, in_pack from products "
                                         "where id_product = ?")) {}
 
-    struct Found {
-        std::vector<ListProduct> exact;
-        std::vector<int> others; // the first hits that are not exact
-    };
-
-    const Found& find(const QString& code) {
+    const std::vector<ListProduct>& find(const QString& code) {
         const QString key = wholeCode(code);
         auto it = cache_.find(key);
         if (it != cache_.end())
             return *it;
-        Found found;
+        std::vector<ListProduct> exact;
         if (!key.isEmpty()) {
-            // The exact codes come first among the hits.
-            const db::SearchHits hits = db::searchProducts(read_, code, 16);
-            for (int id : hits.ids) {
+            for (int id : codes_.candidates(code)) {
                 ListProduct p;
-                const bool exact = read(id, key, p);
-                if (exact)
-                    found.exact.push_back(std::move(p));
-                else if (found.others.size() < std::size_t(Nearest))
-                    found.others.push_back(id);
-                if (!exact && found.others.size() >= std::size_t(Nearest))
-                    break;
+                if (read(id, key, p))
+                    exact.push_back(std::move(p));
             }
         }
-        return *cache_.insert(key, std::move(found));
+        return *cache_.insert(key, std::move(exact));
     }
 
     std::vector<ListProduct> nearest(const QString& code) {
-        std::vector<int> ids = find(code).others;
-        // Fewer than three near the whole code: those near its beginning as well.
-        QString shorter = code.trimmed();
-        for (int tries = 0; ids.size() < std::size_t(Nearest) && tries < 3 && shorter.size() > 3;
+        std::vector<int> ids;
+        // Near the whole code, and when fewer than three, near its beginning as well.
+        QString text = code.trimmed();
+        for (int tries = 0; ids.size() < std::size_t(Nearest) && tries < 4 && text.size() > 2;
              ++tries) {
-            shorter.chop(std::max<qsizetype>(1, shorter.size() / 4));
-            for (int id : db::searchProducts(read_, shorter, Nearest * 2).ids)
+            for (int id : db::searchProducts(read_, text, Nearest * 2).ids)
                 if (ids.size() < std::size_t(Nearest) &&
                     std::find(ids.begin(), ids.end(), id) == ids.end())
                     ids.push_back(id);
+            text.chop(std::max<qsizetype>(1, text.size() / 4));
         }
         std::vector<ListProduct> result;
         for (int id : ids) {
@@ -181,8 +171,9 @@ private:
     }
 
     db::Transaction& read_;
+    db::WholeCodeLookup codes_;
     db::Statement product_;
-    QHash<QString, Found> cache_;
+    QHash<QString, std::vector<ListProduct>> cache_;
 };
 
 } // namespace
@@ -370,12 +361,12 @@ std::vector<ListLine> resolveList(db::Transaction& read, const std::vector<ListR
         } else {
             readings = freeReadings(row.cells.join(u' '));
         }
-        const CodeLookup::Found* found = nullptr;
+        const std::vector<ListProduct>* found = nullptr;
         const Reading* taken = nullptr;
         Reading rest;
         for (const Reading& r : readings) {
-            const CodeLookup::Found& f = lookup.find(r.code);
-            if (!f.exact.empty()) {
+            const std::vector<ListProduct>& f = lookup.find(r.code);
+            if (!f.empty()) {
                 found = &f;
                 taken = &r;
                 break;
@@ -387,8 +378,8 @@ std::vector<ListLine> resolveList(db::Transaction& read, const std::vector<ListR
             const qsizetype blank = text.indexOf(QRegularExpression(QStringLiteral("\\s")));
             if (blank > 0) {
                 rest = {text.left(blank), text.mid(blank).trimmed()};
-                const CodeLookup::Found& f = lookup.find(rest.code);
-                if (!f.exact.empty()) {
+                const std::vector<ListProduct>& f = lookup.find(rest.code);
+                if (!f.empty()) {
                     found = &f;
                     taken = &rest;
                 }
@@ -407,12 +398,12 @@ std::vector<ListLine> resolveList(db::Transaction& read, const std::vector<ListR
             line.choices = lookup.nearest(line.code);
         } else if (!quantity) {
             line.outcome = ListOutcome::BadQuantity;
-            line.product = found->exact.front();
-        } else if (found->exact.size() > 1) {
+            line.product = found->front();
+        } else if (found->size() > 1) {
             line.outcome = ListOutcome::Several;
-            line.choices = found->exact;
+            line.choices = *found;
         } else {
-            line.choose(found->exact.front());
+            line.choose(found->front());
         }
         result.push_back(std::move(line));
     }
