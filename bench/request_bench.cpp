@@ -159,11 +159,11 @@ int main(int argc, char** argv) {
              listBook.addQuantities(listBook.createDraft(QDate::currentDate()), items);
          }},
         std::min(Rounds, 3));
-    std::printf("\nA list of %d lines on %d products: %d placed (median of %d rounds)\n",
-                ListLines, ListProducts, placed, std::min(Rounds, 3));
+    std::printf("\nA list of %d lines on %d products: %d placed (median of %d rounds)\n", ListLines,
+                ListProducts, placed, std::min(Rounds, 3));
     bench::report("resolve the list (read, search every code)", listTimes[0], listTimes[0],
                   "<= 2 s on 1,000,000 products");
-    bench::report("add its placed lines to a new draft (write, commit)", listTimes[1],
-                  listTimes[0], "");
+    bench::report("add its placed lines to a new draft (write, commit)", listTimes[1], listTimes[0],
+                  "");
     return 0;
 }

@@ -484,6 +484,21 @@ TEST_F(RequestLists, APastedListIsReviewedWholeThenAddedInPacks) {
     EXPECT_EQ(request->lbHint->text(),
               u("Добавлено строк: 2. Количество округлено до целых упаковок в строках: 1."));
     EXPECT_EQ(requestedCell("MOTOR2"), "4");
+
+    // Ctrl+V on the lines pastes the clipboard's list; in the note it pastes into the note.
+    request->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(request.get()));
+    QApplication::clipboard()->setText(u("MOTOR1\t3\n"));
+    request->grLines->setFocus();
+    reviewed.clear();
+    QTest::keyClick(request->grLines, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(quantities().at(201), fx("5"));
+    reviewed.clear();
+    request->edNote->setFocus();
+    QTest::keyClick(request->edNote, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(reviewed.empty());
+    EXPECT_TRUE(request->edNote->text().startsWith(u("MOTOR1\t3")));
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -185,8 +185,9 @@ RequestWindow::RequestWindow(RequestCart& cart, QWidget* parent, std::optional<i
     connect(edCode, &QLineEdit::returnPressed, this, &RequestWindow::addByCode);
     connect(edCode, &QLineEdit::textEdited, this, &RequestWindow::suggestCodes);
     // Ctrl+V outside a text box pastes a list.
-    auto* paste = new QShortcut(QKeySequence::Paste, grLines);
-    paste->setContext(Qt::WidgetShortcut);
+    // (a text box keeps Ctrl+V for itself).
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this,
             [this] { pasteList(QApplication::clipboard()->text()); });
     connect(lines_, &RequestLinesModel::quantityWritten, this, [this](const QString& hint) {
@@ -320,23 +321,27 @@ QString RequestWindow::printFolder() {
 
 namespace {
 
-QString printFailure(const output::PrintError& e) {
+// Why the request's file was not written: `failed` is what did not happen ("Не удалось
+// напечатать заявку").
+QString fileFailure(const QString& failed, const output::PrintError& e) {
     const QString file = QDir::toNativeSeparators(e.path());
     switch (e.reason()) {
     case output::PrintError::Reason::FileExists:
-        return text("Не удалось напечатать заявку: файл\n%1\nуже есть и оставлен как был.")
-            .arg(file);
+        return text("%1: файл\n%2\nуже есть и оставлен как был.").arg(failed, file);
     case output::PrintError::Reason::CannotCreate:
-        return text("Не удалось напечатать заявку: файл\n%1\nне создаётся. Проверьте, что в "
-                    "эту папку можно записывать.")
-            .arg(file);
+        return text("%1: файл\n%2\nне создаётся. Проверьте, что в эту папку можно записывать.")
+            .arg(failed, file);
     case output::PrintError::Reason::CannotWrite:
-        return text("Не удалось напечатать заявку: файл\n%1\nне записан. Возможно, на диске "
-                    "нет места.")
-            .arg(file);
+        return text("%1: файл\n%2\nне записан. Возможно, на диске нет места.").arg(failed, file);
     case output::PrintError::Reason::CannotPaint:
         break;
     }
+    return {};
+}
+
+QString printFailure(const output::PrintError& e) {
+    if (e.reason() != output::PrintError::Reason::CannotPaint)
+        return fileFailure(text("Не удалось напечатать заявку"), e);
     return text("Не удалось напечатать заявку: принтер не принял её.");
 }
 
@@ -418,21 +423,6 @@ QString listFileFailure(const update::ListFileError& e) {
         return text("Файл\n%1\nслишком велик для списка заявки.").arg(file);
     }
     return {};
-}
-
-QString saveFailure(const output::PrintError& e) {
-    const QString file = QDir::toNativeSeparators(e.path());
-    switch (e.reason()) {
-    case output::PrintError::Reason::FileExists:
-        return text("Файл\n%1\nуже есть и оставлен как был. Выберите другое имя.").arg(file);
-    case output::PrintError::Reason::CannotCreate:
-        return text("Файл\n%1\nне создаётся. Проверьте, что в эту папку можно записывать.")
-            .arg(file);
-    case output::PrintError::Reason::CannotWrite:
-    case output::PrintError::Reason::CannotPaint:
-        break;
-    }
-    return text("Файл\n%1\nне записан. Возможно, на диске нет места.").arg(file);
 }
 
 } // namespace
@@ -555,7 +545,8 @@ bool RequestWindow::saveForAccounting(const QString& path) {
                                  csv ? output::requestCsv(d)
                                      : output::requestCommerceMl(d, QDateTime::currentDateTime()));
     } catch (const output::PrintError& e) {
-        userMessages().show(MessageKind::Error, saveFailure(e));
+        userMessages().show(MessageKind::Error,
+                            fileFailure(text("Не удалось сохранить заявку"), e));
         return false;
     }
     lbHint->setText(text("Заявка сохранена в файл %1").arg(QDir::toNativeSeparators(path)));
