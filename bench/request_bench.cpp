@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
         }
         text += QStringLiteral(";%1\n").arg(1 + i % 3);
     }
+    // The same list with every code known.
+    QString known = text;
+    known.replace(QRegularExpression(QStringLiteral("ZZ-(\\d+)")), QStringLiteral("OR\\1"));
     int placed = 0;
     int reports = 0;
     std::vector<update::ListLine> resolved;
@@ -149,6 +153,10 @@ int main(int argc, char** argv) {
                                                 ++reports;
                                                 return true;
                                             });
+         },
+         [&] {
+             const std::vector<update::ListRow> rows = update::rowsOfText(known);
+             update::resolveList(listDatabase.readTransaction(), rows, update::guessColumns(rows));
          },
          [&] {
              std::vector<std::pair<int, db::Fixed4>> items;
@@ -163,7 +171,8 @@ int main(int argc, char** argv) {
                 ListProducts, placed, std::min(Rounds, 3));
     bench::report("resolve the list (read, search every code)", listTimes[0], listTimes[0],
                   "<= 2 s on 1,000,000 products");
-    bench::report("add its placed lines to a new draft (write, commit)", listTimes[1], listTimes[0],
+    bench::report("resolve the list with every code known", listTimes[1], listTimes[0], "");
+    bench::report("add its placed lines to a new draft (write, commit)", listTimes[2], listTimes[0],
                   "");
     return 0;
 }

@@ -322,14 +322,22 @@ std::vector<PackFit> RequestBook::addQuantities(int requestId,
             while (existing.fetch())
                 quantities[existing.value(0).toInt()] = existing.value(1).toFixed();
         }
+        int lineNo = 0;
+        {
+            Statement last(t, QStringLiteral("select coalesce(max(line_no), 0) from request_lines "
+                                             "where id_request = ?"));
+            last.setParams({requestId});
+            last.execute();
+            if (last.fetch())
+                lineNo = last.value(0).toInt();
+        }
         Statement product(t, ProductSelect);
         Statement update(t, QStringLiteral("update request_lines set quantity = ? "
                                            "where id_request = ? and id_product = ?"));
         Statement insert(
             t, QStringLiteral("insert into request_lines (id_request, id_product, line_no, name, "
-                              "fullname, quantity, price, price_euro, discount) select ?, ?, "
-                              "coalesce(max(line_no), 0) + 1, ?, ?, ?, ?, ?, ? from request_lines "
-                              "where id_request = ?"));
+                              "fullname, quantity, price, price_euro, discount) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const auto& [productId, wanted] : items) {
             product.setParams({productId});
             product.execute();
@@ -347,9 +355,9 @@ std::vector<PackFit> RequestBook::addQuantities(int requestId,
                 update.execute();
             } else {
                 quantities[productId] = fit.quantity;
-                insert.setParams({requestId, productId, p.code, p.name, fit.quantity,
+                insert.setParams({requestId, productId, ++lineNo, p.code, p.name, fit.quantity,
                                   linePrice(*p.prices.local),
-                                  optionalValue(linePrice(p.prices.euro)), p.discount, requestId});
+                                  optionalValue(linePrice(p.prices.euro)), p.discount});
                 insert.execute();
             }
         }

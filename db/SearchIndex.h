@@ -3,7 +3,9 @@
 #include "Statement.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace vendra::db {
@@ -41,12 +43,21 @@ class WholeCodeLookup {
 public:
     explicit WholeCodeLookup(Transaction& read);
     std::vector<int> candidates(const QString& code);
+    // The candidates of many codes at once, by wholeCode(); a code without any is left out.
+    // A few reads of the index for all of them.
+    std::map<QString, std::vector<int>> candidates(const QStringList& codes);
+    // Products near a code that none has: those of the terms that start with the longest
+    // beginning of its whole code (at least half of it) that any term starts with; at most
+    // `limit`, in the terms' order.
+    std::vector<int> near(const QString& code, int limit);
     // The code as the index keeps it whole: search::foldedCode of its normalized text without
     // the separators.
     static QString wholeCode(const QString& code);
 
 private:
+    Transaction& read_;
     Statement terms_;
+    Statement starting_;
 };
 
 } // namespace vendra::db

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringConverter>
 #include <algorithm>
 
@@ -130,18 +131,70 @@ public:
         return *cache_.insert(key, std::move(exact));
     }
 
-    std::vector<ListProduct> nearest(const QString& code) {
-        std::vector<int> ids;
-        // Near the whole code, and when fewer than three, near its beginning as well.
-        QString text = code.trimmed();
-        for (int tries = 0; ids.size() < std::size_t(Nearest) && tries < 4 && text.size() > 2;
-             ++tries) {
-            for (int id : db::searchProducts(read_, text, Nearest * 2).ids)
-                if (ids.size() < std::size_t(Nearest) &&
-                    std::find(ids.begin(), ids.end(), id) == ids.end())
-                    ids.push_back(id);
-            text.chop(std::max<qsizetype>(1, text.size() / 4));
+    // Looks up many codes at once: a few reads of the index and of the products for all of
+    // them, where find() would read for each.
+    void prefetch(const QStringList& codes) {
+        QStringList wanted;
+        QSet<QString> keys;
+        for (const QString& code : codes) {
+            const QString key = wholeCode(code);
+            if (!key.isEmpty() && !cache_.contains(key) && !keys.contains(key)) {
+                keys.insert(key);
+                wanted << code;
+            }
         }
+        if (wanted.isEmpty())
+            return;
+        const std::map<QString, std::vector<int>> candidates = codes_.candidates(wanted);
+        std::vector<int> ids;
+        for (const auto& [key, found] : candidates)
+            ids.insert(ids.end(), found.begin(), found.end());
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        struct Row {
+            ListProduct product;
+            QString codeKey;
+            QString originalKey;
+        };
+        QHash<int, Row> rows;
+        constexpr int Batch = 128;
+        if (!ids.empty()) {
+            QString sql = QStringLiteral("select id_product, name, shortcode, fullname, in_pack "
+                                         "from products where id_product in (");
+            for (int i = 0; i < Batch; ++i)
+                sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+            sql += u')';
+            db::Statement batch(read_, sql);
+            for (std::size_t from = 0; from < ids.size(); from += Batch) {
+                for (int i = 0; i < Batch; ++i)
+                    batch.setParam(i, ids[std::min(ids.size() - 1, from + std::size_t(i))]);
+                batch.execute();
+                while (batch.fetch()) {
+                    Row row{{batch.value(0).toInt(), batch.value(1).toString(),
+                             batch.value(3).toString(), batch.value(4).toFixed()},
+                            {},
+                            wholeCode(batch.value(2).toString())};
+                    row.codeKey = wholeCode(row.product.code);
+                    rows.insert(row.product.id, std::move(row));
+                }
+                batch.close();
+            }
+        }
+        for (const QString& key : keys) {
+            std::vector<ListProduct> exact;
+            const auto it = candidates.find(key);
+            if (it != candidates.end())
+                for (int id : it->second) {
+                    const auto row = rows.constFind(id);
+                    if (row != rows.constEnd() && (row->codeKey == key || row->originalKey == key))
+                        exact.push_back(row->product);
+                }
+            cache_.insert(key, std::move(exact));
+        }
+    }
+
+    std::vector<ListProduct> nearest(const QString& code) {
+        const std::vector<int> ids = codes_.near(code, Nearest);
         std::vector<ListProduct> result;
         for (int id : ids) {
             ListProduct p;
@@ -339,7 +392,28 @@ std::vector<ListLine> resolveList(db::Transaction& read, const std::vector<ListR
     result.reserve(rows.size());
     bool titleSeen = !columns.titleRow;
     int done = 0;
-    for (const ListRow& row : rows) {
+    // The codes of each chunk of rows are looked up together.
+    constexpr std::size_t Chunk = 1024;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const ListRow& row = rows[index];
+        if (index % Chunk == 0) {
+            QStringList codes;
+            for (std::size_t i = index; i < std::min(rows.size(), index + Chunk); ++i) {
+                const ListRow& r = rows[i];
+                if (r.blank())
+                    continue;
+                if (r.cells.size() > 1 && columns.quantity >= 0) {
+                    codes << r.cells.value(columns.code);
+                } else {
+                    const QString text = r.cells.join(u' ');
+                    for (const Reading& reading : freeReadings(text))
+                        codes << reading.code;
+                    codes << text.section(QRegularExpression(QStringLiteral("\\s")), 0, 0,
+                                          QString::SectionSkipEmpty);
+                }
+            }
+            lookup.prefetch(codes);
+        }
         if (progress && ++done % 256 == 0 && !progress(done))
             return {};
         ListLine line;
