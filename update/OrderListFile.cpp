@@ -431,8 +431,9 @@ std::vector<ListRow> readText(const QString& path) {
 
 } // namespace
 
-QString listFileFilter() {
-    return QStringLiteral("Списки (*.xlsx *.ods *.xls *.csv *.txt);;Все файлы (*)");
+QStringList listFilePatterns() {
+    return {QStringLiteral("*.xlsx"), QStringLiteral("*.ods"), QStringLiteral("*.xls"),
+            QStringLiteral("*.csv"), QStringLiteral("*.txt")};
 }
 
 std::vector<ListRow> readListFile(const QString& path) {

@@ -29,8 +29,8 @@ private:
 // A list file larger than this is refused rather than read into memory.
 inline constexpr qint64 MaxListFileSize = 64ll * 1024 * 1024;
 
-// The file kinds a list is read from, as a file dialog's filter.
-QString listFileFilter();
+// The file name patterns of the kinds a list is read from ("*.xlsx"...).
+QStringList listFilePatterns();
 
 // The rows of a list file's first sheet: .xlsx and .ods through liborcus, .xls through
 // libfreexl, .csv and .txt as text in UTF-8 or Windows-1251 with ';', ',' or a tab between

@@ -86,6 +86,18 @@ TEST_F(OrderListFileTest, ReadsWorkbooksOfRealWriters) {
     EXPECT_EQ(back[2].cells.value(columns.code), u("OC-000002"));
     EXPECT_EQ(back[2].cells.value(columns.quantity), u("1.5"));
 
+    // An Excel 97 workbook by xlwt.
+    const QString xls = dir.filePath(QStringLiteral("заказ.xls"));
+    python("import sys, xlwt\n"
+           "wb = xlwt.Workbook(); ws = wb.add_sheet('Лист1')\n"
+           "for r, row in enumerate([['Артикул', 'Кол-во'], ['SU-000001', 4], [141102991, 2.5]]):\n"
+           "    for c, v in enumerate(row): ws.write(r, c, v)\n"
+           "wb.save(sys.argv[1])\n",
+           xls);
+    EXPECT_EQ(cells(readListFile(xls)), (std::vector<QStringList>{{u("Артикул"), u("Кол-во")},
+                                                                  {u("SU-000001"), u("4")},
+                                                                  {u("141102991"), u("2.5")}}));
+
     // An OpenDocument sheet as a zip of its content.
     const QString ods = dir.filePath(QStringLiteral("заказ.ods"));
     python(

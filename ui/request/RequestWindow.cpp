@@ -483,8 +483,9 @@ bool RequestWindow::openListFile(const QString& path) {
 }
 
 void RequestWindow::askListFile() {
-    const QString path = QFileDialog::getOpenFileName(this, text("Загрузить список из файла"),
-                                                      printFolder(), update::listFileFilter());
+    const QString path = QFileDialog::getOpenFileName(
+        this, text("Загрузить список из файла"), printFolder(),
+        text("Списки (%1);;Все файлы (*)").arg(update::listFilePatterns().join(u' ')));
     if (!path.isEmpty())
         openListFile(path);
 }
