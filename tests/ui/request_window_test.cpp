@@ -18,7 +18,9 @@
 #include "windows_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
@@ -540,21 +542,58 @@ TEST_F(RequestLists, AListFileIsReadAndAFailedOneLeavesTheDraftAsItWas) {
     ASSERT_TRUE(request->openListFile(csv));
     EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{202, fx("8")}}));
 
-    const QString locked = dir.filePath(u("заказ.xlsx"));
-    {
-        QFile file(locked);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0'));
+    // Files not read: the message says why, in the buyer's words, and the draft is as it was.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } failures[] = {
+        {"заказ.xlsx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0'),
+         "защищён паролем"},
+        {"обрезан.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(60, 'x'), "повреждён"},
+        {"обрезан.xls", QByteArray("\xD0\xCF\x11\xE0", 4) + QByteArray(60, 'x'), "повреждён"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(u(f.name));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(f.bytes);
+        }
+        reviewed.clear();
+        messages.shown.clear();
+        EXPECT_FALSE(request->openListFile(path));
+        EXPECT_TRUE(reviewed.empty()); // no review of a file not read
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
+        const QString& said = messages.shown[0].second;
+        EXPECT_TRUE(said.contains(u(f.says))) << said.toStdString();
+        EXPECT_TRUE(said.contains(u("Заявка не изменена"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(path))) << said.toStdString();
+        EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{202, fx("8")}}));
     }
-    reviewed.clear();
-    EXPECT_FALSE(request->openListFile(locked));
-    EXPECT_TRUE(reviewed.empty()); // no review of a file not read
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
-    EXPECT_TRUE(messages.shown[0].second.contains(u("защищён паролем")))
-        << messages.shown[0].second.toStdString();
-    EXPECT_TRUE(messages.shown[0].second.contains(u("Заявка не изменена")));
-    EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{202, fx("8")}}));
+}
+
+TEST_F(RequestLists, TheColumnsGuessedAreShownAndCanBeChanged) {
+    ui::OrderListDialog dialog(cart->dataModule().database().readTransaction(), request.get());
+    dialog.review(update::rowsOfText(u("2;MOTOR1;Мотор;5\n3;MOTOR2;Мотор;4\n")));
+    // The quantity is guessed as the last column of numbers, the code as the first other.
+    EXPECT_TRUE(dialog.cbCodeColumn->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.cbCodeColumn->currentIndex(), 0);
+    EXPECT_EQ(dialog.cbQuantityColumn->currentIndex(), 3);
+    EXPECT_EQ(dialog.cbCodeColumn->itemText(1), u("2: MOTOR1"));
+    EXPECT_FALSE(dialog.chTitleRow->isChecked());
+    EXPECT_TRUE(dialog.items().empty()); // "2" and "3" are no codes
+    // The buyer says the code is in column 2 and the quantity in column 1.
+    dialog.cbCodeColumn->setCurrentIndex(1);
+    emit dialog.cbCodeColumn->activated(1);
+    dialog.cbQuantityColumn->setCurrentIndex(0);
+    emit dialog.cbQuantityColumn->activated(0);
+    EXPECT_EQ(dialog.items(),
+              (std::vector<std::pair<int, db::Fixed4>>{{201, fx("2")}, {202, fx("3")}}));
+    EXPECT_EQ(dialog.grReview->rowCount(), 2);
+    EXPECT_EQ(dialog.grReview->item(1, 3)->text(), u("4")); // rounded to a pack of 4
 }
 
 TEST_F(RequestLists, AddByCodeTakesTheProductAndTheQuantityFollows) {
