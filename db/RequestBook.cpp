@@ -305,6 +305,67 @@ Fixed4 RequestBook::addProduct(int requestId, int productId) {
     return quantity;
 }
 
+std::vector<PackFit> RequestBook::addQuantities(int requestId,
+                                                const std::vector<std::pair<int, Fixed4>>& items) {
+    std::vector<PackFit> fits;
+    database_.write([&](WriteWork& work) {
+        fits.clear();
+        Transaction& t = work.transaction();
+        PriceSettings settings = prices_();
+        settings.rate = editableRate(t, requestId);
+        std::map<int, Fixed4> quantities;
+        {
+            Statement existing(t, QStringLiteral("select id_product, quantity from request_lines "
+                                                 "where id_request = ?"));
+            existing.setParams({requestId});
+            existing.execute();
+            while (existing.fetch())
+                quantities[existing.value(0).toInt()] = existing.value(1).toFixed();
+        }
+        int lineNo = 0;
+        {
+            Statement last(t, QStringLiteral("select coalesce(max(line_no), 0) from request_lines "
+                                             "where id_request = ?"));
+            last.setParams({requestId});
+            last.execute();
+            if (last.fetch())
+                lineNo = last.value(0).toInt();
+        }
+        Statement product(t, ProductSelect);
+        Statement update(t, QStringLiteral("update request_lines set quantity = ? "
+                                           "where id_request = ? and id_product = ?"));
+        Statement insert(
+            t, QStringLiteral("insert into request_lines (id_request, id_product, line_no, name, "
+                              "fullname, quantity, price, price_euro, discount) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const auto& [productId, wanted] : items) {
+            product.setParams({productId});
+            product.execute();
+            if (!product.fetch())
+                throw RequestError(QStringLiteral("Товара нет в каталоге."));
+            const PricedProduct p = priceProduct(product, productId, settings);
+            product.close();
+            const PackFit fit = fitToPack(wanted, p.inPack);
+            fits.push_back(fit);
+            const auto it = quantities.find(productId);
+            if (it != quantities.end()) {
+                if (__builtin_add_overflow(it->second.units, fit.quantity.units, &it->second.units))
+                    throw RequestError(QStringLiteral("Количество слишком велико."));
+                update.setParams({it->second, requestId, productId});
+                update.execute();
+            } else {
+                quantities[productId] = fit.quantity;
+                insert.setParams({requestId, productId, ++lineNo, p.code, p.name, fit.quantity,
+                                  linePrice(*p.prices.local),
+                                  optionalValue(linePrice(p.prices.euro)), p.discount});
+                insert.execute();
+            }
+        }
+        writeTotals(t, requestId);
+    });
+    return fits;
+}
+
 PackFit RequestBook::setQuantity(int requestId, int productId, Fixed4 wanted) {
     PackFit fit;
     database_.write([&](WriteWork& work) {

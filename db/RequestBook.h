@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vendra::db {
@@ -122,6 +123,12 @@ public:
     // by one pack. The line takes the product's price at the request's rate. Returns the line's
     // quantity.
     Fixed4 addProduct(int requestId, int productId);
+    // Adds each product with its wanted quantity, rounded up to whole packs, in one write: a
+    // product already in the request has its line's quantity raised, a product that comes
+    // twice is added twice. Returns each item's fit in order; throws RequestError and changes
+    // nothing when one of them cannot be added.
+    std::vector<PackFit> addQuantities(int requestId,
+                                       const std::vector<std::pair<int, Fixed4>>& items);
     // Sets a line's quantity, rounded up to whole packs.
     PackFit setQuantity(int requestId, int productId, Fixed4 wanted);
     void removeLine(int requestId, int productId);

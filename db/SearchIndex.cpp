@@ -489,4 +489,88 @@ SearchHits searchProducts(Transaction& read, const QString& text, int limit) {
     return hits;
 }
 
+WholeCodeLookup::WholeCodeLookup(Transaction& read)
+    : read_(read), terms_(read, QStringLiteral("select products from search_terms where term = ?")),
+      starting_(read, QStringLiteral("select first 16 products from search_terms "
+                                     "where term starting with ? order by term")) {}
+
+std::vector<int> WholeCodeLookup::near(const QString& code, int limit) {
+    const QString whole = wholeCode(code).left(search::TermLength);
+    std::vector<int> result;
+    for (qsizetype length = whole.size() - 1; length >= std::max<qsizetype>(2, whole.size() / 2);
+         --length) {
+        starting_.setParam(0, whole.left(length));
+        starting_.execute();
+        while (starting_.fetch() && result.size() < std::size_t(limit)) {
+            std::vector<int> ids;
+            unpackProducts(starting_.value(0).toString(), ids);
+            for (int id : ids)
+                if (result.size() < std::size_t(limit) &&
+                    std::find(result.begin(), result.end(), id) == result.end())
+                    result.push_back(id);
+        }
+        starting_.close();
+        if (!result.empty())
+            break;
+    }
+    return result;
+}
+
+std::map<QString, std::vector<int>> WholeCodeLookup::candidates(const QStringList& codes) {
+    std::multimap<QString, QString> termOf; // term -> whole codes
+    std::map<QString, std::vector<int>> result;
+    QStringList terms;
+    for (const QString& code : codes) {
+        const QString whole = wholeCode(code);
+        const QString term = whole.left(search::TermLength);
+        if (term.isEmpty())
+            continue;
+        if (termOf.find(term) == termOf.end())
+            terms << term;
+        termOf.emplace(term, whole);
+    }
+    constexpr int Batch = 64;
+    QString sql = QStringLiteral("select term, products from search_terms where term in (");
+    for (int i = 0; i < Batch; ++i)
+        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    sql += u')';
+    std::map<QString, std::vector<int>> byTerm;
+    if (!terms.isEmpty()) {
+        Statement batch(read_, sql);
+        for (qsizetype from = 0; from < terms.size(); from += Batch) {
+            for (int i = 0; i < Batch; ++i)
+                batch.setParam(i, terms[std::min(terms.size() - 1, from + i)]);
+            batch.execute();
+            while (batch.fetch())
+                unpackProducts(batch.value(1).toString(), byTerm[batch.value(0).toString()]);
+            batch.close();
+        }
+    }
+    // Codes longer than a term share their first TermLength letters' term.
+    for (auto& [term, ids] : byTerm) {
+        sortUnique(ids);
+        for (auto it = termOf.lower_bound(term); it != termOf.end() && it->first == term; ++it)
+            result[it->second] = ids;
+    }
+    return result;
+}
+
+QString WholeCodeLookup::wholeCode(const QString& code) {
+    return ::vendra::db::wholeCode(code);
+}
+
+std::vector<int> WholeCodeLookup::candidates(const QString& code) {
+    const QString term = wholeCode(code).left(search::TermLength);
+    std::vector<int> ids;
+    if (term.isEmpty())
+        return ids;
+    terms_.setParam(0, term);
+    terms_.execute();
+    while (terms_.fetch())
+        unpackProducts(terms_.value(0).toString(), ids);
+    terms_.close();
+    sortUnique(ids);
+    return ids;
+}
+
 } // namespace vendra::db

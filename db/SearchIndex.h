@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Statement.h"
+
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace vendra::db {
@@ -30,5 +34,30 @@ struct SearchHits {
 // the other keyboard layout, then, from MinCorrectedLength letters on, with one letter wrong.
 // At most `limit` ids when it is positive. Reads through the given transaction.
 SearchHits searchProducts(Transaction& read, const QString& text, int limit = 0);
+
+// The products that may have this whole code or original code, in any spelling the search
+// reads alike ("su000001", "SU 000001" for "SU-000001"): those of the index's one term for
+// it, sorted. A term is shared by every product that has it as a word or a part, so the
+// caller compares the codes themselves. Its statement is prepared once, for many look-ups.
+class WholeCodeLookup {
+public:
+    explicit WholeCodeLookup(Transaction& read);
+    std::vector<int> candidates(const QString& code);
+    // The candidates of many codes at once, by wholeCode(); a code without any is left out.
+    // A few reads of the index for all of them.
+    std::map<QString, std::vector<int>> candidates(const QStringList& codes);
+    // Products near a code that none has: those of the terms that start with the longest
+    // beginning of its whole code (at least half of it) that any term starts with; at most
+    // `limit`, in the terms' order.
+    std::vector<int> near(const QString& code, int limit);
+    // The code as the index keeps it whole: search::foldedCode of its normalized text without
+    // the separators.
+    static QString wholeCode(const QString& code);
+
+private:
+    Transaction& read_;
+    Statement terms_;
+    Statement starting_;
+};
 
 } // namespace vendra::db

@@ -404,4 +404,13 @@ QString writeRequestPdfInto(const RequestDocument& document, const QString& fold
     }
 }
 
+void writeRequestFile(const QString& path, const QByteArray& bytes) {
+    NewFile file(path);
+    if (file.file().write(bytes) != bytes.size()) {
+        const QString detail = file.file().errorString();
+        throw PrintError(PrintError::Reason::CannotWrite, path, detail);
+    }
+    file.keep();
+}
+
 } // namespace vendra::output

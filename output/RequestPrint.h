@@ -2,6 +2,7 @@
 
 #include "db/RequestBook.h"
 
+#include <QByteArray>
 #include <QString>
 #include <stdexcept>
 #include <vector>
@@ -74,5 +75,9 @@ QString requestPdfName(const db::RequestHeader& header, int copy = 1);
 // writeRequestPdf into `folder` under the first requestPdfName that is free; returns the
 // file's path. Throws PrintError.
 QString writeRequestPdfInto(const RequestDocument& document, const QString& folder);
+
+// Writes `bytes` into a new file at `path`, created exclusively and readable by its owner only,
+// as writeRequestPdf does; a file not written whole is removed again. Throws PrintError.
+void writeRequestFile(const QString& path, const QByteArray& bytes);
 
 } // namespace vendra::output

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev qt6-translations-l10n
   libzip-dev zip unzip p7zip-full
   libstemmer-dev
-  libxlsxwriter-dev python3-openpyxl
+  libxlsxwriter-dev python3-openpyxl python3-xlwt liborcus-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev libssl-dev tinyproxy-bin curl openssl
   xvfb xauth xdotool imagemagick fonts-dejavu-core poppler-utils openbox

@@ -1,10 +1,14 @@
 #include "FakeOpener.h"
 #include "app/BuildSettings.h"
 #include "db/DisplayFormat.h"
+#include "db/SearchIndex.h"
+#include "db/Win1251.h"
 #include "output/AmountInWords.h"
+#include "output/RequestAccounting.h"
 #include "output/RequestPrint.h"
 #include "ui/catalogue/GroupTreeModel.h"
 #include "ui/grid/DatasetTableModel.h"
+#include "ui/request/OrderListDialog.h"
 #include "ui/request/RequestCart.h"
 #include "ui/request/RequestHistory.h"
 #include "ui/request/RequestLinesModel.h"
@@ -14,7 +18,10 @@
 #include "windows_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +38,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 using namespace vendra;
 using test::u;
@@ -448,6 +457,301 @@ TEST_F(Requests, WaitingDraftIsOfferedAgainAfterAnUpdate) {
         EXPECT_EQ(cart->book().header(draft).state, db::RequestState::ToSend);
     }
     qunsetenv("VENDRA_SUPPLIER_SITE");
+}
+
+} // namespace
+
+namespace {
+
+// The request window with the search index of the small catalogue built and its draft begun.
+class RequestLists : public Requests {
+protected:
+    void SetUp() override {
+        Requests::SetUp();
+        cart->dataModule().database().write(
+            [](db::WriteWork& work) { db::updateSearchIndex(work.transaction()); });
+        request = std::make_unique<ui::RequestWindow>(*cart, window.get());
+        request->confirmList = [this](ui::OrderListDialog& dialog) {
+            reviewed = dialog.reviewed();
+            for (const auto& [line, choice] : picks)
+                dialog.choose(line, choice);
+            return accept;
+        };
+    }
+
+    std::map<int, db::Fixed4> quantities() {
+        return cart->book().quantities(*request->requestId());
+    }
+
+    std::unique_ptr<ui::RequestWindow> request;
+    std::vector<update::ListLine> reviewed;
+    std::vector<std::pair<int, int>> picks; // line, choice made in the review
+    bool accept = true;
+};
+
+TEST_F(RequestLists, APastedListIsReviewedWholeThenAddedInPacks) {
+    ASSERT_TRUE(request->btPasteList->isEnabled());
+    accept = false;
+    EXPECT_FALSE(request->pasteList(u("MOTOR1 2\nmotor2 x 3\nNOPE-77 1\nMOTOR1 много\n")));
+    EXPECT_TRUE(quantities().empty()); // cancelled: nothing added
+    ASSERT_EQ(reviewed.size(), 4u);
+    EXPECT_EQ(reviewed[0].outcome, update::ListOutcome::Added);
+    EXPECT_EQ(reviewed[1].outcome, update::ListOutcome::Rounded);
+    EXPECT_EQ(reviewed[1].placed, fx("4"));
+    EXPECT_EQ(ui::listOutcomeText(reviewed[1]),
+              u("добавится: 3 округлено до целых упаковок (по 4)"));
+    EXPECT_EQ(reviewed[2].outcome, update::ListOutcome::NotFound);
+    EXPECT_EQ(reviewed[3].outcome, update::ListOutcome::BadQuantity);
+    EXPECT_EQ(ui::listOutcomeText(reviewed[3]), u("количество \"много\" — не число"));
+
+    accept = true;
+    ASSERT_TRUE(request->pasteList(u("MOTOR1 2\nmotor2 x 3\nNOPE-77 1\n")));
+    EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{201, fx("2")}, {202, fx("4")}}));
+    EXPECT_EQ(request->lines().rowCount(), 2);
+    EXPECT_EQ(request->lbHint->text(),
+              u("Добавлено строк: 2. Количество округлено до целых упаковок в строках: 1."));
+    EXPECT_EQ(requestedCell("MOTOR2"), "4");
+
+    // Ctrl+V on the lines pastes the clipboard's list; in the note it pastes into the note.
+    request->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(request.get()));
+    QApplication::clipboard()->setText(u("MOTOR1\t3\n"));
+    request->grLines->setFocus();
+    reviewed.clear();
+    QTest::keyClick(request->grLines, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(quantities().at(201), fx("5"));
+    reviewed.clear();
+    request->edNote->setFocus();
+    QTest::keyClick(request->edNote, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(reviewed.empty());
+    EXPECT_TRUE(request->edNote->text().startsWith(u("MOTOR1\t3")));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(RequestLists, TheReviewOffersTheNearestAndCopiesWhatIsLeftOut) {
+    ui::OrderListDialog dialog(cart->dataModule().database().readTransaction(), request.get());
+    dialog.edList->setPlainText(u("MOTOR9 5\nMOTOR1 1\nnothing-like-it 2\n"));
+    dialog.btRead->click();
+    ASSERT_EQ(dialog.reviewed().size(), 3u);
+    const update::ListLine& near = dialog.reviewed()[0];
+    ASSERT_EQ(near.outcome, update::ListOutcome::NotFound);
+    ASSERT_FALSE(near.choices.empty());
+    EXPECT_TRUE(dialog.btCopy->isEnabled());
+    dialog.copyUnplaced();
+    EXPECT_EQ(QApplication::clipboard()->text(), u("MOTOR9 5\nnothing-like-it 2\n"));
+    // Taking the nearest product places the line with its quantity.
+    int motor2 = -1;
+    for (std::size_t i = 0; i < near.choices.size(); ++i)
+        if (near.choices[i].id == 202)
+            motor2 = int(i);
+    ASSERT_GE(motor2, 0) << near.choices.size() << " " << near.choices[0].code.toStdString();
+    dialog.choose(0, motor2);
+    EXPECT_EQ(dialog.items(),
+              (std::vector<std::pair<int, db::Fixed4>>{{202, fx("5")}, {201, fx("1")}}));
+    EXPECT_EQ(QApplication::clipboard()->text(), u("MOTOR9 5\nnothing-like-it 2\n"));
+    dialog.copyUnplaced();
+    EXPECT_EQ(QApplication::clipboard()->text(), u("nothing-like-it 2\n"));
+    dialog.choose(0, -1); // left out again
+    EXPECT_EQ(dialog.items().size(), 1u);
+}
+
+TEST_F(RequestLists, AListFileIsReadAndAFailedOneLeavesTheDraftAsItWas) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(u("заказ.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(db::toWin1251(u("Код;Наименование;Кол-во\r\nMOTOR2;Мотор;8\r\n")));
+    }
+    ASSERT_TRUE(request->openListFile(csv));
+    EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{202, fx("8")}}));
+
+    // Files not read: the message says why, in the buyer's words, and the draft is as it was.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } failures[] = {
+        {"заказ.xlsx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0'),
+         "защищён паролем"},
+        {"обрезан.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(60, 'x'), "повреждён"},
+        {"обрезан.xls", QByteArray("\xD0\xCF\x11\xE0", 4) + QByteArray(60, 'x'), "повреждён"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(u(f.name));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(f.bytes);
+        }
+        reviewed.clear();
+        messages.shown.clear();
+        EXPECT_FALSE(request->openListFile(path));
+        EXPECT_TRUE(reviewed.empty()); // no review of a file not read
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].first, MessageKind::Error);
+        const QString& said = messages.shown[0].second;
+        EXPECT_TRUE(said.contains(u(f.says))) << said.toStdString();
+        EXPECT_TRUE(said.contains(u("Заявка не изменена"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(path))) << said.toStdString();
+        EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{202, fx("8")}}));
+    }
+}
+
+TEST_F(RequestLists, TheColumnsGuessedAreShownAndCanBeChanged) {
+    ui::OrderListDialog dialog(cart->dataModule().database().readTransaction(), request.get());
+    dialog.review(update::rowsOfText(u("2;MOTOR1;Мотор;5\n3;MOTOR2;Мотор;4\n")));
+    // The quantity is guessed as the last column of numbers, the code as the first other.
+    EXPECT_TRUE(dialog.cbCodeColumn->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.cbCodeColumn->currentIndex(), 0);
+    EXPECT_EQ(dialog.cbQuantityColumn->currentIndex(), 3);
+    EXPECT_EQ(dialog.cbCodeColumn->itemText(1), u("2: MOTOR1"));
+    EXPECT_FALSE(dialog.chTitleRow->isChecked());
+    EXPECT_TRUE(dialog.items().empty()); // "2" and "3" are no codes
+    // The buyer says the code is in column 2 and the quantity in column 1.
+    dialog.cbCodeColumn->setCurrentIndex(1);
+    emit dialog.cbCodeColumn->activated(1);
+    dialog.cbQuantityColumn->setCurrentIndex(0);
+    emit dialog.cbQuantityColumn->activated(0);
+    EXPECT_EQ(dialog.items(),
+              (std::vector<std::pair<int, db::Fixed4>>{{201, fx("2")}, {202, fx("3")}}));
+    EXPECT_EQ(dialog.grReview->rowCount(), 2);
+    EXPECT_EQ(dialog.grReview->item(1, 3)->text(), u("4")); // rounded to a pack of 4
+}
+
+TEST_F(RequestLists, AddByCodeTakesTheProductAndTheQuantityFollows) {
+    request->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(request.get()));
+    request->edCode->setFocus();
+    QTest::keyClicks(request->edCode, "motor");
+    EXPECT_GE(request->edCode->completer()->model()->rowCount(), 2);
+    request->edCode->setText(u("MOTOR2"));
+    QTest::keyClick(request->edCode, Qt::Key_Return);
+    EXPECT_EQ(quantities(), (std::map<int, db::Fixed4>{{202, fx("4")}}));
+    EXPECT_TRUE(request->edCode->text().isEmpty());
+    EXPECT_EQ(request->grLines->currentIndex().column(), int(ui::RequestLinesModel::Quantity));
+    EXPECT_EQ(request->grLines->currentIndex().row(), 0);
+    bool editing = false; // the quantity cell's editor is open
+    for (QLineEdit* child : request->grLines->viewport()->findChildren<QLineEdit*>())
+        editing = editing || child->isVisible();
+    EXPECT_TRUE(editing);
+}
+
+TEST_F(RequestLists, TheRequestGoesToAccountingAsAnOrderDocumentAndATable) {
+    nameParties("'ООО \"Поставщик\"'", "'Покупатель & Ко'");
+    ASSERT_TRUE(request->pasteList(u("MOTOR1 2\nMOTOR2 3\n")));
+    request->edNote->setText(u("к пятнице"));
+    cart->book().setNote(*request->requestId(), request->edNote->text());
+    const output::RequestDocument d = request->document();
+    ASSERT_EQ(d.lines.size(), 2u);
+
+    QTemporaryDir dir;
+    const QString xmlPath = dir.filePath(u("заявка.xml"));
+    ASSERT_TRUE(request->saveForAccounting(xmlPath));
+    EXPECT_FALSE(request->saveForAccounting(xmlPath)); // never over a file
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].second.contains(u("уже есть")))
+        << messages.shown[0].second.toStdString();
+
+    QFile file(xmlPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    // Every element's path and text, in order.
+    std::vector<std::pair<QString, QString>> elements;
+    QStringList path;
+    QString characters;
+    QString encoding;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            encoding = xml.documentEncoding().toString();
+            break;
+        case QXmlStreamReader::StartElement:
+            path << xml.name().toString();
+            characters.clear();
+            if (path.size() == 1) {
+                EXPECT_EQ(xml.namespaceUri(), u("urn:1C.ru:commerceml_2"));
+                EXPECT_EQ(xml.attributes().value(u("ВерсияСхемы")), u("2.08"));
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            characters += xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            elements.emplace_back(path.join(u'/'), characters.trimmed());
+            characters.clear();
+            path.removeLast();
+            break;
+        default:
+            break;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(encoding, u("UTF-8"));
+    const QString doc = u("КоммерческаяИнформация/Документ/");
+    const QString party = doc + u("Контрагенты/Контрагент/");
+    const QString item = doc + u("Товары/Товар/");
+    std::vector<std::pair<QString, QString>> expected = {
+        {doc + u("Ид"), QString::number(d.header.id)},
+        {doc + u("Номер"), d.header.number},
+        {doc + u("Дата"), d.header.date.toString(Qt::ISODate)},
+        {doc + u("ХозОперация"), u("Заказ товара")},
+        {doc + u("Роль"), u("Покупатель")},
+        {doc + u("Валюта"), u("UAH")},
+        {doc + u("Курс"), u("1")},
+        {doc + u("Сумма"), output::moneyText(d.header.total)},
+        {party + u("Ид"), u("4711")},
+        {party + u("Наименование"), u("Покупатель & Ко")},
+        {party + u("Роль"), u("Покупатель")},
+        {doc + u("Контрагенты/Контрагент"), QString()},
+        {party + u("Наименование"), u("ООО \"Поставщик\"")},
+        {party + u("Роль"), u("Продавец")},
+        {doc + u("Контрагенты/Контрагент"), QString()},
+        {doc + u("Контрагенты"), QString()},
+        {doc + u("Комментарий"), u("к пятнице")},
+    };
+    for (const db::RequestLine& line : d.lines) {
+        expected.insert(expected.end(),
+                        {
+                            {item + u("Ид"), QString::number(line.productId)},
+                            {item + u("Артикул"), line.code},
+                            {item + u("Наименование"), line.name},
+                            {item + u("БазоваяЕдиница"), line.unit},
+                            {item + u("ЦенаЗаЕдиницу"), output::moneyText(line.price)},
+                            {item + u("Количество"), line.quantity.toString()},
+                            {item + u("Сумма"), output::moneyText(line.total)},
+                            {doc + u("Товары/Товар"), QString()},
+                        });
+    }
+    expected.insert(expected.end(), {{doc + u("Товары"), QString()},
+                                     {u("КоммерческаяИнформация/Документ"), QString()},
+                                     {u("КоммерческаяИнформация"), QString()}});
+    // Containers end after their children: their own text is empty.
+    std::vector<std::pair<QString, QString>> read;
+    for (auto& e : elements)
+        read.push_back(e);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(d.lines[1].quantity, fx("4"));
+
+    const QString csvPath = dir.filePath(u("заявка.csv"));
+    ASSERT_TRUE(request->saveForAccounting(csvPath));
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = db::fromWin1251(csv.readAll()).split(u("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], u("Код;Наименование;Ед. изм.;Количество;Цена;Сумма"));
+    for (int i = 0; i < 2; ++i) {
+        const db::RequestLine& line = d.lines[std::size_t(i)];
+        EXPECT_EQ(rows[i + 1], QStringList({line.code, line.name, line.unit,
+                                            line.quantity.toString().replace(u'.', u','),
+                                            output::moneyText(line.price, u','),
+                                            output::moneyText(line.total, u',')})
+                                   .join(u';'));
+    }
+    EXPECT_EQ(rows[3], u(";Итого;;;;") + output::moneyText(d.header.total, u','));
+    EXPECT_TRUE(output::moneyText(d.header.total, u',').contains(u',')) << "a decimal comma";
 }
 
 } // namespace
