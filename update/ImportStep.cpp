@@ -6,6 +6,9 @@
 #include "db/SearchIndex.h"
 #include "db/Statement.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace vendra::update {
 namespace {
 
@@ -66,6 +69,8 @@ const ImportLayout PartsLayout{
     QString::fromUtf8("Импортируем комплектацию: "),
     Text(PartsFile::Kit),
     QString::fromUtf8("Импорт комплектации завершен"),
+    {},
+    // After the file: the kit rows that it did not list are gone.
     "EXECUTE PROCEDURE SP_CLEAR_ANALOGS_1"};
 
 const ImportLayout StockLayout{
@@ -86,6 +91,93 @@ QString columnValue(const TTextFileParser& reader, ImportColumn column) {
                         column.field);
 }
 
+// The longest text a parameter of an import procedure takes; a longer value fails the call
+// of the record alone with the procedure's own error.
+constexpr int BlockParamLength = 250;
+// The engine's limit on a statement's parameters is 64 KiB of message.
+constexpr int BlockMessageBytes = 60'000;
+constexpr int MaxBlockRecords = 32;
+
+// The layout's procedure call for `records` records in one statement: an EXECUTE BLOCK that
+// calls the procedure once for each, so that the engine is entered once for all of them.
+QString blockSql(const QString& call, int params, int records) {
+    QStringList declared;
+    QStringList calls;
+    const qsizetype open = call.indexOf(u'(');
+    const QString procedure = call.left(open).trimmed();
+    for (int r = 0; r < records; ++r) {
+        QStringList args;
+        for (int p = 0; p < params; ++p) {
+            const QString name = QStringLiteral("P%1_%2").arg(r).arg(p);
+            declared << QStringLiteral("%1 VARCHAR(%2) = ?").arg(name).arg(BlockParamLength);
+            args << name;
+        }
+        calls << QStringLiteral("%1 (%2);").arg(procedure, args.join(u','));
+    }
+    return QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END")
+        .arg(declared.join(u','), calls.join(u' '));
+}
+
+// Calls the layout's procedure for the records given to it, a block of them at a time. A
+// block that fails changed nothing (a statement is undone whole), and its records run again
+// one by one, so that a failure names its record and carries the procedure's own error.
+class RecordCalls {
+public:
+    RecordCalls(db::Transaction& transaction, const ImportLayout& layout)
+        : single_(transaction, layout.sql), params_(static_cast<int>(layout.params.size())),
+          blockRecords_(
+              std::clamp(BlockMessageBytes / (std::max(1, params_) * (BlockParamLength + 2)), 1,
+                         MaxBlockRecords)) {
+        if (blockRecords_ > 1 && params_ > 0)
+            block_.emplace(transaction, blockSql(layout.sql, params_, blockRecords_));
+    }
+
+    // Queues the values of record `record` (in the procedure's parameter order).
+    void add(int record, std::vector<QString> values) {
+        pending_.push_back({record, std::move(values)});
+        if (static_cast<int>(pending_.size()) == blockRecords_)
+            flush();
+    }
+
+    // Calls the procedure for every queued record; on a failure `failed` is its record.
+    void flush() {
+        if (block_ && static_cast<int>(pending_.size()) == blockRecords_) {
+            int index = 0;
+            for (const Pending& row : pending_)
+                for (const QString& value : row.values)
+                    block_->setParam(index++, value);
+            try {
+                block_->execute();
+                pending_.clear();
+                return;
+            } catch (const std::exception&) {
+                // Run again one by one below.
+            }
+        }
+        for (const Pending& row : pending_) {
+            failed = row.record;
+            for (int p = 0; p < params_; ++p)
+                single_.setParam(p, row.values[p]);
+            single_.execute();
+        }
+        failed = -1;
+        pending_.clear();
+    }
+
+    int failed = -1;
+
+private:
+    struct Pending {
+        int record;
+        std::vector<QString> values;
+    };
+    db::Statement single_;
+    std::optional<db::Statement> block_;
+    int params_;
+    int blockRecords_;
+    std::vector<Pending> pending_;
+};
+
 } // namespace
 
 void RunImportStep(ImportContext& context, const ImportLayout& layout) {
@@ -104,18 +196,37 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
                                             "rdb$set_context('USER_TRANSACTION', 'PACKAGE_DATE', "
                                             "'%1'); end")
                                  .arg(context.packageDate.toString(Qt::ISODate)));
-            db::Statement statement(work.transaction(), layout.sql);
+            RecordCalls calls(work.transaction(), layout);
             if (!layout.start.isEmpty())
                 work.execute(layout.start);
             context.progress.setProgressMax(reader.RecordCount() - 1);
-            for (record = 0; record < reader.RecordCount(); ++record) {
-                reader.SelectRecord(record);
-                context.progress.showStatus(layout.progressPrefix +
-                                            columnValue(reader, layout.progress));
-                for (std::size_t p = 0; p < layout.params.size(); ++p)
-                    statement.setParam(static_cast<int>(p), columnValue(reader, layout.params[p]));
-                statement.execute();
-                context.progress.setProgressPosition(record);
+            try {
+                for (record = 0; record < reader.RecordCount(); ++record) {
+                    reader.SelectRecord(record);
+                    context.progress.showStatus(layout.progressPrefix +
+                                                columnValue(reader, layout.progress));
+                    std::vector<QString> values;
+                    values.reserve(layout.params.size());
+                    for (const ImportColumn& column : layout.params)
+                        values.push_back(columnValue(reader, column));
+                    calls.add(record, std::move(values));
+                    context.progress.setProgressPosition(record);
+                }
+                calls.flush();
+            } catch (...) {
+                // A record's failure, or a bad field: the records queued before it run first,
+                // and a failure among them is the first.
+                if (calls.failed < 0) {
+                    try {
+                        calls.flush();
+                    } catch (...) {
+                        record = calls.failed;
+                        throw;
+                    }
+                    throw;
+                }
+                record = calls.failed;
+                throw;
             }
             record = -1;
             if (!layout.finish.isEmpty())

@@ -46,7 +46,8 @@ struct ImportColumn {
     FieldKind kind = FieldKind::Text;
 };
 
-// A package text file and the procedure that imports it, one call per record.
+// A package text file and the procedure that imports it, one call per record (the calls of
+// up to 32 records go to the engine in one statement).
 struct ImportLayout {
     QString file; // below the temporary folder
     QString sql;
@@ -69,13 +70,13 @@ extern const ImportLayout StockLayout;
 
 // Imports the file of a layout in the write transaction of the data module (TranUpdate1): a
 // transaction of its own, or the package's when it runs as a step of one (ImportWholePackage),
-// with one prepared statement (qryTempQueryW). Every value is trimmed and cut, and bound as
-// text, a number only after it passed the field rules (FieldRules.h). Columns are addressed through
-// the reader's name list, so a first line shorter than the layout fails on the first record. On any
-// failure nothing of the file (nor of its package) is kept and an ImportError names the file and
-// the record.
-// With a package date in the context, the transaction carries it for the procedures
-// (PACKAGE_DATE in the transaction's context).
+// with the procedure's statement prepared once, and once more for a block of records. Every value
+// is trimmed and cut, and bound as text, a number only after it passed the field rules
+// (FieldRules.h). Columns are addressed through the reader's name list, so a first line shorter
+// than the layout fails on the first record. On any failure nothing of the file (nor of its
+// package) is kept and an ImportError names the file and the record. With a package date in the
+// context, the transaction carries it for the procedures (PACKAGE_DATE in the transaction's
+// context).
 void RunImportStep(ImportContext& context, const ImportLayout& layout);
 
 } // namespace vendra::update

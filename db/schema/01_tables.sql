@@ -219,3 +219,17 @@ CREATE TABLE SEARCH_QUEUE (
     DESCRIPTION  VARCHAR(90),
     CONSTRAINT PK_SEARCH_QUEUE PRIMARY KEY (ID_PRODUCT)
 );
+
+/* The products and the kit rows that the catalogue package being imported lists unchanged:
+   the import leaves their rows as they are and notes them here, so that marking the products
+   it did not list withdrawn, and removing the kit rows it did not list, pass them by. Each
+   transaction sees only its own rows, gone at its end. */
+CREATE GLOBAL TEMPORARY TABLE IMPORT_LISTED (
+    ID_PRODUCT  INTEGER NOT NULL
+) ON COMMIT DELETE ROWS;
+CREATE INDEX IX_IMPORT_LISTED ON IMPORT_LISTED (ID_PRODUCT);
+CREATE GLOBAL TEMPORARY TABLE IMPORT_LISTED_KITS (
+    ID_PRODUCT   INTEGER NOT NULL,
+    ID_PRODUCT2  INTEGER NOT NULL
+) ON COMMIT DELETE ROWS;
+CREATE INDEX IX_IMPORT_LISTED_KITS ON IMPORT_LISTED_KITS (ID_PRODUCT, ID_PRODUCT2);
