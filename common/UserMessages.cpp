@@ -21,8 +21,12 @@ UserMessages* current = &standardError;
 
 } // namespace
 
-UserMessages& userMessages() { return *current; }
+UserMessages& userMessages() {
+    return *current;
+}
 
-void setUserMessages(UserMessages* sink) { current = sink ? sink : &standardError; }
+void setUserMessages(UserMessages* sink) {
+    current = sink ? sink : &standardError;
+}
 
 } // namespace vendra

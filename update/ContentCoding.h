@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Failure.h"
 #include <QByteArray>
 #include <QByteArrayView>
-#include "Failure.h"
 
 #include <QString>
 #include <optional>

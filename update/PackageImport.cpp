@@ -80,8 +80,8 @@ PackageResult importLocked(ImportContext& context, db::WriteWork& work, const Pa
             RunSetupFile(context, context.tempFolder + kind.memberPath(kind.setupMember));
         outcome.endRequested = verdict == SetupVerdict::RefuseAndEnd;
         if (verdict != SetupVerdict::Proceed) {
-            outcome.refusal.kind = verdict == SetupVerdict::Missing ? FailureKind::SetupMissing
-                                                                    : FailureKind::Refused;
+            outcome.refusal.kind =
+                verdict == SetupVerdict::Missing ? FailureKind::SetupMissing : FailureKind::Refused;
             return PackageResult::Refused;
         }
     }

@@ -102,7 +102,6 @@ TEST(RunningInstance, ASecondStartOfTheProgramEndsQuietlyAndAnotherCatalogueRuns
     ASSERT_TRUE(waitForWindow(copy, first)) << readLog(copy).toStdString();
     const QString logged = readLog(copy);
 
-
     const ProgramCopy::Outcome second = copy.run({});
     EXPECT_EQ(second.status, QProcess::NormalExit);
     EXPECT_EQ(second.exitCode, 0);

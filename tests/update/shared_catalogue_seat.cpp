@@ -4,8 +4,8 @@
 // "final <price>" after the last one; messages and failures go to stderr (exit code 1).
 
 #include "app/DataModule.h"
-#include "db/FbClient.h"
 #include "common/UserMessages.h"
+#include "db/FbClient.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/grid/DatasetTableModel.h"
 #include "app/DataModule.h"
+#include "ui/grid/DatasetTableModel.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
-#include "ui/shell/DesignScale.h"
 #include "ui/grid/GridHabits.h"
+#include "ui/shell/DesignScale.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StatusPanel.h"
 

@@ -43,7 +43,7 @@ void showBox(vendra::MessageKind kind, const QString& text, QMessageBox::Standar
     hideWaitWindow();
     const QMessageBox::Icon icon = kind == vendra::MessageKind::Warning ? QMessageBox::Warning
                                    : kind == vendra::MessageKind::Error ? QMessageBox::Critical
-                                                                    : QMessageBox::Information;
+                                                                        : QMessageBox::Information;
     QMessageBox box(icon, QString::fromUtf8(app::ApplicationTitle), text, button,
                     QApplication::activeWindow());
     box.exec();
