@@ -200,6 +200,14 @@ std::optional<int> RequestBook::newestDraft() const {
     return drafts.front().id;
 }
 
+QString RequestBook::databaseOwner() const {
+    Statement s(database_.readTransaction(),
+                QStringLiteral("select trim(rdb$owner_name) from rdb$relations "
+                               "where rdb$relation_name = 'REQUESTS'"));
+    s.execute();
+    return s.fetch() ? s.value(0).toString() : QString();
+}
+
 RequestHeader RequestBook::header(int requestId) const {
     Statement s(database_.readTransaction(),
                 HeaderSelect + QStringLiteral("where r.id_request = ?"));

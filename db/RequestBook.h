@@ -115,6 +115,8 @@ public:
     // The newest draft, if any.
     std::optional<int> newestDraft() const;
     RequestHeader header(int requestId) const;
+    // The login of the database's owner (the owner of the requests' table).
+    QString databaseOwner() const;
     std::vector<RequestLine> lines(int requestId) const;
     // Requested quantity by product.
     std::map<int, Fixed4> quantities(int requestId) const;

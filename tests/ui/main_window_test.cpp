@@ -161,7 +161,8 @@ TEST_F(Shell, ControlsCarryTheNamesOfTheDesign) {
     EXPECT_EQ(ui::parts::searchLabel(window)->text(), u("Поиск по всей базе"));
     EXPECT_EQ(ui::parts::rateLabel(window)->text(), u("Курс:"));
     EXPECT_EQ(ui::parts::referenceButton(window)->toolTip(), u("Справочники"));
-    EXPECT_EQ(ui::parts::treeSplitter(window)->sizes().value(0), ui::scaled(170, window.font()));
+    EXPECT_EQ(ui::parts::treeSplitter(window)->sizes().value(0),
+              ui::scaled(ui::TreeDesignWidth, window.font()));
     EXPECT_EQ(ui::parts::stockSplitter(window)->sizes().value(1), ui::scaled(185, window.font()));
     EXPECT_EQ(ui::parts::lowerPanesSplitter(window)->sizes().value(1),
               ui::scaled(228, window.font()));

@@ -398,6 +398,27 @@ TEST_F(Requests, PrintingMakesANewFileOfTheUsersOwnEveryTime) {
     EXPECT_FALSE(text.contains(u("Заказчик:  "))) << text.toStdString();
 }
 
+// The history names a seat as the customer knows it: the catalogue's owner (whoever its login)
+// and SYSDBA are the main seat, any other seat goes by its own name.
+TEST(RequestHistorySeat, TheOwnerIsTheMainSeatAndOtherSeatsKeepTheirNames) {
+    const struct {
+        const char* seat;
+        const char* owner;
+        const char* shown;
+    } cases[] = {{"SYSDBA", "SYSDBA", "основное"},
+                 {"sysdba", "OFFICE_ADMIN", "основное"},
+                 {"OFFICE_ADMIN", "OFFICE_ADMIN", "основное"},
+                 {"office_admin ", "OFFICE_ADMIN", "основное"},
+                 {"KASSA2", "SYSDBA", "KASSA2"},
+                 {"KASSA2", "", "KASSA2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.seat) + " / " + c.owner);
+        EXPECT_EQ(
+            ui::RequestHistory::seatTitle(QString::fromUtf8(c.seat), QString::fromUtf8(c.owner)),
+            QString::fromUtf8(c.shown));
+    }
+}
+
 TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
     pressInsert(ui::parts::productGrid(*window)); // MOTOR1
     pressInsert(ui::parts::kitPartGrid(*window)); // MOTOR2
@@ -412,7 +433,8 @@ TEST_F(Requests, HistoryListsSentRequestsAndRepeatsOneAtTodaysPrices) {
     ASSERT_EQ(history.grHistory->rowCount(), 1);
     EXPECT_EQ(history.grHistory->item(0, 4)->text(), "77");
     EXPECT_EQ(history.grHistory->item(0, 5)->text(), "03.03.2026 12:30");
-    EXPECT_EQ(history.grHistory->item(0, 6)->text(), "SYSDBA") << "the seat that made it";
+    EXPECT_EQ(history.grHistory->item(0, 6)->text(), "основное")
+        << "the seat that made it, the catalogue's owner";
     const int repeated = history.repeatCurrent();
     ASSERT_NE(repeated, 0);
     EXPECT_EQ(cart->currentDraft(), repeated);

@@ -216,7 +216,8 @@ TEST_F(TypeAhead, TheBoxStandsBesideTheFoundCode) {
     }
 }
 
-TEST_F(TypeAhead, LongerTextWithoutAMatchWarnsAndKeepsTheNarrowedList) {
+// The box goes with the warning, so the Escape that closes the warning leaves nothing over a row.
+TEST_F(TypeAhead, LongerTextWithoutAMatchWarnsHidesTheBoxAndKeepsTheNarrowedList) {
     QTest::keyClicks(&grProduct, "abcde");
     pause();
     EXPECT_EQ(names(), QStringList({"ABCDEF1"}));
@@ -225,6 +226,8 @@ TEST_F(TypeAhead, LongerTextWithoutAMatchWarnsAndKeepsTheNarrowedList) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].second, "Позиция, начинающаяся на 'abcdex' не найдена!");
     EXPECT_EQ(names(), QStringList({"ABCDEF1"}));
+    EXPECT_FALSE(edSearchgrProduct.isVisible());
+    EXPECT_TRUE(edSearchgrProduct.text().isEmpty());
 }
 
 TEST_F(TypeAhead, CyrillicLettersAreUpperCasedAndTheGroupIsKept) {

@@ -120,6 +120,8 @@ protected:
 
 const QSize Small(1024, 768);
 const QSize Large(1600, 1000);
+// The first placement on a 1024 x 768 screen: the window with its frame fits the screen.
+const QSize FirstPlacement(982, 737);
 
 // A fresh profile shows the code, the name and both prices of every product grid without
 // scrolling, on a small screen and on a large one, also after the window was resized; money
@@ -127,8 +129,11 @@ const QSize Large(1600, 1000);
 TEST_F(WindowFit, PricesAreInViewAtStart) {
     exec("update products set id_analog = 7 where id_product = 202");
     // Opened at a size, then resized to another.
-    const std::pair<QSize, QSize> sizes[] = {
-        {Small, Small}, {Large, Large}, {Small, Large}, {Large, Small}};
+    const std::pair<QSize, QSize> sizes[] = {{Small, Small},
+                                             {Large, Large},
+                                             {Small, Large},
+                                             {Large, Small},
+                                             {FirstPlacement, FirstPlacement}};
     for (const auto& [opened, size] : sizes) {
         SCOPED_TRACE(std::to_string(opened.width()) + " then " + std::to_string(size.width()));
         auto window = shown(opened);

@@ -185,6 +185,8 @@ void CatalogueSearch::Timer2Timer() {
     }
     const auto place = qScopeGuard([this] { placeTypeAheadBox(); });
     const auto notFound = [&] {
+        // The box goes with the warning: one Escape closes the warning and nothing stays.
+        HideGridSearch();
         QApplication::beep();
         QApplication::beep();
         vendra::userMessages().show(vendra::MessageKind::Warning,

@@ -59,8 +59,17 @@ RequestHistory::RequestHistory(RequestCart& cart, QWidget* parent) : QDialog(par
     fill();
 }
 
+QString RequestHistory::seatTitle(const QString& seat, const QString& owner) {
+    const QString login = seat.trimmed();
+    if (login.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0 ||
+        (!owner.trimmed().isEmpty() && login.compare(owner.trimmed(), Qt::CaseInsensitive) == 0))
+        return text("основное");
+    return login;
+}
+
 void RequestHistory::fill() {
     const std::vector<db::RequestHeader> sent = cart_.book().requests(true);
+    const QString owner = sent.empty() ? QString() : cart_.book().databaseOwner();
     grHistory->setRowCount(static_cast<int>(sent.size()));
     int row = 0;
     for (const db::RequestHeader& h : sent) {
@@ -70,7 +79,7 @@ void RequestHistory::fill() {
                                  db::formatFixed(h.totalEuro, Money),
                                  h.receipt,
                                  h.sentAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                                 h.seat};
+                                 seatTitle(h.seat, owner)};
         for (int c = 0; c < static_cast<int>(std::size(cells)); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, h.id);

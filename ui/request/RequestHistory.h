@@ -24,6 +24,10 @@ public:
     // Returns the new draft's id (0 when nothing was repeated).
     int repeatCurrent();
 
+    // The seat as the customer knows it: "основное" for the database's owner (and SYSDBA),
+    // otherwise the seat's own name.
+    static QString seatTitle(const QString& seat, const QString& owner);
+
     QTableWidget* grHistory = nullptr;
     QLabel* lbChanges = nullptr;
     QPushButton* btOpen = nullptr;

@@ -14,6 +14,11 @@ namespace vendra::ui {
 int scaled(int designPixels, const QFont& font);
 QSize scaled(QSize designSize, const QFont& font);
 
+// The group tree's width in a fresh window, in design pixels: narrow enough that the analog
+// and kit-part grids beside it show both prices in the first window on a 1024 x 768 screen
+// (a long group name scrolls the tree sideways).
+constexpr int TreeDesignWidth = 140;
+
 // The widest price the price columns leave room for, as the grids show it.
 QString widestPrice();
 

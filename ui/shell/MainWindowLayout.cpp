@@ -263,10 +263,10 @@ void TMain::buildCentre() {
 
     // Design sizes of a 918 × 731 window, on the window's font.
     const auto s = [this](int designPixels) { return scaled(designPixels, font()); };
-    Splitter1->setSizes({s(170), s(918 - 170)});
-    Splitter3->setSizes({s(918 - 170 - 185), s(185)});
+    Splitter1->setSizes({s(TreeDesignWidth), s(918 - TreeDesignWidth)});
+    Splitter3->setSizes({s(918 - TreeDesignWidth - 185), s(185)});
     Splitter4->setSizes({s(731 - 228), s(228)});
-    Splitter2->setSizes({s(918 - 170 - 349), s(349)});
+    Splitter2->setSizes({s(918 - TreeDesignWidth - 349), s(349)});
 
     // Tab visits the panes in reading order: the tree, the product list, the stock by store,
     // the analogs and their go-to button, the kit parts and theirs.
