@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("DB");
     const app::ProgramFiles program = app::ProgramFiles::fromExecutable(dir.filePath("vendra"));
-    std::printf("Creating a catalogue of %d products...\n", Products);
-    bench::createBenchCatalogue(program.defaultDatabase(), Products, 50);
+    // The catalogue of this size, made once and kept in the bench cache.
+    bench::copyBenchCatalogue(program.defaultDatabase(), Products, 50);
     app::TDM dm(program, {});
     dm.DataBankCreate();
     dm.qryProducts.open(); // its first rows, as the grid opens it
