@@ -44,13 +44,15 @@ QString ExcelNumberFormat(FieldKind kind) {
     return {};
 }
 
+ExportError::ExportError(const QString& path, const QString& reason)
+    : std::runtime_error(
+          QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason).toStdString()),
+      path_(QDir::toNativeSeparators(path)) {}
+
 namespace {
 
 [[noreturn]] void fail(const QString& path, lxw_error error) {
-    throw ExportError(
-        QStringLiteral("%1: %2")
-            .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error)))
-            .toStdString());
+    throw ExportError(path, QString::fromUtf8(lxw_strerror(error)));
 }
 
 lxw_datetime toDateTime(const QDate& date, const QTime& time) {
@@ -147,10 +149,7 @@ void ExportGridToExcel(const ExportTable& table, const QString& path) {
     std::error_code error;
     std::filesystem::rename(file.constData(), QFile::encodeName(path).constData(), error);
     if (error)
-        throw ExportError(
-            QStringLiteral("%1: %2")
-                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message()))
-                .toStdString());
+        throw ExportError(path, QString::fromStdString(error.message()));
     partial.setAutoRemove(false);
 }
 

@@ -32,9 +32,15 @@ public:
     virtual void readRows(const RowSink& row) const;
 };
 
+// The workbook could not be written: the file the user chose, and the library's or the
+// system's own reason (plain text, for logs).
 class ExportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ExportError(const QString& path, const QString& reason);
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
 };
 
 // The number format of a column in the workbook's own notation ("." for decimals, "," for

@@ -12,6 +12,7 @@
 #include "ui/shell/GuardedApplication.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RussianDialogs.h"
+#include "ui/support/FailureText.h"
 #include "ui/support/WidgetMessages.h"
 
 #include <QApplication>
@@ -105,7 +106,7 @@ int main(int argc, char* argv[]) {
         });
         return QApplication::exec();
     } catch (const std::exception& e) {
-        vendra::userMessages().show(vendra::MessageKind::Error, QString::fromUtf8(e.what()));
+        vendra::userMessages().show(vendra::MessageKind::Error, ui::CaughtText(e));
         return ExitStartupFailed;
     }
 }

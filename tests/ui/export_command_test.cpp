@@ -224,6 +224,27 @@ TEST_F(ExportCommand, WithoutAProgramToOpenItTheFileIsNamed) {
     EXPECT_TRUE(messages.shown[0].second.contains(QDir::toNativeSeparators(path)));
 }
 
+// A workbook that cannot be written (here its folder is a file) is told in Russian, naming the
+// file the user chose, and what to check; nothing is left behind.
+TEST_F(ExportCommand, AWorkbookThatCannotBeWrittenIsToldInRussian) {
+    {
+        QFile blocker(dir.filePath("blocked"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    TfShowActions offers(*dm, nullptr);
+    offers.show();
+    const QString path = saveAs("blocked/offers.xlsx");
+    offers.Excel1->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const QString& told = messages.shown[0].second;
+    EXPECT_TRUE(told.startsWith(u("Не удалось сохранить книгу Excel в файл\n")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(path))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Cannot")) || told.contains(QStringLiteral("error")))
+        << told.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(ExportCommand, WithoutAnOpenDatasetNothingIsAsked) {
     QTableView bare;
     ui::ExportGridToExcel(&bare);

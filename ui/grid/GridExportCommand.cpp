@@ -86,8 +86,10 @@ void ExportTableToExcel(QTableView* grid, const output::ExportTable& table) {
         return;
     } catch (const output::ExportError& e) {
         userMessages().show(MessageKind::Error,
-                            QString::fromUtf8("Не удалось сохранить книгу Excel.\n") +
-                                QString::fromUtf8(e.what()));
+                            QString::fromUtf8("Не удалось сохранить книгу Excel в файл\n%1\n"
+                                              "Проверьте, что папка доступна для записи, файл не "
+                                              "открыт в другой программе и на диске есть место.")
+                                .arg(e.path()));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

@@ -1,5 +1,7 @@
 #include "ui/support/FailureText.h"
 
+#include "app/FileIo.h"
+
 #include "common/SourceText.h"
 #include "db/FbError.h"
 #include "db/RequestBook.h"
@@ -373,6 +375,8 @@ QString CaughtText(const std::exception& e) {
         return FailureText(error->failure());
     if (const auto* error = dynamic_cast<const db::FbError*>(&e))
         return error->codes().empty() ? error->text() : db::ServerErrorText(*error, false);
+    if (const auto* error = dynamic_cast<const app::FileError*>(&e))
+        return app::StartupFileText(*error);
     // Texts the program words in Russian itself.
     if (dynamic_cast<const db::RequestError*>(&e) || dynamic_cast<const FieldTextError*>(&e))
         return QString::fromUtf8(e.what());
