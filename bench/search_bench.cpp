@@ -1,10 +1,10 @@
 // The word index search on the benchmarks' catalogue: each kind of query the search box takes,
-// from the text to the ordered hits (what the list then shows its first rows of), against the
-// long-key scan it replaces (p.searchs like '%KEY%', counted as the status bar counted it);
-// and the program's own share of making the index, the terms of every product. What the index
-// costs the import, in time and in the database's size, import_bench's side "unindexed" shows.
+// from the text to the ordered hits (what the list then shows its first rows of), each query's
+// rounds interleaved with the others'; and the program's own share of making the index, the
+// terms of every product. What the index costs the import, in time and in the database's size,
+// import_bench's side "unindexed" shows.
 //
-//     search_bench [--products N] [--rounds R]
+//     search_bench [--products N] [--groups G] [--rounds R]
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -28,23 +28,26 @@ namespace {
 struct Query {
     const char* what;
     const char* text;
-    const char* likeKey; // the long key's pattern for the same search
 };
 
 // Product 50000 of the bench catalogue is "CZ-50000", original code "OR50000", "Фильтр масляный
 // 50000"; every second product is an oil filter, the others spark plugs ("Свеча").
 const Query Queries[] = {
-    {"code", "cz-50000", "%CZ50000%"},
-    {"original code", "or50000", "%OR50000%"},
-    {"code in Cyrillic look-alikes", "СZ-50000", "%СZ50000%"},
-    {"two words, another order", "50001 свеча", "%СВЕЧА50001%"},
-    {"word form", "свечи 50001", "%СВЕЧИ50001%"},
-    {"other layout", "cdtxf 50001", "%CDTXF50001%"},
-    {"one letter wrong", "свича 50001", "%СВИЧА50001%"},
-    {"nothing found", "шатун", "%ШАТУН%"},
-    {"nothing, 5+ letters: a correction tried", "карбюратор", "%КАРБЮРАТОР%"},
-    {"a word of half the catalogue", "фильтр", "%ФИЛЬТР%"},
-    {"two words of half the catalogue", "масляный фильтр", "%ФИЛЬТРМАСЛЯНЫЙ%"},
+    {"code", "cz-50000"},
+    {"original code", "or50000"},
+    {"code in Cyrillic look-alikes", "СZ-50000"},
+    {"two words, another order", "50001 свеча"},
+    {"word form", "свечи 50001"},
+    {"other layout", "cdtxf 50001"},
+    {"one letter wrong", "свича 50001"},
+    {"first letter wrong", "вильтр 50000"},
+    {"first letter missing", "ильтр 50000"},
+    {"a letter before the first", "сфильтр 50000"},
+    {"first two letters swapped", "ифльтр 50000"},
+    {"nothing found", "шатун"},
+    {"nothing, 5+ letters: a correction tried", "карбюратор"},
+    {"a word of half the catalogue", "фильтр"},
+    {"two words of half the catalogue", "масляный фильтр"},
 };
 
 } // namespace
@@ -53,17 +56,20 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     db::FbClientScope client;
     int products = 100'000;
+    int groups = 200;
     int rounds = 7;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--products")
             products = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--groups")
+            groups = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--rounds")
             rounds = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("search.fdb");
-    bench::copyBenchCatalogue(path, products, 200);
+    bench::copyBenchCatalogue(path, products, groups);
     db::CatalogueDb database;
     db::ConnectParams params;
     params.database = path;
@@ -72,25 +78,16 @@ int main(int argc, char** argv) {
 
     std::printf("%d products; database %lld bytes\n", products,
                 static_cast<long long>(QFileInfo(path).size()));
-    std::printf("%-42s %10s %8s %10s %10s  %s\n", "query", "index ms", "hits", "scan ms",
-                "scan hits", "searched for");
-    for (const Query& query : Queries) {
-        db::SearchHits hits;
-        std::int64_t scanned = 0;
-        const std::vector<double> seconds = bench::medianSeconds(
-            {[&] { hits = db::searchProducts(read, QString::fromUtf8(query.text)); },
-             [&] {
-                 db::Statement scan(read, QStringLiteral("select count(*) from products p where "
-                                                         "p.searchs like ?"));
-                 scan.setParam(0, QString::fromUtf8(query.likeKey));
-                 scan.execute();
-                 scanned = scan.fetch() ? scan.value(0).toInt64() : 0;
-             }},
-            rounds);
-        std::printf("%-42s %10.1f %8lld %10.1f %10lld  %s\n", query.what, seconds[0] * 1e3,
-                    static_cast<long long>(hits.count), seconds[1] * 1e3,
-                    static_cast<long long>(scanned), qPrintable(hits.searchedFor));
-    }
+    std::printf("%-42s %10s %8s  %s\n", "query", "index ms", "hits", "searched for");
+    std::vector<std::function<void()>> searches;
+    std::vector<db::SearchHits> hits(std::size(Queries));
+    for (std::size_t i = 0; i < std::size(Queries); ++i)
+        searches.push_back(
+            [&, i] { hits[i] = db::searchProducts(read, QString::fromUtf8(Queries[i].text)); });
+    const std::vector<double> seconds = bench::medianSeconds(searches, rounds);
+    for (std::size_t i = 0; i < std::size(Queries); ++i)
+        std::printf("%-42s %10.1f %8lld  %s\n", Queries[i].what, seconds[i] * 1e3,
+                    static_cast<long long>(hits[i].count), qPrintable(hits[i].searchedFor));
     std::printf("target: every search's hits <= 100 ms on 100,000 products, <= 150 ms on "
                 "1,000,000\n");
 

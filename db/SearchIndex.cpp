@@ -246,17 +246,61 @@ struct ChunkMatch {
     std::vector<std::vector<int>> products;
 };
 
+// What a term may begin with: the letters of both alphabets and the digits (the index reads Ё
+// as Е).
+const QString& termInitials() {
+    static const QString initials = [] {
+        QString all;
+        for (char16_t letter = u'\u0410'; letter <= u'\u042F'; ++letter) // А to Я
+            all += QChar(letter);
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            all += QLatin1Char(letter);
+        for (char digit = '0'; digit <= '9'; ++digit)
+            all += QLatin1Char(digit);
+        return all;
+    }();
+    return initials;
+}
+
+// As many words as the look-up of a word's first-letter edits reads at once: each initial
+// instead of the first letter and before it, the word without its first letter, and with its
+// first two swapped.
+qsizetype firstLetterEditCount() {
+    return 2 * termInitials().size() + 2;
+}
+
+// The words one letter from the word whose edit is at its first letter, each once, none longer
+// than a term: the first letter wrong, missing or one too many, the first two swapped.
+QStringList firstLetterEdits(const QString& word) {
+    QStringList edits;
+    auto add = [&](const QString& edit) {
+        if (!edit.isEmpty() && edit.size() <= search::TermLength && edit != word &&
+            !edits.contains(edit))
+            edits << edit;
+    };
+    for (const QChar initial : termInitials()) {
+        add(initial + word.mid(1));
+        add(initial + word);
+    }
+    add(word.mid(1));
+    if (word.size() >= 2)
+        add(word.mid(1, 1) + word.left(1) + word.mid(2));
+    return edits;
+}
+
 class Lookup {
 public:
     // Every look-up reads the terms along the primary key: a stem is the beginning of its
-    // words, and a word with one letter wrong, but for its first, starts with that letter.
+    // words, a word with one letter wrong past its first starts with that letter, and the
+    // words whose first letter is wrong are read by name.
     explicit Lookup(Transaction& read)
         : terms_(read, QStringLiteral("select term, stem, products from search_terms where term "
                                       "starting with ? or term starting with ? or term starting "
                                       "with ?")),
           stemOf_(read, QStringLiteral("select first 1 stem from search_terms where term = ?")),
           near_(read, QStringLiteral("select term from search_terms where term starting with ? "
-                                     "and char_length(term) between ? and ?")) {}
+                                     "and char_length(term) between ? and ?")),
+          firstLetterNear_(read) {}
 
     // The products of the terms that start with the word (as it is, and as a code) or
     // share its stem; sorted, each once.
@@ -286,16 +330,22 @@ public:
     // The index's term one letter away from the word, if there is one: among several, the
     // one that keeps the word's length, then the first in the alphabet.
     std::optional<QString> correction(const QString& word) {
-        near_.setParams({word.left(1), int(word.size() - 1), int(word.size() + 1)});
-        near_.execute();
         std::vector<QString> found;
-        while (near_.fetch()) {
-            const QString term = near_.value(0).toString();
-            if (term != word && (found.empty() || found.back() != term) &&
-                search::withinOneEdit(word, term))
-                found.push_back(term);
-        }
-        near_.close();
+        auto take = [&](Statement& terms) {
+            terms.execute();
+            while (terms.fetch()) {
+                const QString term = terms.value(0).toString();
+                if (term != word && search::withinOneEdit(word, term))
+                    found.push_back(term);
+            }
+            terms.close();
+        };
+        near_.setParams({word.left(1), int(word.size() - 1), int(word.size() + 1)});
+        take(near_);
+        if (const QStringList edits = firstLetterEdits(word); !edits.isEmpty())
+            take(firstLetterNear(edits));
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
         if (found.empty())
             return std::nullopt;
         std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
@@ -329,6 +379,24 @@ public:
     }
 
 private:
+    // The statement that reads which of the edits (firstLetterEdits, at least one) are terms,
+    // prepared at its first use, with its parameters bound.
+    Statement& firstLetterNear(const QStringList& edits) {
+        if (!firstLetterNear_.isPrepared()) {
+            QStringList marks;
+            for (qsizetype i = 0; i < firstLetterEditCount(); ++i)
+                marks << QStringLiteral("?");
+            firstLetterNear_.prepare(
+                QStringLiteral("select term from search_terms where term in (%1)")
+                    .arg(marks.join(u',')));
+        }
+        std::vector<DbValue> params;
+        for (qsizetype i = 0; i < firstLetterEditCount(); ++i) // the last edit again for any left
+            params.emplace_back(edits[std::min(i, edits.size() - 1)]);
+        firstLetterNear_.setParams(params);
+        return firstLetterNear_;
+    }
+
     // The products of the terms read by terms_ that `wanted` takes.
     template <class Wanted> std::vector<int> products(Wanted wanted) {
         std::vector<int> ids;
@@ -341,7 +409,7 @@ private:
         return ids;
     }
 
-    Statement terms_, stemOf_, near_;
+    Statement terms_, stemOf_, near_, firstLetterNear_;
 };
 
 void intersect(std::optional<std::vector<int>>& hits, const std::vector<int>& more) {
