@@ -425,10 +425,9 @@ db::ProductQuery inOppositeOrder(const db::ProductQuery& query) {
 
 } // namespace
 
-void TDM::readAgainByProduct(const db::ProductQuery& query) {
+void TDM::readAgainByProduct() {
     // The rows the list let go are read again by their products, wherever they lie.
-    qryProducts.setRowKey(QStringLiteral("ID_PRODUCT"),
-                          [query](int count) { return db::productsByIdSql(query, count); });
+    qryProducts.setRowKey(QStringLiteral("ID_PRODUCT"), db::productsByIdSql);
 }
 
 void TDM::OpenProducts(const db::ProductQuery& query) {
@@ -439,7 +438,7 @@ void TDM::OpenProducts(const db::ProductQuery& query) {
     // A list in an order reads the rows it let go back through the opposite order.
     if (!query.orderBy.isEmpty() && query.first == 0)
         qryProducts.setReversedSql(db::productQuerySql(inOppositeOrder(productsQuery_)));
-    readAgainByProduct(productsQuery_);
+    readAgainByProduct();
     qryProducts.open();
 }
 
@@ -450,7 +449,7 @@ void TDM::OpenProductsAtEnd(const db::ProductQuery& query) {
     productsQuery_ = query;
     productsQuery_.priceFactors = PriceFactors();
     db::setProductQuery(qryProducts, productsQuery_);
-    readAgainByProduct(productsQuery_);
+    readAgainByProduct();
     qryProducts.openAtEnd(db::productQuerySql(inOppositeOrder(productsQuery_)),
                           static_cast<int>(total));
 }

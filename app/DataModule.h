@@ -104,7 +104,7 @@ public:
 
 private:
     // Gives qryProducts the way to read again by product the rows it let go.
-    void readAgainByProduct(const db::ProductQuery& query);
+    void readAgainByProduct();
     db::CatalogueDb database_;
 
 public:

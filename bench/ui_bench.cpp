@@ -170,8 +170,7 @@ int main(int argc, char** argv) {
     memory("End in it");
     walkBack("from the search's end (no order: by key)", 10000);
     {
-        db::Statement plan(dm.database().readTransaction(),
-                           db::productsByIdSql(dm.productsQuery(), 50));
+        db::Statement plan(dm.database().readTransaction(), db::productsByIdSql(50));
         std::printf("  plan by key: %s\n", qPrintable(plan.plan().simplified().left(200)));
     }
     list.presenter().moveToLast();

@@ -163,7 +163,7 @@ void Dataset::buildFields(const Statement& statement) {
     auto addColumn = [&](int c) {
         const QString name = statement.columnName(c);
         if (has(name))
-            return; // "select p.*, ... p.searchs": a repeated column keeps its first place
+            return; // a column named twice keeps its first place
         const FieldKind kind = statement.columnKind(c);
         fields.push_back(FieldDef{
             name, false, {}, {}, kind, defaultDisplayWidth(kind, statement.columnLength(c))});

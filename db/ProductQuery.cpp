@@ -14,14 +14,13 @@ namespace vendra::db {
 namespace {
 
 // The list's select up to "where 1=1", reading at most `first` rows (0: all).
-QString productSelect(bool wholeCatalogue, int first) {
+QString productSelect(int first) {
     QString sql = QStringLiteral("select");
     if (first > 0)
         sql += QStringLiteral(" first %1 ").arg(first);
-    sql += wholeCatalogue ? QStringLiteral(" p.*,u.name as unitname, g.discount  ,p.searchs")
-                          : QStringLiteral(" p.*,u.name as unitname, g.discount");
-    return sql + QStringLiteral(" from products p left join units u on p.id_unit=u.id_unit left "
-                                "join groups g on p.id_group=g.id_group where 1=1 ");
+    return sql + QStringLiteral(" p.*,u.name as unitname, g.discount from products p left join "
+                                "units u on p.id_unit=u.id_unit left join groups g on "
+                                "p.id_group=g.id_group where 1=1 ");
 }
 
 // Column names are spliced into the text, so they must be names and nothing else.
@@ -63,8 +62,6 @@ QString conditions(const ProductQuery& query) {
         sql += QStringLiteral(" and  (p.id_group = :ID_GROUP) ");
     if (!query.namePrefix.isEmpty())
         sql += QStringLiteral(" and p.name starting with :NAME_PREFIX");
-    if (!query.searchPattern.isEmpty())
-        sql += QStringLiteral("and p.searchs like :SEARCH_KEY escape '\\' ");
     if (query.productId)
         sql += QStringLiteral(" and p.id_product = :ID_PRODUCT ");
     return sql;
@@ -129,8 +126,6 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
         target.setParam(QStringLiteral("ID_GROUP"), *query.groupId);
     if (!query.namePrefix.isEmpty())
         target.setParam(QStringLiteral("NAME_PREFIX"), query.namePrefix);
-    if (!query.searchPattern.isEmpty())
-        target.setParam(QStringLiteral("SEARCH_KEY"), query.searchPattern);
     if (query.productId)
         target.setParam(QStringLiteral("ID_PRODUCT"), *query.productId);
     if (query.changedOnly)
@@ -156,7 +151,7 @@ QString productOrderTerm(const QString& column, bool ascending,
 QString productQuerySql(const ProductQuery& query) {
     if (query.searchHits)
         return hitsSql(*query.searchHits);
-    QString sql = productSelect(query.wholeCatalogue, query.first) + conditions(query);
+    QString sql = productSelect(query.first) + conditions(query);
     if (!query.orderBy.isEmpty()) {
         sql += QStringLiteral(" order by ") +
                productOrderTerm(query.orderBy, !query.orderDescending, query.priceFactors);
@@ -167,11 +162,11 @@ QString productQuerySql(const ProductQuery& query) {
     return sql;
 }
 
-QString productsByIdSql(const ProductQuery& query, int count) {
+QString productsByIdSql(int count) {
     QStringList keys;
     for (int i = 1; i <= count; ++i)
         keys << QStringLiteral(":KEY_%1").arg(i);
-    return productSelect(query.wholeCatalogue, 0) +
+    return productSelect(0) +
            QStringLiteral(" and p.id_product in (%1)").arg(keys.join(QStringLiteral(", ")));
 }
 

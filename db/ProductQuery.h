@@ -21,8 +21,6 @@ class Transaction;
 // What the product list shows, as one value; productQuerySql() is the only place that turns
 // it into the list's statement. Every value travels as a bound parameter.
 struct ProductQuery {
-    // The whole-catalogue search reads the search column too.
-    bool wholeCatalogue = false;
     // Type-ahead: the upper-cased text that the first grid column starts with.
     struct Prefix {
         QString field; // a column of PRODUCTS, e.g. "NAME"
@@ -33,8 +31,7 @@ struct ProductQuery {
     };
     std::optional<Prefix> typeAhead;
     std::optional<int> groupId;
-    QString namePrefix;    // products whose code starts with it
-    QString searchPattern; // a LIKE pattern over the search column, "\" escapes
+    QString namePrefix; // products whose code starts with it
     // What the word index found (searchProducts): the list is its products in the order of
     // the hits, whatever else the query holds. A select block reads them one by one as the
     // list reads on, so that the first rows of many hits come as fast as those of a few.
@@ -65,8 +62,8 @@ struct ProductQuery {
     bool operator==(const ProductQuery&) const = default;
 };
 
-// The statement with named parameters (:SEARCH_PREFIX, :ID_GROUP, :NAME_PREFIX, :SEARCH_KEY,
-// :ID_PRODUCT, :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits). Throws FbError for a column
+// The statement with named parameters (:SEARCH_PREFIX, :ID_GROUP, :NAME_PREFIX, :ID_PRODUCT,
+// :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits). Throws FbError for a column
 // name that is not a plain identifier.
 QString productQuerySql(const ProductQuery& query);
 
@@ -79,7 +76,7 @@ QString productOrderTerm(const QString& column, bool ascending = true,
 
 // The list's columns of the products whose ID_PRODUCT is one of the parameters :KEY_1 ..
 // :KEY_<count>, in no order: how a list reads again the rows it let go (Dataset::setRowKey).
-QString productsByIdSql(const ProductQuery& query, int count);
+QString productsByIdSql(int count);
 
 // The columns of the PRODUCTS table, in the table's order (for ProductQuery::Hits).
 QStringList productTableColumns(Transaction& transaction);

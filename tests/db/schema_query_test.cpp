@@ -12,10 +12,10 @@ const QString Null = QStringLiteral("<null>");
 const QString BaseProductSelect =
     QStringLiteral("select p.*,u.name as unitname, g.discount from products p left join units u on "
                    "p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1 ");
-const QString SearchSelect = QStringLiteral(
-    "select p.*,u.name as unitname, g.discount  ,p.searchs from products p left join units u on "
-    "p.id_unit=u.id_unit left join groups g on p.id_group=g.id_group where 1=1  and p.searchs "
-    "like ?");
+// The products whose stored search key holds a fragment (the key, kept by a trigger, is there
+// for the stored files and the server library).
+const QString KeySelect =
+    QStringLiteral("select p.id_product from products p where p.searchs like ?");
 
 using Rows = std::vector<QStringList>;
 
@@ -271,14 +271,14 @@ TEST_F(CatalogueQueryTest, SearchKeyHoldsEachColumnWithoutSigns) {
                                        "d_e: f;g,h\\i", "", "", "", "", "", "", ""});
     EXPECT_EQ(scalar("select searchs from products where id_product = 20"),
               "AB123\nXYZ\nФИЛЬТРМАСЛ\nDEFGHI");
-    // The search statement's first column is ID_PRODUCT.
+    // A fragment never runs from one column's key into the next one's.
     const struct {
         const char* key;
         QStringList found;
     } cases[] = {{"AB12", {"20"}}, {"XYZ", {"20"}}, {"ФИЛЬТРМ", {"20"}}, {"EFGHI", {"20"}},
                  {"3XY", {}},      {"ZФИ", {}},     {"СЛDE", {}},        {"AB", {"1", "2", "20"}}};
     for (const auto& c : cases) {
-        QStringList ids = column(SearchSelect, {"%" + QString::fromUtf8(c.key) + "%"});
+        QStringList ids = column(KeySelect, {"%" + QString::fromUtf8(c.key) + "%"});
         ids.sort();
         EXPECT_EQ(ids, c.found) << c.key;
     }
@@ -294,7 +294,7 @@ TEST_F(CatalogueQueryTest, SearchKeyReadsYoAsYe) {
     EXPECT_EQ(scalar("select fullname from products where id_product = 21"),
               QString::fromUtf8("Ёмкость 5 л"));
     for (const char* key : {"ЕМКОСТЬ", "ЕРШ"})
-        EXPECT_EQ(column(SearchSelect, {"%" + QString::fromUtf8(key) + "%"}), QStringList{"21"})
+        EXPECT_EQ(column(KeySelect, {"%" + QString::fromUtf8(key) + "%"}), QStringList{"21"})
             << key;
 }
 

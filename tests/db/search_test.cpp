@@ -26,6 +26,22 @@ TEST(SearchTerms, NormalizeFoldAndConvertLikeTheIndex) {
     EXPECT_EQ(search::otherLayout(u("ЫГ000001")), u("SU000001"));
 }
 
+// A typed code as the search and the type-ahead read it: without its separators, upper-cased,
+// Ё as Е; signs that are no separators stay as they are.
+TEST(SearchTerms, ATypedCodeIsReadWithoutSeparatorsInUpperCase) {
+    const struct {
+        const char* typed;
+        const char* key;
+    } cases[] = {{"(044) 123-45.67", "0441234567"},
+                 {"a/b\\c(d)e f.g,h:i;j-k_l", "ABCDEFGHIJKL"},
+                 {"фильтр ёж", "ФИЛЬТРЕЖ"},
+                 {"Ёмкость", "ЕМКОСТЬ"},
+                 {"50%", "50%"},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(search::normalized(search::withoutSeparators(u(c.typed))), u(c.key)) << c.typed;
+}
+
 TEST(SearchTerms, RussianFormsShareTheirStemAndShortStemsAreNone) {
     const struct {
         const char* a;

@@ -12,7 +12,6 @@
 
 using namespace vendra;
 using test::CatalogueFixture;
-using ui::CatalogueSearch;
 
 namespace {
 
@@ -24,34 +23,6 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 } // namespace
-
-struct KeyCase {
-    const char* typed;
-    const char* key;
-    const char* pattern;
-};
-
-void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << '"' << c.typed << '"';
-}
-
-class SearchKey : public testing::TestWithParam<KeyCase> {};
-
-TEST_P(SearchKey, DropsSeparatorsAndUpperCasesThePattern) {
-    const KeyCase& c = GetParam();
-    EXPECT_EQ(CatalogueSearch::MakeSearchKey(QString::fromUtf8(c.typed)), QString::fromUtf8(c.key));
-    EXPECT_EQ(CatalogueSearch::searchPattern(QString::fromUtf8(c.typed)),
-              QString::fromUtf8(c.pattern));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SearchKey,
-    testing::Values(KeyCase{"(044) 123-45.67", "0441234567", "%0441234567%"},
-                    KeyCase{"a/b\\c(d)e f.g,h:i;j-k_l", "abcdefghijkl", "%ABCDEFGHIJKL%"},
-                    KeyCase{"фильтр ёж", "фильтрёж", "%ФИЛЬТРЕЖ%"}, // Ё is read as Е
-                    KeyCase{"Ёмкость", "Ёмкость", "%ЕМКОСТЬ%"},
-                    KeyCase{"50%", "50%", "%50\\%%"}, // a typed percent sign is literal
-                    KeyCase{"", "", "%%"}));
 
 using WholeCatalogueSearch = CatalogueFixture;
 

@@ -35,24 +35,6 @@ CatalogueSearch::CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, 
     connect(&list_, &ProductList::currentRowReread, this, &CatalogueSearch::HideGridSearch);
 }
 
-QString CatalogueSearch::MakeSearchKey(const QString& text) {
-    static const QString removed = QStringLiteral("/\\() .,:;-_");
-    QString key;
-    key.reserve(text.size());
-    for (QChar c : text)
-        if (!removed.contains(c))
-            key += c;
-    return key;
-}
-
-QString CatalogueSearch::searchPattern(const QString& typed) {
-    // The catalogue's search key reads Ё as Е, and so does the typed text.
-    QString key = QLocale::system().toUpper(MakeSearchKey(typed));
-    key.replace(QChar(0x0401), QChar(0x0415));
-    key.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    return QLatin1Char('%') + key + QLatin1Char('%');
-}
-
 bool CatalogueSearch::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);

@@ -14,12 +14,6 @@ public:
     CatalogueSearch(const CatalogueWidgets& widgets, app::TDM& dm, ProductList& list,
                     QObject* parent = nullptr);
 
-    // Removes / \ ( ) blank . , : ; - _ from the text.
-    static QString MakeSearchKey(const QString& text);
-    // The LIKE pattern of the whole-catalogue search: the key upper-cased, "%" in it taken
-    // literally (escaped with "\", which the key never holds), between two "%".
-    static QString searchPattern(const QString& typed);
-
     void edSearchKeyDown(int key);
     void grProductKeyPress(QChar key);
     void grProductKeyDown(int key);

@@ -136,15 +136,14 @@ void ProductListPresenter::reopenKeepingCurrent() {
 bool ProductListPresenter::showsWholeGroup() const {
     const db::ProductQuery& shown = dm_.productsQuery();
     return dm_.qryProducts.isOpen() && !shown.productId && !shown.typeAhead && !shown.searchHits &&
-           shown.searchPattern.isEmpty() && shown.namePrefix.isEmpty();
+           shown.namePrefix.isEmpty();
 }
 
 QString ProductListPresenter::emptyListHint() const {
     if (!dm_.qryProducts.isOpen())
         return {};
     const db::ProductQuery& shown = dm_.productsQuery();
-    if (shown.typeAhead || shown.searchHits || !shown.searchPattern.isEmpty() ||
-        !shown.namePrefix.isEmpty())
+    if (shown.typeAhead || shown.searchHits || !shown.namePrefix.isEmpty())
         return QString::fromUtf8("ничего не найдено");
     if (shown.groupId)
         return QString::fromUtf8("В этой группе нет товаров.\nВыберите подгруппу в дереве слева.");

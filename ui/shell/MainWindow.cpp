@@ -297,8 +297,7 @@ namespace {
 QString countCaption(const db::ProductQuery& shown) {
     if (shown.changedOnly)
         return QString::fromUtf8("Изменений: ");
-    if (shown.typeAhead || shown.searchHits || !shown.searchPattern.isEmpty() ||
-        !shown.namePrefix.isEmpty())
+    if (shown.typeAhead || shown.searchHits || !shown.namePrefix.isEmpty())
         return QString::fromUtf8("Найдено: ");
     if (shown.groupId)
         return QString::fromUtf8("Товаров: ");
