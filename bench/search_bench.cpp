@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "db/CatalogueDb.h"
 #include "db/FbClient.h"
+#include "db/ProductQuery.h"
 #include "db/SearchIndex.h"
 #include "db/SearchTerms.h"
 #include "db/Statement.h"
@@ -90,6 +91,37 @@ int main(int argc, char** argv) {
                     static_cast<long long>(hits[i].count), qPrintable(hits[i].searchedFor));
     std::printf("target: every search's hits <= 100 ms on 100,000 products, <= 150 ms on "
                 "1,000,000\n");
+
+    // The type-ahead on the code column, the list's first rows in the code's order: read along
+    // the column's index from its first row, against from where the codes of the key lie (the
+    // look-up of that place included). A quarter of the codes start with "EN".
+    std::printf("\n%-42s %10s %10s %8s\n", "type-ahead on the code, first 100 rows", "from 1st",
+                "ranged", "rows");
+    for (const char* key : {"EN", "EN1", "ENX", "CZ", "CZ5"}) {
+        db::ProductQuery whole;
+        whole.typeAhead = db::ProductQuery::Prefix{"NAME", QString::fromLatin1(key), true};
+        whole.orderBy = "NAME";
+        db::ProductQuery ranged = whole;
+        const auto firstRows = [&](const db::ProductQuery& query) {
+            db::Statement list(read, db::productQuerySql(query));
+            db::bindProductQuery(list, query);
+            list.execute();
+            int rows = 0;
+            while (rows < 100 && list.fetch())
+                ++rows;
+            return rows;
+        };
+        int rows = 0;
+        const std::vector<double> seconds =
+            bench::medianSeconds({[&] { rows = firstRows(whole); },
+                                  [&] {
+                                      ranged.typeAhead =
+                                          db::codePrefix(read, "NAME", QString::fromLatin1(key));
+                                      rows = firstRows(ranged);
+                                  }},
+                                 rounds);
+        std::printf("%-42s %10.1f %10.1f %8d\n", key, seconds[0] * 1e3, seconds[1] * 1e3, rows);
+    }
 
     // The terms of every product, the program's own share of making the index.
     {

@@ -356,6 +356,7 @@ void firstRowsPainted(int products) {
     search("search: one letter wrong, \"свича 50001\"", "свича 50001");
     search("search: nothing found, \"шатун\"", "шатун");
     search("search: nothing, a correction tried, \"карбюратор\"", "карбюратор");
+    search("search: the first letter wrong, \"вильтр 50000\"", "вильтр 50000");
     search("search: a word of half the catalogue, \"фильтр\"", "фильтр");
 
     // 3. Title clicks: the top level of the whole catalogue, and the search's hits.

@@ -47,15 +47,55 @@ QString codeKeySql(const QString& column) {
     return QStringLiteral("search_key_part(p.%1)").arg(column);
 }
 
+// In the lists' collation (PXW_CYRL) a letter's capital and small sort alike, the small one
+// first, and the letters in their alphabet's order, Ё after Е: the values that begin with the
+// letter, in either case, lie from the small letter to the next small letter. So do digits.
+// Empty bounds for a character of no such run; an empty end for the last of one.
+std::pair<QString, QString> initialRange(QChar initial) {
+    const char16_t c = initial.unicode();
+    const auto run = [&](char16_t first, char16_t last,
+                         bool letters) -> std::pair<QString, QString> {
+        if (c < first || c > last)
+            return {};
+        const auto small = [&](char16_t at) { return letters ? QChar(at).toLower() : QChar(at); };
+        return {QString(small(c)), c == last ? QString() : QString(small(c + 1))};
+    };
+    for (const auto& range : {run(u'A', u'Z', true), run(u'\u0410', u'\u042F', true), // А to Я
+                              run(u'0', u'9', false)})
+        if (!range.first.isEmpty())
+            return range;
+    return {};
+}
+
+// The characters of the catalogue's code page (WIN1251) past the blank that the search drops
+// from a code. (The blank and the control characters before it are read as a range: a
+// STARTING WITH of a blank, trailing blanks being insignificant, holds for any text.)
+const QStringList& signSeparators() {
+    static const QStringList separators = [] {
+        QStringList found;
+        for (char16_t c = u'!'; c <= 0xA0; ++c)
+            if ((c < 0x80 || c == 0xA0) && search::isSeparator(QChar(c)))
+                found << QString(QChar(c));
+        return found;
+    }();
+    return separators;
+}
+
 // The query's conditions, each with its parameter, after "where 1=1".
 QString conditions(const ProductQuery& query) {
     QString sql;
     if (query.changedOnly)
         sql += QStringLiteral(" and ") + productChangedSql() + u' ';
-    if (query.typeAhead && query.typeAhead->code)
-        sql += QStringLiteral(" and (%1 starting with :SEARCH_PREFIX) ")
-                   .arg(codeKeySql(query.typeAhead->field));
-    else if (query.typeAhead)
+    if (query.typeAhead && query.typeAhead->code) {
+        const QString& field = query.typeAhead->field;
+        sql += QStringLiteral(" and (%1 starting with :SEARCH_PREFIX) ").arg(codeKeySql(field));
+        // Written as the column's order index is, so that the list's read starts there.
+        const QString ordered = QStringLiteral("p.") + columnName(field) + orderCollation(field);
+        if (!query.typeAhead->from.isEmpty())
+            sql += QStringLiteral(" and %1 >= :PREFIX_FROM ").arg(ordered);
+        if (!query.typeAhead->to.isEmpty())
+            sql += QStringLiteral(" and %1 < :PREFIX_TO ").arg(ordered);
+    } else if (query.typeAhead)
         sql += QStringLiteral(" and (upper(p.%1) starting with :SEARCH_PREFIX) ")
                    .arg(columnName(query.typeAhead->field));
     if (query.groupId)
@@ -120,8 +160,13 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
         target.setParam(QStringLiteral("HIT_WIDTH"), width);
         return;
     }
-    if (query.typeAhead)
+    if (query.typeAhead) {
         target.setParam(QStringLiteral("SEARCH_PREFIX"), query.typeAhead->value);
+        if (!query.typeAhead->from.isEmpty())
+            target.setParam(QStringLiteral("PREFIX_FROM"), query.typeAhead->from);
+        if (!query.typeAhead->to.isEmpty())
+            target.setParam(QStringLiteral("PREFIX_TO"), query.typeAhead->to);
+    }
     if (query.groupId)
         target.setParam(QStringLiteral("ID_GROUP"), *query.groupId);
     if (!query.namePrefix.isEmpty())
@@ -146,6 +191,32 @@ QString productOrderTerm(const QString& column, bool ascending,
         return priceOrderExpression(priceFactors, QStringLiteral("p")) + direction;
     }
     return QStringLiteral("p.") + columnName(column) + orderCollation(column) + direction;
+}
+
+ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const QString& key) {
+    ProductQuery::Prefix prefix{field, key, true};
+    const auto [from, to] = key.isEmpty() ? std::pair<QString, QString>() : initialRange(key[0]);
+    if (from.isEmpty() || orderCollation(field).isEmpty())
+        return prefix;
+    // The codes that begin with a separator, read along the column's upper-case index.
+    const QString upper = QStringLiteral("upper(p.%1)").arg(columnName(field));
+    QStringList starts{upper + QStringLiteral(" < '!'")};
+    std::vector<DbValue> params;
+    for (const QString& separator : signSeparators()) {
+        starts << upper + QStringLiteral(" starting with ?");
+        params.emplace_back(separator);
+    }
+    params.emplace_back(key);
+    Statement apart(read, QStringLiteral("select first 1 1 from products p where (%1) and %2 "
+                                         "starting with ?")
+                              .arg(starts.join(QStringLiteral(" or ")), codeKeySql(field)));
+    apart.setParams(params);
+    apart.execute();
+    if (!apart.fetch()) {
+        prefix.from = from;
+        prefix.to = to;
+    }
+    return prefix;
 }
 
 QString productQuerySql(const ProductQuery& query) {

@@ -28,6 +28,10 @@ struct ProductQuery {
         // A code: the column is read as the search reads codes, without its separators and
         // upper-cased (Ё as Е); the value is given so.
         bool code = false;
+        // For a code, the range of the column in its list collation that holds every code of
+        // the value (codePrefix): the list reads along the column's index from there rather
+        // than from its first row. Empty: from the first, to the last.
+        QString from, to;
     };
     std::optional<Prefix> typeAhead;
     std::optional<int> groupId;
@@ -62,9 +66,14 @@ struct ProductQuery {
     bool operator==(const ProductQuery&) const = default;
 };
 
-// The statement with named parameters (:SEARCH_PREFIX, :ID_GROUP, :NAME_PREFIX, :ID_PRODUCT,
-// :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits). Throws FbError for a column
-// name that is not a plain identifier.
+// The type-ahead's condition on a code column for the key (without separators, normalized),
+// with the range of the column that its codes lie in unless a code of the key begins with a
+// separator (such codes stand apart in the column's order).
+ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const QString& key);
+
+// The statement with named parameters (:SEARCH_PREFIX, :PREFIX_FROM, :PREFIX_TO, :ID_GROUP,
+// :NAME_PREFIX, :ID_PRODUCT, :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits). Throws FbError
+// for a column name that is not a plain identifier.
 QString productQuerySql(const ProductQuery& query);
 
 // A term of an order clause over "products p", in the column's collation (ProductColumns.h):

@@ -148,27 +148,49 @@ TEST_F(CatalogueQueryTest, TypeAheadMatchesPrefixInAnyCase) {
 }
 
 // The type-ahead on a code reads the column as the search reads codes.
+// The list narrows to the codes of the key; it reads them from where they lie in the code's
+// order, unless a code of the key begins with a separator.
 TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
     callImport("SP_IMPORT_PRODUCT_1",
                {"", "6", "Ёж/(1) 2.3,4:5;6_7\\8", "", "", "", "", "", "", "", "", "", ""});
     callImport("SP_IMPORT_PRODUCT_1",
                {"", "7", "-ab/7", "", "", "", "", "", "", "", "", "", ""}); // a separator first
+    int id = 8;
+    for (const char* code : {"en-7", "EN-8", "EO-1", "еж-2", "жж-1", "zz-1", "9-1", "8я"})
+        callImport("SP_IMPORT_PRODUCT_1", {"", QString::number(id++), QString::fromUtf8(code), "",
+                                           "", "", "", "", "", "", "", "", ""});
+    exec("insert into products (id_product, name) values (30, ' 77-1')"); // a blank first
+    exec("insert into products (id_product, name) values (31, '77-2')");
+    exec("insert into products (id_product, name) values (32, '78-1')");
     exec("update products set shortcode = 's-3/a' where id_product = 3");
     const struct {
         const char* prefix;
         QStringList names;
+        bool ranged = true; // read from where the codes lie
         const char* field = "NAME";
-    } cases[] = {{"S3A", {"cd-200"}, "SHORTCODE"},
-                 {"S3", {"cd-200"}, "SHORTCODE"},
+    } cases[] = {{"S3A", {"cd-200"}, true, "SHORTCODE"},
+                 {"S3", {"cd-200"}, true, "SHORTCODE"},
                  {"AB1", {"AB-100"}},
-                 {"AB", {"-ab/7", "AB-050", "AB-100"}},
+                 {"AB", {"-ab/7", "AB-050", "AB-100"}, false},
                  {"AB0", {"AB-050"}},
                  {"CD200", {"cd-200"}},
+                 {"EN", {"en-7", "EN-8"}},
                  {"ЕЖ12345678", {"Ёж/(1) 2.3,4:5;6_7\\8"}},
+                 {"ЕЖ", {"еж-2", "Ёж/(1) 2.3,4:5;6_7\\8"}},
+                 {"ЖЖ", {"жж-1"}},
+                 {"ZZ", {"zz-1"}},
+                 {"91", {"9-1"}},
+                 {"8Я", {"8я"}},
+                 {"77", {" 77-1", "77-2"}, false},
+                 {"78", {"78-1"}},
                  {"AB-", {}}}; // the value is given without separators
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
         ProductQuery query;
-        query.typeAhead = ProductQuery::Prefix{c.field, QString::fromUtf8(c.prefix), true};
+        query.typeAhead = codePrefix(tx(), c.field, QString::fromUtf8(c.prefix));
+        EXPECT_EQ(query.typeAhead->value, QString::fromUtf8(c.prefix));
+        EXPECT_TRUE(query.typeAhead->code);
+        EXPECT_EQ(!query.typeAhead->from.isEmpty(), c.ranged);
         query.orderBy = "NAME";
         Statement list(tx(), productQuerySql(query));
         bindProductQuery(list, query);
@@ -176,7 +198,8 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
         QStringList names;
         while (list.fetch())
             names << list.value("NAME").toString();
-        EXPECT_EQ(names, c.names) << c.prefix;
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(countProducts(tx(), query, 100), c.names.size());
     }
 }
 

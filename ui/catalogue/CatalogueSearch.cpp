@@ -180,9 +180,10 @@ void CatalogueSearch::Timer2Timer() {
         // A code is read as the search reads it, and the list narrows to the whole of it as
         // the buyer types on; when nothing starts with it, to its first four characters.
         const QString key = db::search::normalized(db::search::withoutSeparators(typed));
-        list_.presenter().setTypeAhead(db::ProductQuery::Prefix{field, key, true});
+        db::Transaction& read = dm_.database().readTransaction();
+        list_.presenter().setTypeAhead(db::codePrefix(read, field, key));
         if (key.size() > 4 && dm_.qryProducts.isEmpty()) {
-            list_.presenter().setTypeAhead(db::ProductQuery::Prefix{field, key.left(4), true});
+            list_.presenter().setTypeAhead(db::codePrefix(read, field, key.left(4)));
             notFound();
         }
         return;
