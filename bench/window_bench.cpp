@@ -252,12 +252,13 @@ void firstRowsPainted(int products) {
                 "(target %.0f ms and ratio 1.30)\n",
                 Rounds, target);
 
-    // The plain fetch of the rows the grid got first, with the list's own statement.
+    // The plain fetch of the rows the grid got first, with the list's own statement and
+    // parameters.
     int firstRows = 0;
-    auto plainFetch = [&](const QString& param, const QString& value) {
-        const QString sql = list.selectSql();
-        return [&dm, sql, param, value, &firstRows] {
-            bench::fetchEveryValue(dm.database().readTransaction(), sql, param, value, firstRows);
+    auto plainFetch = [&] {
+        const db::ProductQuery query = dm.productsQuery();
+        return [&dm, query, &firstRows] {
+            bench::fetchEveryValue(dm.database().readTransaction(), query, firstRows);
         };
     };
     // A search's plain work: the word index's look-up and the first rows of its hits read.
@@ -270,8 +271,8 @@ void firstRowsPainted(int products) {
     };
     // `searched`: the list is a search's hits, compared with searchFetch.
     auto measure = [&](const char* what, const std::function<void()>& prepare,
-                       const std::function<void()>& act, const QString& param, const QString& value,
-                       const QString& searched = {}, const std::function<bool()>& ready = {}) {
+                       const std::function<void()>& act, const QString& searched = {},
+                       const std::function<bool()>& ready = {}) {
         const bool empty = !searched.isEmpty() &&
                            db::searchProducts(dm.database().readTransaction(), searched).count == 0;
         auto shownIn = [&] {
@@ -285,7 +286,7 @@ void firstRowsPainted(int products) {
         firstRows = list.recordCount();
         settle();
         const std::function<void()> plain = searched.isEmpty()
-                                                ? std::function<void()>(plainFetch(param, value))
+                                                ? std::function<void()>(plainFetch())
                                                 : std::function<void()>(searchFetch(searched));
         std::vector<double> shownTimes, fetchedTimes;
         for (int round = 0; round < Rounds; ++round) {
@@ -328,7 +329,7 @@ void firstRowsPainted(int products) {
             QTest::keyClick(productGrid, 'E');
             settle();
         },
-        [&] { QTest::keyClick(productGrid, 'N'); }, "SEARCH_PREFIX", "EN");
+        [&] { QTest::keyClick(productGrid, 'N'); });
 
     // 2. The whole-catalogue search, typed beforehand, timed from the Enter: a word of most
     // products, then each kind of query the word index reads (product 50000 is "CZ-50000",
@@ -343,7 +344,7 @@ void firstRowsPainted(int products) {
                 searchBox->setFocus();
                 typeCyrillic(searchBox, text);
             },
-            [&] { QTest::keyClick(searchBox, Qt::Key_Return); }, {}, {}, text);
+            [&] { QTest::keyClick(searchBox, Qt::Key_Return); }, text);
     };
     const long before = bench::residentKiB();
     search("whole-catalogue search \"для\" (7 in 10 hit)", "для");
@@ -376,7 +377,7 @@ void firstRowsPainted(int products) {
         const QString name = QString::fromUtf8(title);
         measure(
             qPrintable(QStringLiteral("title click \"%1\", top level").arg(name)),
-            [&] { showTop(); }, [&] { clickTitle(field); }, {}, {});
+            [&] { showTop(); }, [&] { clickTitle(field); });
         measure(
             qPrintable(
                 QStringLiteral("second title click \"%1\" (descending), top level").arg(name)),
@@ -384,7 +385,7 @@ void firstRowsPainted(int products) {
                 showTop();
                 clickTitle(field);
             },
-            [&] { clickTitle(field); }, {}, {});
+            [&] { clickTitle(field); });
     }
     measure(
         "title click \"Наименование\", search \"для\"",
@@ -394,7 +395,7 @@ void firstRowsPainted(int products) {
             QTest::keyClick(searchBox, Qt::Key_Return);
         },
         // The hits are sorted among themselves, in memory: the list is not opened anew.
-        [&] { clickTitle("FULLNAME"); }, {}, {}, QString::fromUtf8("для"), [] { return true; });
+        [&] { clickTitle("FULLNAME"); }, QString::fromUtf8("для"), [] { return true; });
     std::printf("resident memory after the search: +%.1f MB (VmRSS; target under 20 MB on "
                 "1,000,000 products)\n",
                 (after - before) / 1024.0);

@@ -8,6 +8,7 @@
 #include "Statement.h"
 
 #include <QRegularExpression>
+#include <tuple>
 
 namespace vendra::db {
 
@@ -47,29 +48,56 @@ QString codeKeySql(const QString& column) {
     return QStringLiteral("search_key_part(p.%1)").arg(column);
 }
 
-// In the lists' collation (PXW_CYRL) a letter's capital and small sort alike, the small one
-// first, and the letters in their alphabet's order, Ё after Е: the values that begin with the
-// letter, in either case, lie from the small letter to the next small letter. So do digits.
-// Empty bounds for a character of no such run; an empty end for the last of one.
-std::pair<QString, QString> initialRange(QChar initial) {
-    const char16_t c = initial.unicode();
-    const auto run = [&](char16_t first, char16_t last,
-                         bool letters) -> std::pair<QString, QString> {
-        if (c < first || c > last)
-            return {};
-        const auto small = [&](char16_t at) { return letters ? QChar(at).toLower() : QChar(at); };
-        return {QString(small(c)), c == last ? QString() : QString(small(c + 1))};
-    };
-    for (const auto& range : {run(u'A', u'Z', true), run(u'\u0410', u'\u042F', true), // А to Я
-                              run(u'0', u'9', false)})
-        if (!range.first.isEmpty())
-            return range;
+// In the lists' collation (PXW_CYRL) a letter's capital and small sort alike (the small one
+// first when all else is equal), the letters in their alphabet's order with Ё after Е, and
+// the digits in theirs; so the values that begin with some characters of these runs, in
+// either case, lie from those characters in small letters up to the same with the last one
+// the next of its run. A character of no run: none.
+struct RunPlace {
+    char16_t last = 0; // the run's last character; 0: of no run
+    bool letter = false;
+};
+RunPlace runOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z')
+        return {u'Z', true};
+    if (u >= u'\u0410' && u <= u'\u042F') // А to Я
+        return {u'\u042F', true};
+    if (u >= u'0' && u <= u'9')
+        return {u'9', false};
     return {};
 }
 
+// The key's first characters that the range of codePrefix rests on: at most six (each costs
+// the look-up of the codes with a separator there), of the runs, and none after an Е (Ё, read
+// as Е, sorts after all of Е's words, not among them).
+QString rangedStart(const QString& key) {
+    QString start;
+    for (const QChar c : key.left(6)) {
+        if (!runOf(c).last)
+            break;
+        start += c;
+        if (c == QChar(0x0415)) // Е
+            break;
+    }
+    return start;
+}
+
+// The range of the column, in its list collation, of the values that begin with `start`
+// (rangedStart) in either case; an empty end: to the last.
+std::pair<QString, QString> startRange(const QString& start) {
+    const auto small = [](QChar c) { return runOf(c).letter ? c.toLower() : c; };
+    QString from;
+    for (const QChar c : start)
+        from += small(c);
+    for (qsizetype at = start.size() - 1; at >= 0; --at)
+        if (start[at].unicode() != runOf(start[at]).last)
+            return {from, from.left(at) + small(QChar(char16_t(start[at].unicode() + 1)))};
+    return {from, {}};
+}
+
 // The characters of the catalogue's code page (WIN1251) past the blank that the search drops
-// from a code. (The blank and the control characters before it are read as a range: a
-// STARTING WITH of a blank, trailing blanks being insignificant, holds for any text.)
+// from a code.
 const QStringList& signSeparators() {
     static const QStringList separators = [] {
         QStringList found;
@@ -195,27 +223,38 @@ QString productOrderTerm(const QString& column, bool ascending,
 
 ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const QString& key) {
     ProductQuery::Prefix prefix{field, key, true};
-    const auto [from, to] = key.isEmpty() ? std::pair<QString, QString>() : initialRange(key[0]);
-    if (from.isEmpty() || orderCollation(field).isEmpty())
+    QString start = rangedStart(key);
+    if (start.isEmpty() || orderCollation(field).isEmpty())
         return prefix;
-    // The codes that begin with a separator, read along the column's upper-case index.
+    // A code of the key with a separator among the characters of the range sorts elsewhere:
+    // the range rests on the characters before the first such separator. The codes that have
+    // one after a beginning are read along the column's upper-case index (a blank or a
+    // control character as a range: a STARTING WITH of a blank holds for any text, trailing
+    // blanks being insignificant).
     const QString upper = QStringLiteral("upper(p.%1)").arg(columnName(field));
-    QStringList starts{upper + QStringLiteral(" < '!'")};
-    std::vector<DbValue> params;
-    for (const QString& separator : signSeparators()) {
-        starts << upper + QStringLiteral(" starting with ?");
-        params.emplace_back(separator);
+    QStringList apart{QStringLiteral("(%1 >= ? and %1 < ?)").arg(upper)};
+    for (qsizetype i = 0; i < signSeparators().size(); ++i)
+        apart << upper + QStringLiteral(" starting with ?");
+    Statement separated(read, QStringLiteral("select first 1 1 from products p where (%1) and "
+                                             "%2 starting with ?")
+                                  .arg(apart.join(QStringLiteral(" or ")), codeKeySql(field)));
+    for (qsizetype length = 0; length < start.size(); ++length) {
+        const QString before = start.left(length);
+        std::vector<DbValue> params{before, before + u'!'};
+        for (const QString& separator : signSeparators())
+            params.emplace_back(before + separator);
+        params.emplace_back(key);
+        separated.setParams(params);
+        separated.execute();
+        const bool found = separated.fetch();
+        separated.close();
+        if (found) {
+            start.truncate(length);
+            break;
+        }
     }
-    params.emplace_back(key);
-    Statement apart(read, QStringLiteral("select first 1 1 from products p where (%1) and %2 "
-                                         "starting with ?")
-                              .arg(starts.join(QStringLiteral(" or ")), codeKeySql(field)));
-    apart.setParams(params);
-    apart.execute();
-    if (!apart.fetch()) {
-        prefix.from = from;
-        prefix.to = to;
-    }
+    if (!start.isEmpty())
+        std::tie(prefix.from, prefix.to) = startRange(start);
     return prefix;
 }
 

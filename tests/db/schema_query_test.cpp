@@ -156,7 +156,8 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
     callImport("SP_IMPORT_PRODUCT_1",
                {"", "7", "-ab/7", "", "", "", "", "", "", "", "", "", ""}); // a separator first
     int id = 8;
-    for (const char* code : {"en-7", "EN-8", "EO-1", "еж-2", "жж-1", "zz-1", "9-1", "8я"})
+    for (const char* code : {"en-7", "EN-8", "EO-1", "еж-2", "жж-1", "zz-1", "9-1", "8я", "Q-W1",
+                             "qw-2", "AZ-1", "ке-1", "кё-2", "кж-3"})
         callImport("SP_IMPORT_PRODUCT_1", {"", QString::number(id++), QString::fromUtf8(code), "",
                                            "", "", "", "", "", "", "", "", ""});
     exec("insert into products (id_product, name) values (30, ' 77-1')"); // a blank first
@@ -166,31 +167,37 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
     const struct {
         const char* prefix;
         QStringList names;
-        bool ranged = true; // read from where the codes lie
+        // Where the list's read starts: the key's characters before the first separator of
+        // one of its codes, in small letters; empty: at the first row.
+        const char* from;
         const char* field = "NAME";
-    } cases[] = {{"S3A", {"cd-200"}, true, "SHORTCODE"},
-                 {"S3", {"cd-200"}, true, "SHORTCODE"},
-                 {"AB1", {"AB-100"}},
-                 {"AB", {"-ab/7", "AB-050", "AB-100"}, false},
-                 {"AB0", {"AB-050"}},
-                 {"CD200", {"cd-200"}},
-                 {"EN", {"en-7", "EN-8"}},
-                 {"ЕЖ12345678", {"Ёж/(1) 2.3,4:5;6_7\\8"}},
-                 {"ЕЖ", {"еж-2", "Ёж/(1) 2.3,4:5;6_7\\8"}},
-                 {"ЖЖ", {"жж-1"}},
-                 {"ZZ", {"zz-1"}},
-                 {"91", {"9-1"}},
-                 {"8Я", {"8я"}},
-                 {"77", {" 77-1", "77-2"}, false},
-                 {"78", {"78-1"}},
-                 {"AB-", {}}}; // the value is given without separators
+    } cases[] = {{"S3A", {"cd-200"}, "s", "SHORTCODE"},
+                 {"S3", {"cd-200"}, "s", "SHORTCODE"},
+                 {"S1", {"AB-100"}, "s1", "SHORTCODE"},
+                 {"AB1", {"AB-100"}, "ab"},
+                 {"AB", {"-ab/7", "AB-050", "AB-100"}, ""}, // a separator first
+                 {"AB0", {"AB-050"}, "ab"},
+                 {"CD200", {"cd-200"}, "cd"},
+                 {"EN", {"en-7", "EN-8"}, "en"},
+                 {"ЕЖ12345678", {"Ёж/(1) 2.3,4:5;6_7\\8"}, "е"}, // Ё sorts after Е's words
+                 {"ЕЖ", {"еж-2", "Ёж/(1) 2.3,4:5;6_7\\8"}, "е"},
+                 {"ЖЖ", {"жж-1"}, "жж"},
+                 {"ZZ", {"zz-1"}, "zz"},
+                 {"91", {"9-1"}, "9"},
+                 {"8Я", {"8я"}, "8я"},
+                 {"77", {" 77-1", "77-2"}, ""}, // a blank first
+                 {"78", {"78-1"}, "78"},
+                 {"QW", {"Q-W1", "qw-2"}, "q"},
+                 {"AZ", {"AZ-1"}, "az"},
+                 {"КЕ", {"ке-1", "кё-2"}, "ке"},
+                 {"AB-", {}, "ab"}}; // the value is given without separators
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
         ProductQuery query;
         query.typeAhead = codePrefix(tx(), c.field, QString::fromUtf8(c.prefix));
         EXPECT_EQ(query.typeAhead->value, QString::fromUtf8(c.prefix));
         EXPECT_TRUE(query.typeAhead->code);
-        EXPECT_EQ(!query.typeAhead->from.isEmpty(), c.ranged);
+        EXPECT_EQ(query.typeAhead->from, QString::fromUtf8(c.from));
         query.orderBy = "NAME";
         Statement list(tx(), productQuerySql(query));
         bindProductQuery(list, query);
