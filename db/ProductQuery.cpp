@@ -228,21 +228,38 @@ ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const Q
         return prefix;
     // A code of the key with a separator among the characters of the range sorts elsewhere:
     // the range rests on the characters before the first such separator. The codes that have
-    // one after a beginning are read along the column's upper-case index (a blank or a
-    // control character as a range: a STARTING WITH of a blank holds for any text, trailing
-    // blanks being insignificant).
+    // one after a beginning are read along the column's upper-case index (in the code page's
+    // order), as narrowly as the key allows: the beginning and a blank or a control character
+    // (a range: a STARTING WITH of a blank holds for any text, trailing blanks being
+    // insignificant), or a sign separator followed by the key's next character or by another
+    // separator (those below '0' as a range).
     const QString upper = QStringLiteral("upper(p.%1)").arg(columnName(field));
-    QStringList apart{QStringLiteral("(%1 >= ? and %1 < ?)").arg(upper)};
-    for (qsizetype i = 0; i < signSeparators().size(); ++i)
-        apart << upper + QStringLiteral(" starting with ?");
+    const QString startsWith = upper + QStringLiteral(" starting with ?");
+    const QString range = QStringLiteral("(%1 >= ? and %1 < ?)").arg(upper);
+    QStringList highSeparators; // the sign separators past '0'
+    for (const QString& separator : signSeparators())
+        if (separator >= QStringLiteral("0"))
+            highSeparators << separator;
+    QStringList apart{range};
+    for (qsizetype i = 0; i < signSeparators().size(); ++i) {
+        apart << startsWith << startsWith << range;
+        for (qsizetype j = 0; j < highSeparators.size(); ++j)
+            apart << startsWith;
+    }
     Statement separated(read, QStringLiteral("select first 1 1 from products p where (%1) and "
                                              "%2 starting with ?")
                                   .arg(apart.join(QStringLiteral(" or ")), codeKeySql(field)));
     for (qsizetype length = 0; length < start.size(); ++length) {
         const QString before = start.left(length);
+        const QChar next = key[length];
+        const QChar nextAsWritten = next == QChar(0x0415) ? QChar(0x0401) : next; // Е: also Ё
         std::vector<DbValue> params{before, before + u'!'};
-        for (const QString& separator : signSeparators())
-            params.emplace_back(before + separator);
+        for (const QString& separator : signSeparators()) {
+            const QString after = before + separator;
+            params.insert(params.end(), {after + next, after + nextAsWritten, after, after + u'0'});
+            for (const QString& high : highSeparators)
+                params.emplace_back(after + high);
+        }
         params.emplace_back(key);
         separated.setParams(params);
         separated.execute();

@@ -156,8 +156,9 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
     callImport("SP_IMPORT_PRODUCT_1",
                {"", "7", "-ab/7", "", "", "", "", "", "", "", "", "", ""}); // a separator first
     int id = 8;
-    for (const char* code : {"en-7", "EN-8", "EO-1", "еж-2", "жж-1", "zz-1", "9-1", "8я", "Q-W1",
-                             "qw-2", "AZ-1", "ке-1", "кё-2", "кж-3"})
+    for (const char* code :
+         {"en-7", "EN-8", "EO-1", "еж-2", "жж-1", "zz-1", "9-1", "8я", "Q-W1", "qw-2", "AZ-1",
+          "ке-1", "кё-2", "кж-3", "RS--1", "RS-2", "T-ё5", "U-:1"})
         callImport("SP_IMPORT_PRODUCT_1", {"", QString::number(id++), QString::fromUtf8(code), "",
                                            "", "", "", "", "", "", "", "", ""});
     exec("insert into products (id_product, name) values (30, ' 77-1')"); // a blank first
@@ -190,6 +191,10 @@ TEST_F(CatalogueQueryTest, TypeAheadOnACodeIgnoresSeparatorsAndCase) {
                  {"QW", {"Q-W1", "qw-2"}, "q"},
                  {"AZ", {"AZ-1"}, "az"},
                  {"КЕ", {"ке-1", "кё-2"}, "ке"},
+                 {"RS1", {"RS--1"}, "rs"}, // separators after a beginning
+                 {"RS2", {"RS-2"}, "rs"},
+                 {"TЕ5", {"T-ё5"}, "t"},
+                 {"U1", {"U-:1"}, "u"},
                  {"AB-", {}, "ab"}}; // the value is given without separators
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
