@@ -67,8 +67,9 @@ struct ProductQuery {
 };
 
 // The type-ahead's condition on a code column for the key (without separators, normalized),
-// with the range of the column that its codes lie in unless a code of the key begins with a
-// separator (such codes stand apart in the column's order).
+// with the range of the column, in its list collation, that its codes lie in: of the key's
+// first characters before the first separator that one of its codes has among them (a code
+// with a separator there sorts apart); none when a code of the key begins with one.
 ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const QString& key);
 
 // The statement with named parameters (:SEARCH_PREFIX, :PREFIX_FROM, :PREFIX_TO, :ID_GROUP,
