@@ -353,11 +353,12 @@ TEST_F(ReplaceImport, EveryChangeOfARowIsWritten) {
         {"a withdrawn product listed as it was",
          "update products set date_withdrawn = '2026-03-01' where id_product = 128",
          edit(128, "|128|", "|128|"), "products where id_product = 128 and date_withdrawn is null"},
-        {"a product listed twice as it is held", "",
+        {"a product listed twice, as it is held and with a new price", "",
          [&line](QStringList& products, QStringList&) {
-             products.insert(line(products, 127) + 1, products[line(products, 127)]);
+             products.insert(line(products, 127) + 1,
+                             QString(products[line(products, 127)]).replace("|127.25|", "|1.5|"));
          },
-         "products where id_product = 127 and date_withdrawn is null and price_prev is null"},
+         "products where id_product = 127 and price_retail = 1.5 and price_prev = 127.25"},
         {"a blank line that repeats the product before it", "",
          [&line](QStringList& products, QStringList&) {
              products.insert(line(products, 134) + 1, QString());
