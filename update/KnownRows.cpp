@@ -7,27 +7,20 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace vendra::update {
 namespace {
 
-// The positions of the products' and the kits' values in their procedures' parameters.
-enum ProductParam : int {
-    Status,
-    Id,
-    Code,
-    ShortCode,
-    FullName,
-    Description,
-    Group,
-    Unit,
-    Price,
-    Flag,
-    InPack,
-    Size,
-    Analog
-};
-enum KitParam : int { KitStatus, Kit, Part };
+// The value bound for the given field of the file (a ProductsFile or PartsFile field).
+QString fieldValue(const TTextFileParser& reader, const ImportLayout& layout, int field) {
+    const auto column =
+        std::find_if(layout.params.begin(), layout.params.end(),
+                     [field](const ImportColumn& param) { return param.field == field; });
+    if (column == layout.params.end())
+        throw std::logic_error("the layout binds no such field");
+    return ImportValue(reader, *column);
+}
 
 // An empty line repeats the record before it, so that records cannot be read in any order.
 bool everyLineHolds(const TTextFileParser& reader) {
@@ -53,8 +46,9 @@ bool isDeletion(const QString& status) {
 }
 
 // The key of the selected record: a checked integer value (never empty).
-std::optional<std::int32_t> recordKey(const TTextFileParser& reader, const ImportColumn& column) {
-    const QString value = ImportValue(reader, column);
+std::optional<std::int32_t> recordKey(const TTextFileParser& reader, const ImportLayout& layout,
+                                      int field) {
+    const QString value = fieldValue(reader, layout, field);
     if (value.isEmpty())
         return std::nullopt;
     return ParseStrictInteger(value);
@@ -113,17 +107,21 @@ const QString HeldProducts = QStringLiteral(
 bool listsAsHeld(const TTextFileParser& reader, const ImportLayout& layout,
                  const db::Statement& row) {
     try {
-        const auto value = [&](int param) { return ImportValue(reader, layout.params[param]); };
-        if (isDeletion(value(Status)) || engineTrimmed(value(Code)).isEmpty())
+        using F = ProductsFile;
+        const auto value = [&](int field) { return fieldValue(reader, layout, field); };
+        if (isDeletion(value(F::Status)) || engineTrimmed(value(F::Code)).isEmpty())
             return false;
-        return sameText(row.value(2), value(Code)) && sameText(row.value(3), value(ShortCode)) &&
-               sameText(row.value(4), value(FullName)) &&
-               sameText(row.value(5), value(Description)) &&
-               sameInteger(row.value(6), value(Group)) && sameInteger(row.value(7), value(Unit)) &&
-               sameAmount(row.value(8), value(Price), db::Fixed4{}) &&
-               sameInteger(row.value(9), value(Flag), 0, 16) &&
-               sameAmount(row.value(10), value(InPack)) && sameText(row.value(11), value(Size)) &&
-               sameInteger(row.value(12), value(Analog));
+        return sameText(row.value(2), value(F::Code)) &&
+               sameText(row.value(3), value(F::ShortCode)) &&
+               sameText(row.value(4), value(F::FullName)) &&
+               sameText(row.value(5), value(F::Description)) &&
+               sameInteger(row.value(6), value(F::Group)) &&
+               sameInteger(row.value(7), value(F::Unit)) &&
+               sameAmount(row.value(8), value(F::Price), db::Fixed4{}) &&
+               sameInteger(row.value(9), value(F::Flag), 0, 16) &&
+               sameAmount(row.value(10), value(F::InPack)) &&
+               sameText(row.value(11), value(F::Size)) &&
+               sameInteger(row.value(12), value(F::Analog));
     } catch (const std::exception&) {
         return false; // a field the rules refuse: the record's call reports it
     }
@@ -152,7 +150,7 @@ std::optional<ProductsPlan> PlanProducts(db::Transaction& transaction, TTextFile
     try {
         for (int r = 0; r < records; ++r) {
             reader.SelectRecord(r);
-            const auto key = recordKey(reader, layout.params[Id]);
+            const auto key = recordKey(reader, layout, ProductsFile::Id);
             if (!key)
                 return std::nullopt;
             keys.emplace_back(*key, r);
@@ -202,12 +200,12 @@ std::optional<std::vector<KitCall>> PlanKits(db::Transaction& transaction, TText
     try {
         for (int r = 0; r < reader.RecordCount(); ++r) {
             reader.SelectRecord(r);
-            const auto kit = recordKey(reader, layout.params[Kit]);
-            const auto part = recordKey(reader, layout.params[Part]);
+            const auto kit = recordKey(reader, layout, PartsFile::Kit);
+            const auto part = recordKey(reader, layout, PartsFile::Part);
             if (!kit || !part)
                 return std::nullopt;
             listed.push_back({pairOf(*kit, *part), r,
-                              isDeletion(ImportValue(reader, layout.params[KitStatus]))});
+                              isDeletion(fieldValue(reader, layout, PartsFile::Status))});
         }
     } catch (const std::exception&) {
         return std::nullopt;
