@@ -541,6 +541,25 @@ TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
              build::CataloguePackagePassword);
     EXPECT_EQ(s->importer().ImportCataloguePackage(refusing), PackageResult::Refused);
     EXPECT_EQ(serverValue(*s, "select sum(price_retail) from products").toFixed().units, 0);
+    // A replacing package, as the seat: the product it no longer lists is withdrawn, the kit
+    // row it no longer lists goes and the one it adds is written.
+    const QString replacing =
+        pack("u2.zip",
+             {{"DATA/units", {"|1|шт"}},
+              {"DATA/groups", {"|10|-1|Двигатель"}},
+              {"DATA/products", {"|101|10|ABC-101|SC|Кольцо|Кольцо|1|3|0|1|76 мм|"}},
+              {"DATA/parts", {"|101|100"}},
+              {"DATA/info", {"06.03.2026", "4"}},
+              {"DATA/setup", {"|||"}}},
+             build::CataloguePackagePassword);
+    ASSERT_EQ(s->importer().ImportCataloguePackage(replacing), PackageResult::Imported)
+        << shownTexts();
+    EXPECT_EQ(
+        serverValue(*s, "select date_withdrawn from products where id_product = 100").toDate(),
+        QDate(2026, 3, 6));
+    EXPECT_EQ(serverValue(*s, "select list(id_product || '-' || id_product2) from product_analogs")
+                  .toString(),
+              "101-100");
 
     db::CatalogueDb& database = s->dm->database();
     for (const char* refused : {"drop table products", "create table spare (id integer)",
