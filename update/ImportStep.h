@@ -90,7 +90,9 @@ extern const ImportLayout StockLayout;
 // than the layout fails on the first record. On any failure nothing of the file (nor of its
 // package) is kept and an ImportError names the file and the record. With a package date in the
 // context, the transaction carries it for the procedures (PACKAGE_DATE in the transaction's
-// context).
+// context). A layout whose rows the import knows (ImportLayout::known, with
+// ImportContext::readsKnownRows) has them read in the same transaction before its records, and
+// only the records that change them are called.
 void RunImportStep(ImportContext& context, const ImportLayout& layout);
 
 } // namespace vendra::update
