@@ -232,8 +232,8 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
                     context.progress.setProgressPosition(record);
                 }
                 if (kits)
-                    for (KitCall& call : *kits)
-                        calls.add(call.record, std::move(call.values));
+                    for (const KitCall& call : *kits)
+                        calls.add(call.record, call.values());
                 calls.flush();
             } catch (...) {
                 // A record's failure, or a bad field: the records queued before it run first,

@@ -132,13 +132,13 @@ std::uint64_t pairOf(std::int32_t kit, std::int32_t part) {
            static_cast<std::uint32_t>(part);
 }
 
-std::vector<QString> kitValues(bool deletion, std::uint64_t pair) {
+} // namespace
+
+std::vector<QString> KitCall::values() const {
     return {deletion ? QStringLiteral("D") : QString(),
             QString::number(static_cast<std::int32_t>(pair >> 32)),
             QString::number(static_cast<std::int32_t>(pair & 0xffffffffu))};
 }
-
-} // namespace
 
 std::optional<ProductsPlan> PlanProducts(db::Transaction& transaction, TTextFileParser& reader,
                                          const ImportLayout& layout) {
@@ -190,12 +190,7 @@ std::optional<std::vector<KitCall>> PlanKits(db::Transaction& transaction, TText
                                              const ImportLayout& layout) {
     if (!everyLineHolds(reader))
         return std::nullopt;
-    struct Listed {
-        std::uint64_t pair;
-        int record;
-        bool deletion;
-    };
-    std::vector<Listed> listed;
+    std::vector<KitCall> listed;
     listed.reserve(static_cast<std::size_t>(reader.RecordCount()));
     try {
         for (int r = 0; r < reader.RecordCount(); ++r) {
@@ -204,20 +199,20 @@ std::optional<std::vector<KitCall>> PlanKits(db::Transaction& transaction, TText
             const auto part = recordKey(reader, layout, PartsFile::Part);
             if (!kit || !part)
                 return std::nullopt;
-            listed.push_back({pairOf(*kit, *part), r,
-                              isDeletion(fieldValue(reader, layout, PartsFile::Status))});
+            listed.push_back({r, isDeletion(fieldValue(reader, layout, PartsFile::Status)),
+                              pairOf(*kit, *part)});
         }
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    // Each pair's last record decides.
+    // Each pair's last record decides: the pairs in order, each kept once, as its last record.
     std::stable_sort(listed.begin(), listed.end(),
-                     [](const Listed& a, const Listed& b) { return a.pair < b.pair; });
-    std::vector<Listed> last;
+                     [](const KitCall& a, const KitCall& b) { return a.pair < b.pair; });
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (i + 1 == listed.size() || listed[i + 1].pair != listed[i].pair)
-            last.push_back(listed[i]);
-    listed = {};
+            listed[kept++] = listed[i];
+    listed.resize(kept);
 
     std::vector<std::uint64_t> held;
     db::Statement rows(transaction,
@@ -231,17 +226,17 @@ std::optional<std::vector<KitCall>> PlanKits(db::Transaction& transaction, TText
 
     std::vector<KitCall> calls;
     auto h = held.begin();
-    for (const Listed& entry : last) {
+    for (const KitCall& entry : listed) {
         for (; h != held.end() && *h < entry.pair; ++h)
-            calls.push_back({-1, kitValues(true, *h)});
+            calls.push_back({-1, true, *h});
         const bool isHeld = h != held.end() && *h == entry.pair;
         if (isHeld)
             ++h;
         if (isHeld == entry.deletion)
-            calls.push_back({entry.record, kitValues(entry.deletion, entry.pair)});
+            calls.push_back(entry);
     }
     for (; h != held.end(); ++h)
-        calls.push_back({-1, kitValues(true, *h)});
+        calls.push_back({-1, true, *h});
     return calls;
 }
 

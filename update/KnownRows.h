@@ -40,7 +40,11 @@ std::optional<ProductsPlan> PlanProducts(db::Transaction& transaction, TTextFile
 // (-1 for a row the file does not name). Nothing else needs removing after them.
 struct KitCall {
     int record;
-    std::vector<QString> values;
+    bool deletion;
+    std::uint64_t pair; // the kit in the high half, the part in the low one
+
+    // The values bound for the call, in PartsLayout's parameter order.
+    std::vector<QString> values() const;
 };
 std::optional<std::vector<KitCall>> PlanKits(db::Transaction& transaction, TTextFileParser& reader,
                                              const ImportLayout& layout);
