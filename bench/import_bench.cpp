@@ -9,8 +9,10 @@
 //
 // A customer's every update replaces a full catalogue: the replacing sides import a second
 // package of the same size (prices changed, products new and left out) into a catalogue that
-// holds the first, once as the program does it, keeping each product's history, and once with
-// the product procedure of before the history. The catalogue holding the first package is made
+// holds the first, once as the program does it, keeping each product's history and calling only
+// the records that change a row, once calling every record as the import did before it compared
+// them with the catalogue's rows, and once with the product procedure of before the history
+// (every record called). The catalogue holding the first package is made
 // once per size, schema and procedure and kept in the benchmarks' cache folder
 // ($VENDRA_BENCH_CACHE or ~/.cache/vendra-bench); each replacing run works on a copy. Each side
 // reports the bytes its process wrote to the disk per record (write_bytes of /proc/self/io).
@@ -21,6 +23,7 @@
 //
 //     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N] [--page-size BYTES]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
+//                                                 replace-every (every record called),
 //                                                 replace-plain (without history), unindexed
 
 #include "BenchCatalogue.h"
@@ -312,11 +315,13 @@ void importPackage(update::PackageImporter& importer, const QString& package) {
 }
 
 // The program's data module on an installation, with the product procedure of before the
-// history when `history` is false, and an importer into it.
+// history when `history` is false, and an importer into it; with `every`, or without the
+// history, the importer calls every record.
 struct Catalogue {
-    Catalogue(Installation& installation, bool history)
+    Catalogue(Installation& installation, bool history, bool every = false)
         : dm(installation.program, {}), temp(installation.dir.filePath("tmp")),
           importer(update::catalogueDataOf(dm), progress, temp + u'/') {
+        importer.setReadsKnownRows(history && !every);
         dm.DataBankCreate();
         update::MakePrivateFolder(temp);
         // Without the trigger nothing is queued, and a term of no product keeps the index from
@@ -376,10 +381,10 @@ void keepFirstCatalogue(const QString& first, bool history) {
 // The import of `package` into a new catalogue; with `first`, into a copy of the kept
 // catalogue that holds that one, keeping the history or not.
 Times runImport(const QString& package, bool forcedWrites, const QString& first = {},
-                bool history = true) {
+                bool history = true, bool every = false) {
     Installation installation(forcedWrites,
                               first.isEmpty() ? QString() : keptFirstCatalogue(history));
-    Catalogue catalogue(installation, history);
+    Catalogue catalogue(installation, history, every);
     db::CatalogueDb& database = catalogue.dm.database();
     const QString file = installation.program.defaultDatabase();
     const qint64 fileBefore = QFileInfo(file).size();
@@ -442,7 +447,7 @@ RunResult runChild(const QStringList& args) {
 }
 
 // --import PACKAGE --forced-writes|--no-forced-writes
-// --replace FIRST SECOND --history|--no-history
+// --replace FIRST SECOND --history|--no-history [--every]
 // --keep-first FIRST --history|--no-history
 // --baseline
 int childMain(const QStringList& args) {
@@ -450,11 +455,12 @@ int childMain(const QStringList& args) {
         keepFirstCatalogue(args.value(1), args.value(2) == "--history");
         return 0;
     }
-    const Times times =
-        args[0] == "--import" ? runImport(args.value(1), args.value(2) == "--forced-writes")
-        : args[0] == "--replace"
-            ? runImport(args.value(2), true, args.value(1), args.value(3) == "--history")
-            : runBaseline(makeCatalogue(true));
+    const Times times = args[0] == "--import"
+                            ? runImport(args.value(1), args.value(2) == "--forced-writes")
+                        : args[0] == "--replace"
+                            ? runImport(args.value(2), true, args.value(1),
+                                        args.value(3) == "--history", args.value(4) == "--every")
+                            : runBaseline(makeCatalogue(true));
     std::printf("%.6f %.6f %ld %.0f", times.wall, times.cpu, bench::peakMemoryKiB(), times.written);
     return 0;
 }
@@ -524,8 +530,8 @@ int main(int argc, char** argv) {
     Unindexed = args.contains(QStringLiteral("--unindexed"));
     if (child)
         return childMain(args);
-    const QStringList known{"all",     "import",        "baseline", "unforced",
-                            "replace", "replace-plain", "unindexed"};
+    const QStringList known{"all",     "import",        "baseline",      "unforced",
+                            "replace", "replace-every", "replace-plain", "unindexed"};
     for (const QString& side : sides)
         if (!known.contains(side)) {
             std::fprintf(stderr, "unknown side %s (sides: %s)\n", qPrintable(side),
@@ -540,8 +546,8 @@ int main(int argc, char** argv) {
     struct Size {
         int products;
         QString package, next;
-        std::vector<RunResult> imports, baselines, unforcedImports, replaces, plainReplaces,
-            unindexedImports;
+        std::vector<RunResult> imports, baselines, unforcedImports, replaces, everyReplaces,
+            plainReplaces, unindexedImports;
     };
     std::vector<Size> sizes;
     const QDate today = QDate::currentDate();
@@ -564,7 +570,8 @@ int main(int argc, char** argv) {
     for (Size& size : sizes) {
         Products = size.products;
         for (const bool history : {true, false})
-            if (runs(history ? "replace" : "replace-plain") &&
+            if ((runs(history ? "replace" : "replace-plain") ||
+                 (history && runs("replace-every"))) &&
                 !QFile::exists(keptFirstCatalogue(history))) {
                 std::printf("Making the catalogue that holds the first package of %d products "
                             "(%s history)\n",
@@ -599,6 +606,8 @@ int main(int argc, char** argv) {
             run("baseline", size.baselines, {"--baseline"});
             run("unforced", size.unforcedImports, {"--import", size.package, "--no-forced-writes"});
             run("replace", size.replaces, {"--replace", size.package, size.next, "--history"});
+            run("replace-every", size.everyReplaces,
+                {"--replace", size.package, size.next, "--history", "--every"});
             run("replace-plain", size.plainReplaces,
                 {"--replace", size.package, size.next, "--no-history"});
         }
@@ -613,6 +622,7 @@ int main(int argc, char** argv) {
         printLine("import: PackageImporter, no forced writes", size.unforcedImports);
         printLine("import: without the word index", size.unindexedImports);
         printLine("replace: second package, with history", size.replaces);
+        printLine("replace: every record called, with history", size.everyReplaces);
         printLine("replace: second package, without history", size.plainReplaces);
         printRatio("time ratio baseline/import (forced writes):", size.baselines, size.imports,
                    ">= 0.85");
@@ -622,6 +632,8 @@ int main(int argc, char** argv) {
                    size.unindexedImports, "<= 1.25");
         printRatio("time ratio replace with/without history:", size.replaces, size.plainReplaces,
                    "<= 1.10");
+        printRatio("time ratio replace / every record called:", size.replaces, size.everyReplaces,
+                   "-");
     }
     // Each size's cost per record against the first size's, round by round.
     for (size_t i = 1; i < sizes.size(); ++i) {
@@ -640,6 +652,7 @@ int main(int argc, char** argv) {
         };
         perRecord("import", sizes[i].imports, sizes[0].imports);
         perRecord("replace with history", sizes[i].replaces, sizes[0].replaces);
+        perRecord("replace, every record called", sizes[i].everyReplaces, sizes[0].everyReplaces);
     }
     return 0;
 }

@@ -49,6 +49,10 @@ struct ImportContext {
     Failure fileFailure(const QString& member) const;
     // How long an import waits while another seat's import holds the catalogue.
     int lockWaitSeconds = db::DefaultImportLockWaitSeconds;
+    // A catalogue package's products and kit rows are compared with the catalogue's before
+    // their records are called, and only the records that change it are called (KnownRows.h);
+    // false calls every record.
+    bool readsKnownRows = true;
 };
 
 // What an import shows while another seat's import holds the catalogue, with the seconds left

@@ -1,5 +1,6 @@
 #include "ImportStep.h"
 
+#include "KnownRows.h"
 #include "PackageText.h"
 #include "TextFileParser.h"
 #include "db/CatalogueDb.h"
@@ -60,7 +61,8 @@ const ImportLayout ProductsLayout{
     QString::fromUtf8("Импорт позиций завершено"),
     {},
     // A catalogue package lists the whole catalogue: what it left out is withdrawn.
-    "EXECUTE PROCEDURE SP_MARK_WITHDRAWN_1"};
+    "EXECUTE PROCEDURE SP_MARK_WITHDRAWN_1",
+    KnownRows::Products};
 
 const ImportLayout PartsLayout{
     "DATA/parts",
@@ -71,7 +73,8 @@ const ImportLayout PartsLayout{
     QString::fromUtf8("Импорт комплектации завершен"),
     {},
     // After the file: the kit rows that it did not list are gone.
-    "EXECUTE PROCEDURE SP_CLEAR_ANALOGS_1"};
+    "EXECUTE PROCEDURE SP_CLEAR_ANALOGS_1",
+    KnownRows::Kits};
 
 const ImportLayout StockLayout{
     "nalquan",
@@ -83,13 +86,17 @@ const ImportLayout StockLayout{
     QString::fromUtf8("Импорт наличия завершен"),
     "EXECUTE PROCEDURE SP_CLEAR_CARDS_1"};
 
-namespace {
-
-QString columnValue(const TTextFileParser& reader, ImportColumn column) {
+QString ImportValue(const TTextFileParser& reader, const ImportColumn& column) {
     const QString value = PackageField(reader, column.field);
     return CheckedField(column.length > 0 ? value.left(column.length) : value, column.kind,
                         column.field);
 }
+
+namespace {
+
+// A product the products file does not list, when the catalogue's rows were read before it:
+// marked withdrawn as SP_MARK_WITHDRAWN_1 marks the rows of the whole table.
+const QString WithdrawalSql = QStringLiteral("EXECUTE PROCEDURE SP_WITHDRAW_PRODUCT_1 (?)");
 
 // The longest text a parameter of an import procedure takes; a longer value fails the call
 // of the record alone with the procedure's own error.
@@ -123,13 +130,13 @@ QString blockSql(const QString& call, int params, int records) {
 // one by one, so that a failure names its record and carries the procedure's own error.
 class RecordCalls {
 public:
-    RecordCalls(db::Transaction& transaction, const ImportLayout& layout)
-        : single_(transaction, layout.sql), params_(static_cast<int>(layout.params.size())),
+    RecordCalls(db::Transaction& transaction, const QString& sql, int params)
+        : single_(transaction, sql), params_(params),
           blockRecords_(
               std::clamp(BlockMessageBytes / (std::max(1, params_) * (BlockParamLength + 2)), 1,
                          MaxBlockRecords)) {
         if (blockRecords_ > 1 && params_ > 0)
-            block_.emplace(transaction, blockSql(layout.sql, params_, blockRecords_));
+            block_.emplace(transaction, blockSql(sql, params_, blockRecords_));
     }
 
     // Queues the values of record `record` (in the procedure's parameter order).
@@ -196,22 +203,37 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
                                             "rdb$set_context('USER_TRANSACTION', 'PACKAGE_DATE', "
                                             "'%1'); end")
                                  .arg(context.packageDate.toString(Qt::ISODate)));
-            RecordCalls calls(work.transaction(), layout);
+            const int params = static_cast<int>(layout.params.size());
+            RecordCalls calls(work.transaction(), layout.sql, params);
             if (!layout.start.isEmpty())
                 work.execute(layout.start);
+            std::optional<ProductsPlan> products;
+            std::optional<std::vector<KitCall>> kits;
+            if (context.readsKnownRows && layout.known == KnownRows::Products)
+                products = PlanProducts(work.transaction(), reader, layout);
+            else if (context.readsKnownRows && layout.known == KnownRows::Kits)
+                kits = PlanKits(work.transaction(), reader, layout);
             context.progress.setProgressMax(reader.RecordCount() - 1);
             try {
                 for (record = 0; record < reader.RecordCount(); ++record) {
                     reader.SelectRecord(record);
                     context.progress.showStatus(layout.progressPrefix +
-                                                columnValue(reader, layout.progress));
+                                                ImportValue(reader, layout.progress));
+                    // The plan read every kit record, and left these products as they are.
+                    if (kits || (products && products->unchanged[record])) {
+                        context.progress.setProgressPosition(record);
+                        continue;
+                    }
                     std::vector<QString> values;
                     values.reserve(layout.params.size());
                     for (const ImportColumn& column : layout.params)
-                        values.push_back(columnValue(reader, column));
+                        values.push_back(ImportValue(reader, column));
                     calls.add(record, std::move(values));
                     context.progress.setProgressPosition(record);
                 }
+                if (kits)
+                    for (const KitCall& call : *kits)
+                        calls.add(call.record, call.values());
                 calls.flush();
             } catch (...) {
                 // A record's failure, or a bad field: the records queued before it run first,
@@ -229,8 +251,14 @@ void RunImportStep(ImportContext& context, const ImportLayout& layout) {
                 throw;
             }
             record = -1;
-            if (!layout.finish.isEmpty())
+            if (products) {
+                RecordCalls withdrawals(work.transaction(), WithdrawalSql, 1);
+                for (const std::int32_t id : products->unlisted)
+                    withdrawals.add(-1, {QString::number(id)});
+                withdrawals.flush();
+            } else if (!kits && !layout.finish.isEmpty()) {
                 work.execute(layout.finish);
+            }
             db::updateSearchIndex(work.transaction());
         });
         status.finish(layout.completion);

@@ -8,6 +8,8 @@
 
 namespace vendra::update {
 
+class TTextFileParser;
+
 // The fields of a line of each package file, in the order the supplier writes them.
 struct UnitsFile {
     enum Field : int { Status, Id, Name };
@@ -46,6 +48,12 @@ struct ImportColumn {
     FieldKind kind = FieldKind::Text;
 };
 
+// What the import reads of the catalogue before it calls a file's records (KnownRows.h): nothing,
+// the products (a record listing a product as it is held is not called, and the products the
+// file does not list are withdrawn one by one instead of by a pass over the table), or the kit
+// rows (only the rows that change are called).
+enum class KnownRows { None, Products, Kits };
+
 // A package text file and the procedure that imports it, one call per record (the calls of
 // up to 32 records go to the engine in one statement).
 struct ImportLayout {
@@ -58,9 +66,15 @@ struct ImportLayout {
     // A statement run in the file's transaction before its first record: it empties the table
     // that the file replaces as a whole, so that a file that fails leaves the old rows in place.
     QString start = {};
-    // A statement run in the file's transaction after its last record.
+    // A statement run in the file's transaction after its last record, unless the catalogue's
+    // rows were known.
     QString finish = {};
+    KnownRows known = KnownRows::None;
 };
+
+// The value that the import binds for a column of the selected record: trimmed, cut and
+// checked by the field rules (an ImportError for a field they refuse).
+QString ImportValue(const TTextFileParser& reader, const ImportColumn& column);
 
 extern const ImportLayout UnitsLayout;
 extern const ImportLayout GroupsLayout;
@@ -76,7 +90,9 @@ extern const ImportLayout StockLayout;
 // than the layout fails on the first record. On any failure nothing of the file (nor of its
 // package) is kept and an ImportError names the file and the record. With a package date in the
 // context, the transaction carries it for the procedures (PACKAGE_DATE in the transaction's
-// context).
+// context). A layout whose rows the import knows (ImportLayout::known, with
+// ImportContext::readsKnownRows) has them read in the same transaction before its records, and
+// only the records that change them are called.
 void RunImportStep(ImportContext& context, const ImportLayout& layout);
 
 } // namespace vendra::update

@@ -68,6 +68,9 @@ public:
     const QString& tempFolder() const { return context_.tempFolder; }
     // How long an import waits for another seat's import to end before it refuses.
     void setLockWaitSeconds(int seconds) { context_.lockWaitSeconds = seconds; }
+    // Whether a catalogue package's records are compared with the catalogue's rows before they
+    // are called (ImportContext::readsKnownRows).
+    void setReadsKnownRows(bool reads) { context_.readsKnownRows = reads; }
 
     // Why the last package was refused (kind None when it was not); the supplier's own words
     // of a setup file are shown as they come, and refuse it as Refused.

@@ -315,6 +315,19 @@ BEGIN
       AND NOT EXISTS(SELECT 1 FROM IMPORT_LISTED L WHERE L.ID_PRODUCT = P.ID_PRODUCT);
 END^
 
+/* One product that a full catalogue package did not list, when the import knew from the
+   catalogue's rows which those are: marked withdrawn as SP_MARK_WITHDRAWN_1 marks them. */
+CREATE PROCEDURE SP_WITHDRAW_PRODUCT_1 (ID INTEGER)
+AS
+DECLARE PACKAGE_DAY DATE;
+BEGIN
+    PACKAGE_DAY = PACKAGE_DATE();
+    UPDATE PRODUCTS P SET DATE_WITHDRAWN = :PACKAGE_DAY
+    WHERE P.ID_PRODUCT = :ID AND P.DATE_WITHDRAWN IS NULL
+      AND P.RDB$RECORD_VERSION <> CURRENT_TRANSACTION
+      AND NOT EXISTS(SELECT 1 FROM IMPORT_LISTED L WHERE L.ID_PRODUCT = P.ID_PRODUCT);
+END^
+
 /* A kit row the package lists as the catalogue holds it is only noted as listed; the call of
    SP_CLEAR_ANALOGS_1 after the file removes the rows it did not list. */
 CREATE PROCEDURE SP_IMPORT_ANALOG_1 (ST VARCHAR(20), ID_PRODUCT VARCHAR(30), ID_PRODUCT2 VARCHAR(30))

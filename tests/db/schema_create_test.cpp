@@ -119,7 +119,7 @@ TEST_F(CreatedDatabaseTest, HoldsEveryObject) {
               "SP_IMPORT_GROUP_1,SP_IMPORT_NALQUAN_1,SP_IMPORT_PRODUCT_1,SP_IMPORT_UNIT_1,"
               "SP_MARK_WITHDRAWN_1,SP_SET_CUSTOMER_CODE_1,SP_SET_CUSTOMER_DISCOUNT_1,"
               "SP_SET_EXPORT_EXCEL_1,SP_SET_GROUP_DISCOUNT_1,SP_SET_PACKAGE_DATE_1,"
-              "SP_SET_SHOW_ALL_QTY_1,SP_TAKE_IMPORT_LOCK_1");
+              "SP_SET_SHOW_ALL_QTY_1,SP_TAKE_IMPORT_LOCK_1,SP_WITHDRAW_PRODUCT_1");
     EXPECT_EQ(scalar("select count(*) from rdb$functions where rdb$module_name = 'vendrafn'"), "9");
     EXPECT_EQ(scalar("select rdb$character_set_name from rdb$database"), "WIN1251");
 }

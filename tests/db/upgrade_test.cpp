@@ -213,6 +213,7 @@ TEST_F(Upgrade, ShippedScriptBringsOlderAndNewDatabasesToTheSameSchema) {
                 database.database.execute("drop index " + index);
             database.database.execute("create or alter procedure sp_import_product_1 as begin end");
             database.database.execute("drop procedure sp_mark_withdrawn_1");
+            database.database.execute("drop procedure sp_withdraw_product_1");
             database.database.execute("drop function package_date");
             for (const QString& column : historyColumns)
                 database.database.execute("alter table products drop " + column);

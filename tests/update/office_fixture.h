@@ -69,14 +69,17 @@ protected:
         return archive;
     }
 
-    QString cataloguePackage(const QString& name, const QString& date) {
+    QString cataloguePackage(
+        const QString& name, const QString& date,
+        const QStringList& products = {"|100|10|ABC-100|SC|Поршень|Поршень|1|12.5|0|1|76 мм|"},
+        const QStringList& parts = {"|100|100"}, const QString& setup = "|||") {
         return pack(name,
                     {{"DATA/units", {"|1|шт"}},
                      {"DATA/groups", {"|10|-1|Двигатель"}},
-                     {"DATA/products", {"|100|10|ABC-100|SC|Поршень|Поршень|1|12.5|0|1|76 мм|"}},
-                     {"DATA/parts", {"|100|100"}},
+                     {"DATA/products", products},
+                     {"DATA/parts", parts},
                      {"DATA/info", {date, "4"}},
-                     {"DATA/setup", {"|||"}}},
+                     {"DATA/setup", {setup}}},
                     build::CataloguePackagePassword);
     }
 

@@ -530,17 +530,23 @@ TEST_F(Office, ASeatUserDoesWhatTheWindowsDoAndNothingMore) {
     EXPECT_EQ(serverValue(*s, "select rate from main_info").toFixed().units, 415000);
     EXPECT_EQ(serverValue(*s, "select discount from groups").toFixed().units, 40000);
     // A package whose setup file refuses this customer clears the prices, as the seat.
-    const QString refusing =
-        pack("r.zip",
-             {{"DATA/units", {"|1|шт"}},
-              {"DATA/groups", {"|10|-1|Двигатель"}},
-              {"DATA/products", {"|100|10|ABC-100|SC|Поршень|Поршень|1|12.5|0|1|76 мм|"}},
-              {"DATA/parts", {"|100|100"}},
-              {"DATA/info", {"05.03.2026", "4"}},
-              {"DATA/setup", {QString::fromUtf8("BLACKLIST|К-7|2|не вам")}}},
-             build::CataloguePackagePassword);
+    const QString refusing = cataloguePackage(
+        "r.zip", "05.03.2026", {"|100|10|ABC-100|SC|Поршень|Поршень|1|12.5|0|1|76 мм|"},
+        {"|100|100"}, QString::fromUtf8("BLACKLIST|К-7|2|не вам"));
     EXPECT_EQ(s->importer().ImportCataloguePackage(refusing), PackageResult::Refused);
     EXPECT_EQ(serverValue(*s, "select sum(price_retail) from products").toFixed().units, 0);
+    // A replacing package, as the seat: the product it no longer lists is withdrawn, the kit
+    // row it no longer lists goes and the one it adds is written.
+    const QString replacing = cataloguePackage(
+        "u2.zip", "06.03.2026", {"|101|10|ABC-101|SC|Кольцо|Кольцо|1|3|0|1|76 мм|"}, {"|101|100"});
+    ASSERT_EQ(s->importer().ImportCataloguePackage(replacing), PackageResult::Imported)
+        << shownTexts();
+    EXPECT_EQ(
+        serverValue(*s, "select date_withdrawn from products where id_product = 100").toDate(),
+        QDate(2026, 3, 6));
+    EXPECT_EQ(serverValue(*s, "select list(id_product || '-' || id_product2) from product_analogs")
+                  .toString(),
+              "101-100");
 
     db::CatalogueDb& database = s->dm->database();
     for (const char* refused : {"drop table products", "create table spare (id integer)",

@@ -1,7 +1,9 @@
 // A replacing catalogue import leaves the products and kit rows that it lists unchanged as
-// they are and calls the import procedures a block of records at a time. The catalogue it
-// leaves is, table by table, the one that writing every record row by row leaves: the
-// products' history of changes, the withdrawal marks, the kits and the search's word index.
+// they are: it compares them with the catalogue's rows before it calls any record, calls only
+// the records that change something, a block of them at a time, and withdraws the products it
+// does not list one by one. The catalogue it leaves is, table by table, the one that writing
+// every record row by row leaves, and the one that calling every record leaves: the products'
+// history of changes, the withdrawal marks, the kits and the search's word index.
 
 #include "CatalogueSnapshot.h"
 #include "ImportFixture.h"
@@ -13,6 +15,7 @@
 #include "update/PackageKind.h"
 
 #include <QFile>
+#include <algorithm>
 #include <functional>
 
 using namespace vendra;
@@ -207,7 +210,18 @@ protected:
         const QString archive = archivePath(QStringLiteral("u-%1").arg(++archives_));
         test::packWithWriter(content, build::CataloguePackagePassword, archive);
         update::ImportContext context{update::catalogueDataOf(*dm_), progress_, tempFolder_};
+        context.readsKnownRows = readsKnownRows_;
         return update::ImportWholePackage(context, update::CataloguePackage(), archive);
+    }
+
+    // From now on the procedures write every record, and every record is called.
+    void writeRowByRow() {
+        QString script = QStringLiteral("SET TERM ^ ;\n");
+        for (const char* procedure : RowByRowProcedures)
+            script += QString::fromUtf8(procedure) + QStringLiteral("^\n");
+        script += QStringLiteral("SET TERM ; ^\n");
+        dm_->database().write([&](db::WriteWork& work) { db::ScriptRunner::run(script, work); });
+        readsKnownRows_ = false;
     }
 
     // The catalogue without the import lock's row, which holds the time of the import.
@@ -234,7 +248,19 @@ protected:
     }
 
     int archives_ = 0;
+    bool readsKnownRows_ = true;
 };
+
+// The catalogues that each of the three ways leaves are the same.
+void expectSameCatalogues(const std::vector<test::Snapshot>& got,
+                          const std::vector<test::Snapshot>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "after the second package" : "after the third package");
+        EXPECT_TRUE(got[i] == expected[i])
+            << test::DifferingTables(got[i], expected[i]).join(", ").toStdString();
+    }
+}
 
 TEST_F(ReplaceImport, LeavesTheCatalogueThatWritingEveryRecordLeaves) {
     const std::vector<test::Snapshot> unchangedLeftAlone = importInTurn();
@@ -252,18 +278,116 @@ TEST_F(ReplaceImport, LeavesTheCatalogueThatWritingEveryRecordLeaves) {
     EXPECT_EQ(count("product_analogs where id_product2 = 128"), 0);
     EXPECT_GT(count("search_terms"), 0);
 
+    // Every record called, with the procedures of today.
     startAgain();
-    QString script = QStringLiteral("SET TERM ^ ;\n");
-    for (const char* procedure : RowByRowProcedures)
-        script += QString::fromUtf8(procedure) + QStringLiteral("^\n");
-    script += QStringLiteral("SET TERM ; ^\n");
-    dm_->database().write([&](db::WriteWork& work) { db::ScriptRunner::run(script, work); });
-    const std::vector<test::Snapshot> rowByRow = importInTurn();
-    ASSERT_EQ(unchangedLeftAlone.size(), rowByRow.size());
-    for (std::size_t i = 0; i < rowByRow.size(); ++i) {
-        SCOPED_TRACE(i == 0 ? "after the second package" : "after the third package");
-        EXPECT_TRUE(unchangedLeftAlone[i] == rowByRow[i])
-            << test::DifferingTables(unchangedLeftAlone[i], rowByRow[i]).join(", ").toStdString();
+    readsKnownRows_ = false;
+    expectSameCatalogues(unchangedLeftAlone, importInTurn());
+
+    startAgain();
+    writeRowByRow();
+    expectSameCatalogues(unchangedLeftAlone, importInTurn());
+}
+
+// What the comparison with the catalogue's rows must not take for unchanged, and what must not
+// make it take a changed row for one: each case changes the second package (and the catalogue
+// after the first), and the catalogue it leaves is the one that writing every record leaves.
+TEST_F(ReplaceImport, EveryChangeOfARowIsWritten) {
+    const auto line = [](const QStringList& lines, int id) {
+        const QString start = QStringLiteral("|%1|").arg(id);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(start))
+                return i;
+        ADD_FAILURE() << "no line of " << id;
+        return qsizetype{0};
+    };
+    const auto edit = [&line](int id, const QString& from, const QString& to) {
+        return [=](QStringList& products, QStringList&) {
+            const qsizetype i = line(products, id);
+            EXPECT_TRUE(products[i].contains(from));
+            products[i].replace(from, to);
+        };
+    };
+    const QString fortyWithABlank = QStringLiteral("%1 хвост").arg(QString(39, u'Ш'));
+    const struct {
+        const char* name;
+        const char* before; // run on the catalogue after the first package
+        std::function<void(QStringList& products, QStringList& parts)> change;
+        QString after; // a count of rows that shows the change, which must be 1
+    } cases[] = {
+        {"kit rows listed in another order", "",
+         [](QStringList&, QStringList& parts) { std::reverse(parts.begin(), parts.end()); },
+         "product_analogs where id_product = 101 and id_product2 = 126"},
+        {"a kit whose list empties", "",
+         [](QStringList&, QStringList& parts) {
+             parts.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("|101|")); });
+         },
+         "rdb$database where not exists(select 1 from product_analogs where id_product = 101)"},
+        {"a kit row deleted and listed again, one listed and deleted", "",
+         [](QStringList&, QStringList& parts) {
+             parts << "D|102|142"
+                   << "|102|142"
+                   << "|103|143"
+                   << "D|103|143";
+         },
+         "product_analogs where id_product = 102 and id_product2 = 142 and not exists(select 1 "
+         "from product_analogs where id_product = 103 and id_product2 = 143)"},
+        {"a price that differs in its fourth decimal", "", edit(120, "|120.25|", "|120.2501|"),
+         "products where id_product = 120 and price_retail = 120.2501 and price_prev = 120.25"},
+        {"a price written with fewer decimals", "", edit(120, "|120.25|", "|120.250|"),
+         "products where id_product = 120 and price_prev is null"},
+        {"a name that differs only in case", "",
+         edit(122, QString::fromUtf8("|Поршень 122|"), QString::fromUtf8("|поршень 122|")),
+         QString::fromUtf8("products where id_product = 122 and fullname = 'поршень 122'")},
+        {"an original code emptied", "", edit(123, "|SC-123|", "||"),
+         "products where id_product = 123 and shortcode is null"},
+        {"a group taken away", "", edit(131, "|131|11|", "|131||"),
+         "products where id_product = 131 and id_group is null"},
+        {"an analog link taken away", "", edit(138, "|23", "|"),
+         "products where id_product = 138 and id_analog is null"},
+        {"a flag that the catalogue holds as none",
+         "update products set flag_action = null where id_product = 124", edit(124, "|0|", "|0|"),
+         "products where id_product = 124 and flag_action = 0"},
+        {"a pack size that the catalogue holds as none",
+         "update products set in_pack = null where id_product = 125", edit(125, "|2|", "|2|"),
+         "products where id_product = 125 and in_pack = 2"},
+        {"a withdrawn product listed as it was",
+         "update products set date_withdrawn = '2026-03-01' where id_product = 128",
+         edit(128, "|128|", "|128|"), "products where id_product = 128 and date_withdrawn is null"},
+        {"a product listed twice, as it is held and with a new price", "",
+         [&line](QStringList& products, QStringList&) {
+             products.insert(line(products, 127) + 1,
+                             QString(products[line(products, 127)]).replace("|127.25|", "|1.5|"));
+         },
+         "products where id_product = 127 and price_retail = 1.5 and price_prev = 127.25"},
+        {"a blank line that repeats the product before it", "",
+         [&line](QStringList& products, QStringList&) {
+             products.insert(line(products, 134) + 1, QString());
+         },
+         "products where id_product = 134 and date_withdrawn is null"},
+        {"a name cut to its column before a blank",
+         "update products set fullname = rpad('', 39, 'Ш') where id_product = 129",
+         edit(129, QString::fromUtf8("|Поршень 129|"), u'|' + fortyWithABlank + u'|'),
+         "products where id_product = 129 and char_length(fullname) = 39"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<test::Snapshot> after;
+        for (const bool rowByRow : {false, true}) {
+            startAgain();
+            readsKnownRows_ = true;
+            if (rowByRow)
+                writeRowByRow();
+            ASSERT_EQ(import(firstCatalogue()).result, update::PackageResult::Imported);
+            if (*c.before)
+                exec(QString::fromUtf8(c.before));
+            PackageContent content = secondCatalogue("16.03.2026", false);
+            c.change(content["DATA/products"], content["DATA/parts"]);
+            ASSERT_EQ(import(content).result, update::PackageResult::Imported);
+            EXPECT_EQ(count(c.after), 1);
+            after.push_back(snapshot());
+        }
+        EXPECT_TRUE(after[0] == after[1])
+            << test::DifferingTables(after[0], after[1]).join(", ").toStdString();
     }
 }
 
@@ -285,6 +409,11 @@ TEST_F(ReplaceImport, AFailedRecordLeavesThePreviousCatalogueAndIsNamed) {
         // A field that fails the field rules, after records that are queued.
         {"a price that is no number", "DATA/products",
          [](QStringList& lines) { lines[25] = product(135, "C-135", "Поршень", "12,5,1"); }, 26},
+        // A product the catalogue holds, after products left as they are.
+        {"a product without its code after unchanged ones", "DATA/products",
+         [](QStringList& lines) { lines[38] = product(141, "", "Поршень 141", "141.25"); }, 39},
+        {"a kit row whose kit is no number", "DATA/parts",
+         [](QStringList& lines) { lines[40] = "|1x|126"; }, 41},
     };
     ASSERT_EQ(import(firstCatalogue()).result, update::PackageResult::Imported);
     const test::Snapshot before = snapshot();
