@@ -4,7 +4,7 @@
 // and the program's own share of making the index, the terms of every product. What the index
 // costs the import, in time and in the database's size, import_bench's side "unindexed" shows.
 //
-//     search_bench [--products N] [--rounds R]
+//     search_bench [--products N] [--rounds R] [--groups G]
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -56,16 +56,19 @@ int main(int argc, char** argv) {
     db::FbClientScope client;
     int products = 100'000;
     int rounds = 7;
+    int groups = 200;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--products")
             products = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--rounds")
             rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--groups")
+            groups = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("search.fdb");
-    bench::copyBenchCatalogue(path, products, 200);
+    bench::copyBenchCatalogue(path, products, groups);
     db::CatalogueDb database;
     db::ConnectParams params;
     params.database = path;

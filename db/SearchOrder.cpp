@@ -169,6 +169,15 @@ CatalogueOrder builtOrder(Transaction& write) {
     return order;
 }
 
+// Appends the product at this place of another order (whose words `to` has too).
+void appendPlace(CatalogueOrder& to, const CatalogueOrder& from, std::size_t at) {
+    to.ids.push_back(from.ids[at]);
+    to.codeHash.push_back(from.codeHash[at]);
+    to.originalHash.push_back(from.originalHash[at]);
+    const auto leads = from.leads.begin() + std::ptrdiff_t(at) * CatalogueOrder::LeadWords;
+    to.leads.insert(to.leads.end(), leads, leads + CatalogueOrder::LeadWords);
+}
+
 // The stored order with the queued products taken out and put in anew; nothing when the
 // queue holds too many of them for that to be cheaper than a new order.
 std::optional<CatalogueOrder> patchedOrder(Transaction& write, CatalogueOrder order) {
@@ -196,11 +205,7 @@ std::optional<CatalogueOrder> patchedOrder(Transaction& write, CatalogueOrder or
     for (std::size_t at = 0; at < order.ids.size(); ++at) {
         if (std::binary_search(gone.begin(), gone.end(), order.ids[at]))
             continue;
-        kept.ids.push_back(order.ids[at]);
-        kept.codeHash.push_back(order.codeHash[at]);
-        kept.originalHash.push_back(order.originalHash[at]);
-        const auto leads = order.leads.begin() + std::ptrdiff_t(at) * CatalogueOrder::LeadWords;
-        kept.leads.insert(kept.leads.end(), leads, leads + CatalogueOrder::LeadWords);
+        appendPlace(kept, order, at);
     }
 
     // Where each product goes among those kept: a search by the codes of the kept ones.
@@ -247,11 +252,7 @@ std::optional<CatalogueOrder> patchedOrder(Transaction& write, CatalogueOrder or
             appendEntry(result, entries[places[next].second], refs, nullptr);
         if (at == kept.ids.size())
             break;
-        result.ids.push_back(kept.ids[at]);
-        result.codeHash.push_back(kept.codeHash[at]);
-        result.originalHash.push_back(kept.originalHash[at]);
-        const auto leads = kept.leads.begin() + std::ptrdiff_t(at) * CatalogueOrder::LeadWords;
-        result.leads.insert(result.leads.end(), leads, leads + CatalogueOrder::LeadWords);
+        appendPlace(result, kept, at);
     }
     result.words = std::move(kept.words);
     return result;
