@@ -1,6 +1,7 @@
 // The search's word index and its queries, against a small catalogue of its own.
 #include "schema_fixture.h"
 
+#include "db/ProductQuery.h"
 #include "db/SearchIndex.h"
 #include "db/SearchOrder.h"
 #include "db/SearchTerms.h"
@@ -470,6 +471,69 @@ TEST_F(ManyHitsTest, AnImportMovesTheChangedProductsInTheKeptOrder) {
     exec(QStringLiteral("update products set price_retail = 5"));
     EXPECT_EQ(updateSearchIndex(tx()), 0);
     EXPECT_EQ(generation(), kept);
+}
+
+// A title click on many hits reads them along the column's index and keeps the hits: the
+// order of the whole catalogue by that column, without the others, both ways and by two
+// columns; a few hits are left to be sorted in memory.
+TEST_F(ManyHitsTest, ATitleClickOnManyHitsReadsThemInTheColumnsOrder) {
+    insertProducts(1, Products);
+    updateSearchIndex(tx());
+    const auto found = std::make_shared<const SearchHits>(searchProducts(tx(), u("фильтр")));
+    ASSERT_TRUE(hitsOrderedAlongColumns(*found));
+    EXPECT_FALSE(hitsOrderedAlongColumns(searchProducts(tx(), u("ф14 масляный"))));
+    std::vector<int> hits = found->ids;
+    std::sort(hits.begin(), hits.end());
+    const struct {
+        const char* column;
+        bool ascending;
+        const char* then; // empty: none
+    } orders[] = {{"FULLNAME", true, ""},
+                  {"FULLNAME", false, ""},
+                  {"NAME", true, ""},
+                  {"DESCRIPTION", true, "NAME"}};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.column);
+        ProductQuery query;
+        query.searchHits = ProductQuery::Hits{found, productTableColumns(tx())};
+        query.orderBy = QString::fromLatin1(o.column);
+        query.orderDescending = !o.ascending;
+        QString order = productOrderTerm(query.orderBy, o.ascending);
+        if (*o.then) {
+            query.thenBy.push_back({QString::fromLatin1(o.then), true});
+            order += QStringLiteral(", ") + productOrderTerm(QString::fromLatin1(o.then));
+        }
+        Statement read(tx(), productQuerySql(query));
+        bindProductQuery(read, query);
+        read.execute();
+        // The products of equal values may come in any order: the values are compared, and
+        // the products as a set.
+        auto keyOf = [&](auto value) {
+            QString key = value(QString::fromLatin1(o.column));
+            if (*o.then)
+                key += u'|' + value(QString::fromLatin1(o.then));
+            return key;
+        };
+        QStringList shownKeys, expectedKeys;
+        std::vector<int> shown;
+        while (read.fetch()) {
+            shown.push_back(read.value(QStringLiteral("ID_PRODUCT")).toInt());
+            shownKeys << keyOf([&](const QString& c) { return read.value(c).toString(); });
+        }
+        Statement all(tx(), QStringLiteral("select p.id_product, p.%1, p.%2 from products p "
+                                           "order by %3")
+                                .arg(QString::fromLatin1(o.column),
+                                     QString::fromLatin1(*o.then ? o.then : o.column), order));
+        all.execute();
+        while (all.fetch())
+            if (std::binary_search(hits.begin(), hits.end(), all.value(0).toInt()))
+                expectedKeys << keyOf([&](const QString& c) {
+                    return all.value(c == QString::fromLatin1(o.column) ? 1 : 2).toString();
+                });
+        EXPECT_EQ(shownKeys, expectedKeys);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, hits);
+    }
 }
 
 // Rank 1 beyond the words the order keeps: the words after them read from the rows, among
