@@ -8,6 +8,8 @@
 #include "Statement.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 
 namespace vendra::db {
 
@@ -136,13 +138,22 @@ QString orderedHitsSql(const ProductQuery::Hits& hits, const QString& order) {
 
 // The hits' ids as the select block reads them, and their width.
 std::pair<QString, int> hitIdsText(const SearchHits& found) {
+    // Written digit by digit: a word of most of a large catalogue has hundreds of thousands.
+    char digits[16];
+    auto digitsOf = [&digits](int id) {
+        return int(std::to_chars(digits, digits + 16, id).ptr - digits);
+    };
     int width = 1;
     for (const int id : found.ids)
-        width = std::max(width, int(QString::number(id).size()));
-    QString text;
-    text.reserve(qsizetype(found.ids.size()) * width);
-    for (const int id : found.ids)
-        text += QString::number(id).rightJustified(width, u' ');
+        width = std::max(width, digitsOf(id));
+    QString text(qsizetype(found.ids.size()) * width, u' ');
+    QChar* at = text.data();
+    for (const int id : found.ids) {
+        const int length = digitsOf(id);
+        for (int i = 0; i < length; ++i)
+            at[width - length + i] = QLatin1Char(digits[i]);
+        at += width;
+    }
     return {text, width};
 }
 

@@ -503,8 +503,7 @@ std::optional<std::vector<int>> orderedByCatalogue(Transaction& read, const std:
         }
         Lead lead = placesOfWords > 0 ? Lead::Yes : Lead::No;
         for (std::size_t w = 0; w < placesOfWords && lead != Lead::No; ++w) {
-            const std::uint32_t ref =
-                order->leads[std::size_t(place) * CatalogueOrder::LeadWords + w];
+            const std::uint32_t ref = order->lead(std::size_t(place), int(w));
             if (ref == 0) {
                 lead = Lead::No;
                 break;

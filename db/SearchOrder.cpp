@@ -300,6 +300,10 @@ int CatalogueOrder::placeOf(int id) const {
 }
 
 void CatalogueOrder::index() {
+    if (words.size() < 0xFFFF) {
+        narrowLeads_.assign(leads.begin(), leads.end());
+        leads = {};
+    }
     placeById_.clear();
     sparse_.clear();
     if (ids.empty())

@@ -43,9 +43,16 @@ public:
     std::vector<std::uint32_t> leads;
     std::vector<Word> words;
 
+    // leads[place * LeadWords + word], from a copy of half the size where the words are few
+    // enough (index() makes it; a search keeps the order in memory).
+    std::uint32_t lead(std::size_t place, int word) const {
+        const std::size_t at = place * LeadWords + std::size_t(word);
+        return narrowLeads_.empty() ? leads[at] : narrowLeads_[at];
+    }
+
     // The place of a product in code order; -1 for one the order does not hold.
     int placeOf(int id) const;
-    // Fills placeOf's table; once, after the ids are in place.
+    // Fills placeOf's table and lead()'s copy (leads then empty); once, before a search.
     void index();
 
     // The hash kept of a whole code (WholeCodeLookup::wholeCode); equal codes have equal ones.
@@ -58,6 +65,7 @@ public:
     static std::optional<CatalogueOrder> decoded(const QByteArray& bytes);
 
 private:
+    std::vector<std::uint16_t> narrowLeads_;
     int firstId_ = 0;
     std::vector<int> placeById_;              // from firstId_ on, when the ids are dense
     std::vector<std::pair<int, int>> sparse_; // (id, place) sorted, otherwise
