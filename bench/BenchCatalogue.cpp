@@ -9,6 +9,7 @@
 #include "db/UpgradeStep.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,16 +87,23 @@ void fetchEveryValue(db::Transaction& read, const db::ProductQuery& query, int r
 namespace {
 
 // The cached catalogue `made` brought up to the program's version as the program's start
-// would bring a customer's, kept beside it under a name with that version, so that the
-// catalogues of other schema versions stay as they are for the programs that need them.
+// would bring a customer's, kept beside it under a name with that version and a digest of the
+// upgrade script, so that the catalogues of other schema versions stay as they are for the
+// programs that need them, and two builds that both call their newest block by one version
+// (branches that each added one) do not take each other's.
 QString upgradedCatalogue(const QString& made) {
     const QStringList script = db::upgradeScriptLines();
     const db::VersionBlock version = db::NewestBlock(script);
-    const QString upgraded = QStringLiteral("%1-%2.%3.%4.fdb")
+    const QByteArray digest =
+        QCryptographicHash::hash(script.join(u'\n').toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(12);
+    const QString upgraded = QStringLiteral("%1-%2.%3.%4-%5.fdb")
                                  .arg(made.chopped(4))
                                  .arg(version.major)
                                  .arg(version.minor)
-                                 .arg(version.build);
+                                 .arg(version.build)
+                                 .arg(QString::fromLatin1(digest));
     if (QFile::exists(upgraded))
         return upgraded;
     return keepInBenchCache(upgraded, [&](const QString& making) {

@@ -325,10 +325,12 @@ struct Catalogue {
         dm.DataBankCreate();
         update::MakePrivateFolder(temp);
         // Without the trigger nothing is queued, and a term of no product keeps the index from
-        // being empty, which would give it every product.
+        // being empty, which would give it every product; without the kept order of the
+        // products, none is made.
         if (Unindexed)
             dm.database().write([](db::WriteWork& work) {
                 work.execute(QStringLiteral("drop trigger products_search_queue"));
+                work.execute(QStringLiteral("drop table search_order"));
                 work.commitSoFar();
                 work.execute(QStringLiteral(
                     "insert into search_terms (term, part, products) values ('-', 0, '')"));

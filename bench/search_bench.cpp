@@ -12,6 +12,7 @@
 #include "db/FbClient.h"
 #include "db/ProductQuery.h"
 #include "db/SearchIndex.h"
+#include "db/SearchOrder.h"
 #include "db/SearchTerms.h"
 #include "db/Statement.h"
 
@@ -48,6 +49,7 @@ const Query Queries[] = {
     {"nothing found", "шатун"},
     {"nothing, 5+ letters: a correction tried", "карбюратор"},
     {"a word of half the catalogue", "фильтр"},
+    {"a word of 7 in 10 products", "для"},
     {"two words of half the catalogue", "масляный фильтр"},
 };
 
@@ -79,6 +81,20 @@ int main(int argc, char** argv) {
 
     std::printf("%d products; database %lld bytes\n", products,
                 static_cast<long long>(QFileInfo(path).size()));
+    // The kept order of the products, read and unpacked once per catalogue generation: what the
+    // first search of many hits after the start or an import costs more.
+    {
+        db::Statement size(read, "select octet_length(products) from search_order");
+        size.execute();
+        const std::int64_t bytes = size.fetch() ? size.value(0).toInt64() : 0;
+        size.close();
+        const auto start = std::chrono::steady_clock::now();
+        const auto order = db::catalogueOrder(read);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("kept order of %zu products: %lld bytes, read and unpacked in %.1f ms\n",
+                    order ? order->ids.size() : 0, static_cast<long long>(bytes), took * 1e3);
+    }
     std::printf("%-42s %10s %8s  %s\n", "query", "index ms", "hits", "searched for");
     std::vector<std::function<void()>> searches;
     std::vector<db::SearchHits> hits(std::size(Queries));
@@ -141,5 +157,31 @@ int main(int argc, char** argv) {
                     texts.size(), terms, took, took / double(texts.size()) * 1e6);
     }
 
+    // The import's share of the kept order: made anew from every product, and brought up to
+    // date with a thousand changed names (the queue the word index then takes).
+    for (const bool changed : {false, true}) {
+        std::vector<double> took;
+        for (int round = 0; round < std::min(rounds, 3); ++round) {
+            database.write([&](db::WriteWork& work) {
+                if (changed)
+                    work.execute(QStringLiteral("update products set fullname = fullname || "
+                                                "'%1' where mod(id_product, %2) = 0")
+                                     .arg(round)
+                                     .arg(std::max(1, products / 1000)));
+                else
+                    work.execute("delete from search_order");
+                const auto start = std::chrono::steady_clock::now();
+                db::updateSearchOrder(work.transaction());
+                took.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+                db::updateSearchIndex(work.transaction());
+            });
+        }
+        std::printf("kept order %s in %.1f ms\n",
+                    changed ? "brought up to date with 1,000 changed products"
+                            : "made anew from every product",
+                    bench::median(took) * 1e3);
+    }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "Statement.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <tuple>
 
 namespace vendra::db {
@@ -135,10 +137,12 @@ QString conditions(const ProductQuery& query) {
     return sql;
 }
 
-// Search hits: a select block reads the products of the ids, one after the other, as the
-// list reads on. The ids travel as one text of numbers of one width (blank-padded), read
-// a part of at most 32,000 characters at a time.
-QString hitsSql(const ProductQuery::Hits& hits) {
+// The select block's output and the columns it reads into them.
+struct HitColumns {
+    QString returns, columns, into;
+};
+
+HitColumns hitColumns(const ProductQuery::Hits& hits) {
     QStringList returns, columns, into;
     for (const QString& column : hits.columns) {
         returns << QStringLiteral("%1 TYPE OF COLUMN PRODUCTS.%1").arg(columnName(column));
@@ -149,6 +153,19 @@ QString hitsSql(const ProductQuery::Hits& hits) {
             << QStringLiteral("DISCOUNT TYPE OF COLUMN GROUPS.DISCOUNT");
     columns << QStringLiteral("u.NAME") << QStringLiteral("g.DISCOUNT");
     into << QStringLiteral(": UNITNAME") << QStringLiteral(": DISCOUNT");
+    return {returns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+            into.join(QStringLiteral(", "))};
+}
+
+const QString HitTables = QStringLiteral("FROM PRODUCTS p LEFT JOIN UNITS u ON p.ID_UNIT = "
+                                         "u.ID_UNIT LEFT JOIN GROUPS g ON p.ID_GROUP = "
+                                         "g.ID_GROUP");
+
+// Search hits: a select block reads the products of the ids, one after the other, as the
+// list reads on. The ids travel as one text of numbers of one width (blank-padded), read
+// a part of at most 32,000 characters at a time.
+QString hitsSql(const ProductQuery::Hits& hits) {
+    const HitColumns c = hitColumns(hits);
     // The colon of each variable stands apart from its name: ":NAME" is a parameter.
     return QStringLiteral(
                "EXECUTE BLOCK (HIT_IDS BLOB SUB_TYPE TEXT CHARACTER SET WIN1251 = :HIT_IDS, "
@@ -160,28 +177,69 @@ QString hitsSql(const ProductQuery::Hits& hits) {
                "WHILE (CHAR_LENGTH(PART) > 0) DO BEGIN AT_HIT = 1; "
                "WHILE (AT_HIT <= CHAR_LENGTH(PART)) DO BEGIN "
                "HIT = CAST(SUBSTRING(PART FROM AT_HIT FOR HIT_WIDTH) AS INTEGER); "
-               "FOR SELECT %2 FROM PRODUCTS p LEFT JOIN UNITS u ON p.ID_UNIT = u.ID_UNIT "
-               "LEFT JOIN GROUPS g ON p.ID_GROUP = g.ID_GROUP WHERE p.ID_PRODUCT = : HIT "
+               "FOR SELECT %2 %4 WHERE p.ID_PRODUCT = : HIT "
                "INTO %3 DO SUSPEND; AT_HIT = AT_HIT + HIT_WIDTH; END "
                "AT_PART = AT_PART + PART_LENGTH; "
                "PART = SUBSTRING(HIT_IDS FROM AT_PART FOR PART_LENGTH); END END")
-        .arg(returns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
-             into.join(QStringLiteral(", ")));
+        .arg(c.returns, c.columns, c.into, HitTables);
+}
+
+// Search hits in the order of columns: a select block reads the products along the order's
+// index, as the list reads on, and keeps those the map of the hits marks ("1" at the place of
+// the id from HIT_FIRST on). No condition on the products: the engine would read them by it,
+// and sort them, instead of along the index.
+QString orderedHitsSql(const ProductQuery::Hits& hits, const QString& order) {
+    const HitColumns c = hitColumns(hits);
+    return QStringLiteral(
+               "EXECUTE BLOCK (HIT_MAP BLOB SUB_TYPE TEXT CHARACTER SET WIN1251 = :HIT_MAP, "
+               "HIT_FIRST INTEGER = :HIT_FIRST) RETURNS (%1) AS "
+               "DECLARE HIT_COUNT INTEGER; BEGIN HIT_COUNT = CHAR_LENGTH(HIT_MAP); "
+               "FOR SELECT %2 %4 ORDER BY %5 INTO %3 DO "
+               "IF (ID_PRODUCT >= HIT_FIRST AND ID_PRODUCT - HIT_FIRST < HIT_COUNT) THEN "
+               "IF (SUBSTRING(HIT_MAP FROM ID_PRODUCT - HIT_FIRST + 1 FOR 1) = '1') THEN "
+               "SUSPEND; END")
+        .arg(c.returns, c.columns, c.into, HitTables, order);
 }
 
 // The hits' ids as the select block reads them, and their width.
 std::pair<QString, int> hitIdsText(const SearchHits& found) {
+    // Written digit by digit: a word of most of a large catalogue has hundreds of thousands.
+    char digits[16];
+    auto digitsOf = [&digits](int id) {
+        return int(std::to_chars(digits, digits + 16, id).ptr - digits);
+    };
     int width = 1;
     for (const int id : found.ids)
-        width = std::max(width, int(QString::number(id).size()));
-    QString text;
-    text.reserve(qsizetype(found.ids.size()) * width);
-    for (const int id : found.ids)
-        text += QString::number(id).rightJustified(width, u' ');
+        width = std::max(width, digitsOf(id));
+    QString text(qsizetype(found.ids.size()) * width, u' ');
+    QChar* at = text.data();
+    for (const int id : found.ids) {
+        const int length = digitsOf(id);
+        for (int i = 0; i < length; ++i)
+            at[width - length + i] = QLatin1Char(digits[i]);
+        at += width;
+    }
     return {text, width};
 }
 
+// The map of the hits an ordered select block keeps, and its first id.
+std::pair<QString, int> hitMap(const SearchHits& found) {
+    if (found.ids.empty())
+        return {QString(), 0};
+    const auto [low, high] = std::minmax_element(found.ids.begin(), found.ids.end());
+    QString map(qsizetype(std::int64_t(*high) - *low + 1), u'0');
+    for (const int id : found.ids)
+        map[qsizetype(std::int64_t(id) - *low)] = u'1';
+    return {map, *low};
+}
+
 template <class Target> void bindConditions(Target& target, const ProductQuery& query) {
+    if (query.searchHits && !query.orderBy.isEmpty()) {
+        const auto [map, first] = hitMap(*query.searchHits->found);
+        target.setParam(QStringLiteral("HIT_MAP"), map);
+        target.setParam(QStringLiteral("HIT_FIRST"), first);
+        return;
+    }
     if (query.searchHits) {
         const auto [ids, width] = hitIdsText(*query.searchHits->found);
         target.setParam(QStringLiteral("HIT_IDS"), ids);
@@ -275,17 +333,28 @@ ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const Q
     return prefix;
 }
 
+bool hitsOrderedAlongColumns(const SearchHits& hits) {
+    if (hits.ids.size() < OrderedByCatalogueFrom)
+        return false;
+    const auto [low, high] = std::minmax_element(hits.ids.begin(), hits.ids.end());
+    // The map's characters, at most some for every hit.
+    return std::int64_t(*high) - *low < std::int64_t(hits.ids.size()) * 16;
+}
+
 QString productQuerySql(const ProductQuery& query) {
-    if (query.searchHits)
-        return hitsSql(*query.searchHits);
-    QString sql = productSelect(query.first) + conditions(query);
+    QString order;
     if (!query.orderBy.isEmpty()) {
-        sql += QStringLiteral(" order by ") +
-               productOrderTerm(query.orderBy, !query.orderDescending, query.priceFactors);
+        order = productOrderTerm(query.orderBy, !query.orderDescending, query.priceFactors);
         for (const ProductQuery::OrderColumn& then : query.thenBy)
-            sql += QStringLiteral(", ") +
-                   productOrderTerm(then.column, then.ascending, query.priceFactors);
+            order += QStringLiteral(", ") +
+                     productOrderTerm(then.column, then.ascending, query.priceFactors);
     }
+    if (query.searchHits)
+        return order.isEmpty() ? hitsSql(*query.searchHits)
+                               : orderedHitsSql(*query.searchHits, order);
+    QString sql = productSelect(query.first) + conditions(query);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" order by ") + order;
     return sql;
 }
 

@@ -39,6 +39,8 @@ struct ProductQuery {
     // What the word index found (searchProducts): the list is its products in the order of
     // the hits, whatever else the query holds. A select block reads them one by one as the
     // list reads on, so that the first rows of many hits come as fast as those of a few.
+    // With an order (orderBy, of hits that hitsOrderedAlongColumns takes) the block reads
+    // along the order's index instead and keeps the hits, which a map of their ids tells.
     struct Hits {
         std::shared_ptr<const SearchHits> found;
         QStringList columns; // of PRODUCTS, in the table's order (productTableColumns)
@@ -72,9 +74,15 @@ struct ProductQuery {
 // with a separator there sorts apart); none when a code of the key begins with one.
 ProductQuery::Prefix codePrefix(Transaction& read, const QString& field, const QString& key);
 
+// Whether a title click orders these hits along the column's index, keeping the hits, rather
+// than in memory among themselves: many hits (searchProducts orders them from the kept order
+// of the catalogue too), their ids close enough together for a map of one character an id.
+bool hitsOrderedAlongColumns(const SearchHits& hits);
+
 // The statement with named parameters (:SEARCH_PREFIX, :PREFIX_FROM, :PREFIX_TO, :ID_GROUP,
-// :NAME_PREFIX, :ID_PRODUCT, :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits). Throws FbError
-// for a column name that is not a plain identifier.
+// :NAME_PREFIX, :ID_PRODUCT, :CHANGE_DATE; :HIT_IDS and :HIT_WIDTH for search hits, :HIT_MAP
+// and :HIT_FIRST for ordered ones). Throws FbError for a column name that is not a plain
+// identifier.
 QString productQuerySql(const ProductQuery& query);
 
 // A term of an order clause over "products p", in the column's collation (ProductColumns.h):

@@ -1,5 +1,6 @@
 #include "SearchIndex.h"
 
+#include "SearchOrder.h"
 #include "SearchTerms.h"
 #include "Statement.h"
 
@@ -153,6 +154,8 @@ private:
 } // namespace
 
 std::int64_t updateSearchIndex(Transaction& write) {
+    // The order of the hits reads the queue too, before it is emptied here.
+    updateSearchOrder(write);
     // An empty index holds no product: the queue has none of them then (the trigger queues
     // nothing for it), and every product is new to it.
     Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
@@ -479,31 +482,138 @@ QString wholeCode(const QString& text) {
     return search::foldedCode(search::normalized(search::withoutSeparators(text)));
 }
 
-// The hits' codes and ranks: 0 the code or original code is the whole text, 1 the name starts
-// with the words, 2 the others.
-std::vector<Row> rankedRows(Transaction& read, const std::vector<int>& ids,
-                            const QStringList& searchedWords, const QString& wholeText) {
-    std::vector<SearchedWord> searched;
-    for (const QString& word : searchedWords)
-        searched.emplace_back(word);
-    const QString code = wholeCode(wholeText);
-    std::vector<Row> result;
-    result.reserve(ids.size());
-    readHitRows(read, ids, [&](const Statement& rows) {
-        Row row{rows.value(0).toInt(), 2, rows.value(1).toString()};
-        if (wholeCode(row.code) == code || wholeCode(rows.value(2).toString()) == code) {
-            row.rank = 0;
-        } else {
-            const QStringList nameWords = search::words(rows.value(3).toString());
-            bool starts = nameWords.size() >= qsizetype(searched.size());
-            for (std::size_t w = 0; starts && w < searched.size(); ++w)
-                starts = searched[w].matches(nameWords[qsizetype(w)]);
-            if (starts)
-                row.rank = 1;
-        }
-        result.push_back(std::move(row));
+// The rank of a hit's row (ID_PRODUCT, NAME, SHORTCODE, FULLNAME): 0 the code or original code
+// is the whole text, 1 the name starts with the words, 2 the others.
+int rankOf(const Statement& row, const std::vector<SearchedWord>& searched, const QString& code) {
+    if (wholeCode(row.value(1).toString()) == code || wholeCode(row.value(2).toString()) == code)
+        return 0;
+    const QStringList nameWords = search::words(row.value(3).toString());
+    bool starts = nameWords.size() >= qsizetype(searched.size());
+    for (std::size_t w = 0; starts && w < searched.size(); ++w)
+        starts = searched[w].matches(nameWords[qsizetype(w)]);
+    return starts ? 1 : 2;
+}
+
+// The hits in their order, read from their rows: ranked, each rank by code, ties by id.
+std::vector<int> orderedByRows(Transaction& read, const std::vector<int>& ids,
+                               const std::vector<SearchedWord>& searched, const QString& code) {
+    std::vector<Row> rows;
+    rows.reserve(ids.size());
+    readHitRows(read, ids, [&](const Statement& row) {
+        rows.push_back(
+            {row.value(0).toInt(), rankOf(row, searched, code), row.value(1).toString()});
     });
-    return result;
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.rank != b.rank ? a.rank < b.rank
+                                : CatalogueOrder::codeBefore(a.code, a.id, b.code, b.id);
+    });
+    std::vector<int> ordered;
+    ordered.reserve(rows.size());
+    for (const Row& row : rows)
+        ordered.push_back(row.id);
+    return ordered;
+}
+
+// Whether a name whose word at some place is this kept word has there a word the searched one
+// matches.
+enum class Lead : std::uint8_t { Unknown, No, Yes, Maybe };
+
+Lead leadOf(const SearchedWord& searched, const CatalogueOrder::Word& kept) {
+    if (!kept.cut)
+        return searched.matches(kept.text) ? Lead::Yes : Lead::No;
+    // Only the word's beginning is kept, and the word is longer. Its beginning folded is that
+    // of the word folded, letter by letter: a shorter searched word is decided by it.
+    const QString folded = search::foldedCode(kept.text);
+    bool maybe = false;
+    if (searched.folded.size() <= folded.size()) {
+        if (folded.startsWith(searched.folded))
+            return Lead::Yes;
+    } else if (searched.folded.startsWith(folded)) {
+        maybe = true;
+    }
+    // A stem is longer than what is kept; the word starts with it, and so with the beginning.
+    if (!searched.stem.isEmpty() && searched.stem.startsWith(kept.text))
+        maybe = true;
+    return maybe ? Lead::Maybe : Lead::No;
+}
+
+// The hits in their order, from the catalogue's order: the ranks from the kept hashes and
+// words, the rows read only of the hits these leave undecided (a hash of the text's code, a
+// cut word, more words than the order keeps). Nothing without an order that holds every hit.
+std::optional<std::vector<int>> orderedByCatalogue(Transaction& read, const std::vector<int>& ids,
+                                                   const std::vector<SearchedWord>& searched,
+                                                   const QString& code) {
+    const std::shared_ptr<const CatalogueOrder> order = catalogueOrder(read);
+    if (!order)
+        return std::nullopt;
+    constexpr std::uint8_t NotHit = 255;
+    std::vector<std::uint8_t> rank(order->ids.size(), NotHit);
+    std::vector<int> places;
+    places.reserve(ids.size());
+    for (const int id : ids) {
+        const int place = order->placeOf(id);
+        if (place < 0)
+            return std::nullopt;
+        places.push_back(place);
+    }
+    const std::uint16_t hash = CatalogueOrder::codeHashOf(code);
+    const std::size_t placesOfWords =
+        std::min(searched.size(), std::size_t(CatalogueOrder::LeadWords));
+    const bool moreWords = searched.size() > std::size_t(CatalogueOrder::LeadWords);
+    std::vector<std::vector<Lead>> leads(placesOfWords,
+                                         std::vector<Lead>(order->words.size(), Lead::Unknown));
+    std::vector<int> undecided;
+    for (const int place : places) {
+        if (order->codeHash[std::size_t(place)] == hash ||
+            order->originalHash[std::size_t(place)] == hash) {
+            undecided.push_back(order->ids[std::size_t(place)]);
+            continue;
+        }
+        Lead lead = placesOfWords > 0 ? Lead::Yes : Lead::No;
+        for (std::size_t w = 0; w < placesOfWords && lead != Lead::No; ++w) {
+            const std::uint32_t ref = order->lead(std::size_t(place), int(w));
+            if (ref == 0) {
+                lead = Lead::No;
+                break;
+            }
+            Lead& known = leads[w][ref - 1];
+            if (known == Lead::Unknown)
+                known = leadOf(searched[w], order->words[ref - 1]);
+            if (known != Lead::Yes)
+                lead = known;
+        }
+        if (lead == Lead::Yes && moreWords)
+            lead = Lead::Maybe;
+        if (lead == Lead::Maybe)
+            undecided.push_back(order->ids[std::size_t(place)]);
+        else
+            rank[std::size_t(place)] = lead == Lead::Yes ? 1 : 2;
+    }
+    if (!undecided.empty()) {
+        std::sort(undecided.begin(), undecided.end());
+        readHitRows(read, undecided, [&](const Statement& row) {
+            rank[std::size_t(order->placeOf(row.value(0).toInt()))] =
+                std::uint8_t(rankOf(row, searched, code));
+        });
+    }
+    std::vector<int> ordered, ranked[2];
+    ordered.reserve(ids.size());
+    for (std::size_t place = 0; place < rank.size(); ++place) {
+        if (rank[place] == NotHit)
+            continue;
+        if (rank[place] == 0)
+            ordered.push_back(order->ids[place]);
+        else if (rank[place] == 1)
+            ranked[0].push_back(order->ids[place]);
+        else
+            ranked[1].push_back(order->ids[place]);
+    }
+    ordered.insert(ordered.end(), ranked[0].begin(), ranked[0].end());
+    ordered.insert(ordered.end(), ranked[1].begin(), ranked[1].end());
+    // A hit whose row is gone (a product deleted since): the order is not the index's.
+    if (ordered.size() != ids.size())
+        return std::nullopt;
+    return ordered;
 }
 
 } // namespace
@@ -540,18 +650,20 @@ SearchHits searchProducts(Transaction& read, const QString& text, int limit) {
     }
     if (!found || found->empty())
         return hits;
-    std::vector<Row> rows = rankedRows(read, *found, searched, text);
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        const int byCode = QString::compare(a.code, b.code, Qt::CaseInsensitive);
-        return byCode != 0 ? byCode < 0 : a.id < b.id;
-    });
-    hits.count = std::int64_t(rows.size());
-    const std::size_t kept = limit > 0 ? std::min(rows.size(), std::size_t(limit)) : rows.size();
-    hits.ids.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i)
-        hits.ids.push_back(rows[i].id);
+    std::vector<SearchedWord> words;
+    for (const QString& word : searched)
+        words.emplace_back(word);
+    const QString code = wholeCode(text);
+    std::optional<std::vector<int>> ordered;
+    // A few hits' rows are read sooner than the catalogue's order (once per import).
+    if (found->size() >= OrderedByCatalogueFrom)
+        ordered = orderedByCatalogue(read, *found, words, code);
+    if (!ordered)
+        ordered = orderedByRows(read, *found, words, code);
+    hits.count = std::int64_t(ordered->size());
+    if (limit > 0 && ordered->size() > std::size_t(limit))
+        ordered->resize(std::size_t(limit));
+    hits.ids = std::move(*ordered);
     if (changed)
         hits.searchedFor = shown.join(u' ');
     return hits;

@@ -29,6 +29,10 @@ struct SearchHits {
     QString searchedFor;
 };
 
+// From this many hits on, their order comes from the catalogue's order of the products
+// (db/SearchOrder.h) instead of their rows.
+inline constexpr std::size_t OrderedByCatalogueFrom = 2048;
+
 // Every word of the text must match a term of the product (in any order): a term that starts
 // with it, or that shares its Russian stem. A word that matches nothing is tried as typed on
 // the other keyboard layout, then, from MinCorrectedLength letters on, with one letter wrong.

@@ -220,6 +220,16 @@ CREATE TABLE SEARCH_QUEUE (
     CONSTRAINT PK_SEARCH_QUEUE PRIMARY KEY (ID_PRODUCT)
 );
 
+/* What the search keeps to order a long list of hits without reading their rows: one row,
+   PRODUCTS every product in the list's code order with a hash of its whole code and original
+   code and the first words of its name, packed by the program (db/SearchOrder.cpp), which
+   writes it anew with the word index in the import's transaction; GENERATION is a hash of
+   PRODUCTS, so that a seat reads it again only after it changed. */
+CREATE TABLE SEARCH_ORDER (
+    GENERATION  BIGINT NOT NULL,
+    PRODUCTS    BLOB SUB_TYPE 0
+);
+
 /* The products and the kit rows that the catalogue package being imported lists unchanged:
    the import leaves their rows as they are and notes them here, so that marking the products
    it did not list withdrawn, and removing the kit rows it did not list, pass them by. Each

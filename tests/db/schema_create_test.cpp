@@ -105,12 +105,12 @@ TEST(CreateDatabase, OnAServerDropsTheHalfMadeDatabaseAndKeepsAnExistingOne) {
 class CreatedDatabaseTest : public SchemaTest {};
 
 TEST_F(CreatedDatabaseTest, HoldsEveryObject) {
-    EXPECT_EQ(
-        scalar("select list(trim(rdb$relation_name), ',') from (select rdb$relation_name "
-               "from rdb$relations where rdb$system_flag = 0 order by 1)"),
-        "CUSTOMER,GROUPS,IMPORT_LISTED,IMPORT_LISTED_KITS,IMPORT_LOCK,MAIN_INFO,PRODUCTS,"
-        "PRODUCT_ANALOGS,PRODUCT_CARDS,"
-        "REQUESTS,REQUEST_LINES,SEARCH_QUEUE,SEARCH_TERMS,STORES,UNITS,UPDATER$PROGRAM_VERSION");
+    EXPECT_EQ(scalar("select list(trim(rdb$relation_name), ',') from (select rdb$relation_name "
+                     "from rdb$relations where rdb$system_flag = 0 order by 1)"),
+              "CUSTOMER,GROUPS,IMPORT_LISTED,IMPORT_LISTED_KITS,IMPORT_LOCK,MAIN_INFO,PRODUCTS,"
+              "PRODUCT_ANALOGS,PRODUCT_CARDS,"
+              "REQUESTS,REQUEST_LINES,SEARCH_ORDER,SEARCH_QUEUE,SEARCH_TERMS,STORES,UNITS,UPDATER$"
+              "PROGRAM_VERSION");
     EXPECT_EQ(scalar("select count(*) from rdb$roles where rdb$role_name = 'VENDRA_SEAT'"), "1");
     EXPECT_EQ(scalar("select list(trim(rdb$procedure_name), ',') from (select rdb$procedure_name "
                      "from rdb$procedures order by 1)"),

@@ -1,7 +1,9 @@
 // The search's word index and its queries, against a small catalogue of its own.
 #include "schema_fixture.h"
 
+#include "db/ProductQuery.h"
 #include "db/SearchIndex.h"
+#include "db/SearchOrder.h"
 #include "db/SearchTerms.h"
 #include "db/Statement.h"
 
@@ -291,6 +293,316 @@ TEST_F(SearchTest, AWordOfManyProductsKeepsThemAllAcrossItsRows) {
     std::sort(bolts.begin(), bolts.end());
     expectBolts(bolts);
     EXPECT_EQ(find("гайка"), std::vector<int>{14});
+}
+
+// A catalogue of thousands of products, so that common words take the order of many hits from
+// the catalogue's kept order, checked against the order computed from the hits' rows. Codes
+// in any case, with separators and Cyrillic look-alikes, some the same but for the case; ids
+// out of code order; names whose first words are common, rare (kept only as their beginning)
+// or missing; a few whole codes that are also common words.
+class ManyHitsTest : public SearchTest {
+protected:
+    static constexpr int Products = 8000;
+
+    struct Row {
+        int id;
+        QString code, originalCode, name, description;
+    };
+
+    static Row productOf(int i) {
+        static const char* const First[] = {"Фильтр", "Фильтры",  "Масляный", "Для",
+                                            "Ф%1",    "Фильтр%1", "Фильтр"};
+        static const char* const Second[] = {"масляный", "для", "%1", "фильтр", "масляные"};
+        static const char* const Third[] = {"для", "двигателя", "д%1", ""};
+        static const char* const Fourth[] = {"двигателя", "ваз", "%1"};
+        static const char* const Fifth[] = {"ваз", "двигателя", ""};
+        auto word = [i](const char* pattern) {
+            return u(pattern).replace(QStringLiteral("%1"), QString::number(i));
+        };
+        QStringList words;
+        words << word(First[i % 7]);
+        // Some names end after their first or second word.
+        if (i % 11 != 0)
+            words << word(Second[(i / 7) % 5]);
+        if (i % 11 != 0 && i % 13 != 0) {
+            words << word(Third[(i / 35) % 4]) << word(Fourth[(i / 3) % 3])
+                  << word(Fifth[(i / 5) % 3]);
+        }
+        words.removeAll(QString());
+        QString code;
+        switch (i % 5) {
+        case 0:
+            code = QStringLiteral("oc-%1").arg(i);
+            break;
+        case 1:
+            code = QStringLiteral("OC %1").arg(i / 10);
+            break;
+        case 2:
+            code = u("ОС-%1").arg(i);
+            break; // Cyrillic О and С
+        case 3:
+            code = QStringLiteral("Ab%1").arg(i % 97);
+            break;
+        default:
+            code = u("Фил-%1").arg(i % 300);
+            break;
+        }
+        QString originalCode = i % 4 == 0 ? QStringLiteral("W %1").arg(i) : QString();
+        // Whole codes that are common words, or the code part of many.
+        if (i == 100)
+            code = u("ДЛ-Я");
+        if (i == 200)
+            code = u("о-с");
+        if (i == 300)
+            code = u("Фильтр");
+        if (i == 400)
+            originalCode = u("для");
+        return {(i * 7919) % 10007 + 1, code, originalCode, words.join(u' ').left(40),
+                i % 3 == 0 ? u("Для фильтр двигателя") : u("Деталь для ремонта")};
+    }
+
+    void insertProducts(int from, int to) {
+        Statement insert(tx(), QStringLiteral("insert into products (id_product, name, shortcode, "
+                                              "fullname, description) values (?, ?, ?, ?, ?)"));
+        for (int i = from; i <= to; ++i) {
+            const Row r = productOf(i);
+            insert.setParams({r.id, r.code, r.originalCode.isEmpty() ? DbValue() : r.originalCode,
+                              r.name, r.description});
+            insert.execute();
+        }
+    }
+
+    // The hits in the search's order as its definition gives it, from their rows: the code or
+    // original code the whole text first, then the names whose words start with the searched
+    // ones (or share their stems), each rank by code in any case, ties by id.
+    std::vector<int> expectedOrder(const QString& text, std::vector<int> hits) {
+        std::sort(hits.begin(), hits.end());
+        const QString whole = WholeCodeLookup::wholeCode(text);
+        const QStringList searched = search::words(text);
+        auto matches = [](const QString& typed, const QString& nameWord) {
+            const QString stem = search::stem(typed);
+            return nameWord.startsWith(typed) ||
+                   search::foldedCode(nameWord).startsWith(search::foldedCode(typed)) ||
+                   (!stem.isEmpty() && search::stem(nameWord) == stem);
+        };
+        struct Ranked {
+            int rank, id;
+            QString code;
+        };
+        std::vector<Ranked> ranked;
+        for (const QStringList& row :
+             rows(QStringLiteral("select id_product, name, shortcode, fullname from products"))) {
+            const int id = row[0].toInt();
+            if (!std::binary_search(hits.begin(), hits.end(), id))
+                continue;
+            int rank = 2;
+            const QStringList nameWords = search::words(row[3]);
+            if (WholeCodeLookup::wholeCode(row[1]) == whole ||
+                (row[2] != QStringLiteral("<null>") && WholeCodeLookup::wholeCode(row[2]) == whole))
+                rank = 0;
+            else if (nameWords.size() >= searched.size() &&
+                     std::equal(searched.begin(), searched.end(), nameWords.begin(), matches))
+                rank = 1;
+            ranked.push_back({rank, id, row[1]});
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            const int byCode = QString::compare(a.code, b.code, Qt::CaseInsensitive);
+            return byCode != 0 ? byCode < 0 : a.id < b.id;
+        });
+        std::vector<int> ids;
+        for (const Ranked& r : ranked)
+            ids.push_back(r.id);
+        return ids;
+    }
+
+    // Every product in the list's code order, straight from the table.
+    std::vector<int> codeOrder() {
+        std::vector<std::pair<QString, int>> codes;
+        for (const QStringList& row : rows(QStringLiteral("select name, id_product from products")))
+            codes.emplace_back(row[0], row[1].toInt());
+        std::sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) {
+            return CatalogueOrder::codeBefore(a.first, a.second, b.first, b.second);
+        });
+        std::vector<int> ids;
+        for (const auto& [code, id] : codes)
+            ids.push_back(id);
+        return ids;
+    }
+
+    // Each query's hits in the expected order, of which `many` are a hit list long enough for
+    // the kept order; the kept order is the table's.
+    void expectOrders(const std::vector<const char*>& many, const std::vector<const char*>& few) {
+        const std::shared_ptr<const CatalogueOrder> order = catalogueOrder(tx());
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->ids, codeOrder());
+        for (const auto* list : {&many, &few})
+            for (const char* text : *list) {
+                SCOPED_TRACE(text);
+                const SearchHits hits = searchProducts(tx(), u(text));
+                EXPECT_EQ(hits.ids, expectedOrder(u(text), hits.ids));
+                EXPECT_EQ(hits.count, std::int64_t(hits.ids.size()));
+                if (list == &many)
+                    EXPECT_GE(hits.ids.size(), OrderedByCatalogueFrom);
+                else
+                    EXPECT_GT(hits.ids.size(), 0u);
+            }
+    }
+    std::int64_t generation() {
+        return scalar(QStringLiteral("select generation from search_order")).toLongLong();
+    }
+};
+
+// Queries of one to five words, of the code, of a word's beginning shorter and longer than
+// what the order keeps of a rare word.
+const std::vector<const char*> ManyHitQueries = {
+    "для",     "фильтр", "фильтры",         "фил",          "филь",
+    "фильтр%", "ф",      "фильтр масляный", "масляный для", "фильтр для двигателя",
+    "oc",      "ос"};
+const std::vector<const char*> FewHitQueries = {"фильтр масляный д3",
+                                                "ф14 масляный",
+                                                "дл-я",
+                                                "о с",
+                                                "фильтр масляный для двигателя",
+                                                "фильтр масляный для двигателя ваз",
+                                                "для фильтр двигателя ваз"};
+
+TEST_F(ManyHitsTest, TheKeptOrderGivesTheOrderTheHitsRowsGive) {
+    insertProducts(1, Products);
+    EXPECT_EQ(updateSearchIndex(tx()), Products);
+    expectOrders(ManyHitQueries, FewHitQueries);
+    // The whole codes that are common words come first: the original code "для" of
+    // "oc-400", then the code "ДЛ-Я".
+    const std::vector<int> forDlya = find("для");
+    ASSERT_GE(forDlya.size(), 2u);
+    EXPECT_EQ(forDlya[0], productOf(400).id);
+    EXPECT_EQ(forDlya[1], productOf(100).id);
+    EXPECT_EQ(find("фильтр").front(), productOf(300).id);
+}
+
+// An import that changes codes, names and products moves them in the kept order, which takes
+// a new generation: a search that had read the order before reads it again.
+TEST_F(ManyHitsTest, AnImportMovesTheChangedProductsInTheKeptOrder) {
+    insertProducts(1, Products);
+    updateSearchIndex(tx());
+    expectOrders({"фильтр", "для"}, {});
+    const std::int64_t before = generation();
+
+    // To the start and the end of the code order, a code that becomes the whole text, names
+    // that start or stop starting with the words; products deleted and added.
+    exec(QStringLiteral("update products set name = '000-' || name where mod(id_product, 97) = 1"));
+    exec(QStringLiteral("update products set name = 'zz' || name where mod(id_product, 89) = 2"));
+    exec(u("update products set name = 'Ф-ильтр' where id_product = ?"), {productOf(17).id});
+    exec(u("update products set fullname = 'Фильтр масляный для двигателя ваз' "
+           "where mod(id_product, 83) = 3"));
+    exec(u("update products set fullname = 'Деталь фильтр' where mod(id_product, 79) = 4"));
+    exec(QStringLiteral("delete from products where mod(id_product, 71) = 5"));
+    insertProducts(Products + 1, Products + 200);
+    EXPECT_GT(updateSearchIndex(tx()), 0);
+    EXPECT_NE(generation(), before);
+    expectOrders(ManyHitQueries, FewHitQueries);
+    EXPECT_EQ(find("фильтр").front(), productOf(17).id);
+
+    // So many changed that the order is made anew.
+    exec(QStringLiteral(
+        "update products set name = lower(name) || '/' where mod(id_product, 2) = 0"));
+    EXPECT_GT(updateSearchIndex(tx()), Products / 3);
+    expectOrders(ManyHitQueries, FewHitQueries);
+
+    // An import that changes nothing the search reads keeps the generation.
+    const std::int64_t kept = generation();
+    exec(QStringLiteral("update products set price_retail = 5"));
+    EXPECT_EQ(updateSearchIndex(tx()), 0);
+    EXPECT_EQ(generation(), kept);
+}
+
+// A title click on many hits reads them along the column's index and keeps the hits: the
+// order of the whole catalogue by that column, without the others, both ways and by two
+// columns; a few hits are left to be sorted in memory.
+TEST_F(ManyHitsTest, ATitleClickOnManyHitsReadsThemInTheColumnsOrder) {
+    insertProducts(1, Products);
+    updateSearchIndex(tx());
+    const auto found = std::make_shared<const SearchHits>(searchProducts(tx(), u("фильтр")));
+    ASSERT_TRUE(hitsOrderedAlongColumns(*found));
+    EXPECT_FALSE(hitsOrderedAlongColumns(searchProducts(tx(), u("ф14 масляный"))));
+    std::vector<int> hits = found->ids;
+    std::sort(hits.begin(), hits.end());
+    const struct {
+        const char* column;
+        bool ascending;
+        const char* then; // empty: none
+    } orders[] = {{"FULLNAME", true, ""},
+                  {"FULLNAME", false, ""},
+                  {"NAME", true, ""},
+                  {"DESCRIPTION", true, "NAME"}};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.column);
+        ProductQuery query;
+        query.searchHits = ProductQuery::Hits{found, productTableColumns(tx())};
+        query.orderBy = QString::fromLatin1(o.column);
+        query.orderDescending = !o.ascending;
+        QString order = productOrderTerm(query.orderBy, o.ascending);
+        if (*o.then) {
+            query.thenBy.push_back({QString::fromLatin1(o.then), true});
+            order += QStringLiteral(", ") + productOrderTerm(QString::fromLatin1(o.then));
+        }
+        Statement read(tx(), productQuerySql(query));
+        bindProductQuery(read, query);
+        read.execute();
+        // The products of equal values may come in any order: the values are compared, and
+        // the products as a set.
+        auto keyOf = [&](auto value) {
+            QString key = value(QString::fromLatin1(o.column));
+            if (*o.then)
+                key += u'|' + value(QString::fromLatin1(o.then));
+            return key;
+        };
+        QStringList shownKeys, expectedKeys;
+        std::vector<int> shown;
+        while (read.fetch()) {
+            shown.push_back(read.value(QStringLiteral("ID_PRODUCT")).toInt());
+            shownKeys << keyOf([&](const QString& c) { return read.value(c).toString(); });
+        }
+        Statement all(tx(), QStringLiteral("select p.id_product, p.%1, p.%2 from products p "
+                                           "order by %3")
+                                .arg(QString::fromLatin1(o.column),
+                                     QString::fromLatin1(*o.then ? o.then : o.column), order));
+        all.execute();
+        while (all.fetch())
+            if (std::binary_search(hits.begin(), hits.end(), all.value(0).toInt()))
+                expectedKeys << keyOf([&](const QString& c) {
+                    return all.value(c == QString::fromLatin1(o.column) ? 1 : 2).toString();
+                });
+        EXPECT_EQ(shownKeys, expectedKeys);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, hits);
+    }
+}
+
+// Rank 1 beyond the words the order keeps: the words after them read from the rows, among
+// thousands of names that start with the same kept words.
+TEST_F(ManyHitsTest, NamesThatStartWithMoreWordsThanTheOrderKeeps) {
+    ASSERT_LT(CatalogueOrder::LeadWords, 5);
+    insertProducts(1, Products);
+    const char* const Names[] = {"Фильтр масляный для двигателя ваз", // rank 1
+                                 "Фильтр масляный для двигателя",     // "ваз" in the description
+                                 "Фильтр масляный для ваз двигателя", // another order
+                                 "Фильтры масляные для двигателей ВАЗ-2107"}; // word forms
+    exec(u("update products set fullname = case mod(id_product, 4) when 0 then ? when 1 then ? "
+           "when 2 then ? else ? end, description = 'ваз'"),
+         {u(Names[0]), u(Names[1]), u(Names[2]), u(Names[3])});
+    updateSearchIndex(tx());
+    const char* text = "фильтр масляный для двигателя ваз";
+    const std::vector<int> hits = find(text);
+    ASSERT_GE(hits.size(), OrderedByCatalogueFrom);
+    EXPECT_EQ(hits, expectedOrder(u(text), hits));
+    // The names of the first and the last form first.
+    auto startsWithTheWords = [](int id) { return id % 4 == 0 || id % 4 == 3; };
+    const auto ranked = std::count_if(hits.begin(), hits.end(), startsWithTheWords);
+    EXPECT_GT(ranked, 0);
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.begin() + ranked, startsWithTheWords));
+    EXPECT_EQ(hits.size(), std::size_t(Products));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "db/FbError.h"
 #include "db/ScriptRunner.h"
 #include "db/SearchIndex.h"
+#include "db/SearchOrder.h"
 #include "db/Statement.h"
 #include "db/UpgradeStep.h"
 #include "db/Win1251.h"
@@ -387,6 +388,40 @@ TEST_F(Upgrade, ShippedScriptGivesACatalogueWithoutTheWordIndexOneOfItsProducts)
     });
     database.database.attach(database.params());
     EXPECT_EQ(find("термостат"), std::vector<int>{3});
+}
+
+// A catalogue with the word index but without the kept order of the products: the upgrade
+// makes it from every product in the same step; a second run of the block changes nothing.
+TEST_F(Upgrade, ShippedScriptGivesACatalogueWithTheIndexTheKeptOrderOfItsProducts) {
+    database.database.write([&](WriteWork& work) {
+        for (int id = 1; id <= 5; ++id)
+            work.execute(QStringLiteral("insert into products (id_product, name, fullname) "
+                                        "values (%1, 'c-%2', 'x')")
+                             .arg(id)
+                             .arg(6 - id));
+        updateSearchIndex(work.transaction());
+    });
+    database.database.write([&](WriteWork& work) {
+        work.execute("drop table search_order");
+        work.execute("update updater$program_version set vbuild = 19");
+    });
+    database.database.attach(database.params());
+    ASSERT_TRUE(QFile::copy(VENDRA_UPGRADE_SCRIPT, programFile("upd.def")));
+    upgradeToTheEnd();
+    EXPECT_EQ(version(), newestShippedVersion());
+    EXPECT_TRUE(messages.shown.empty());
+    const std::shared_ptr<const CatalogueOrder> order =
+        catalogueOrder(database.database.readTransaction());
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->ids, (std::vector<int>{5, 4, 3, 2, 1}));
+    const std::optional<DbValue> generation = firstValue("select generation from search_order");
+    ASSERT_TRUE(generation);
+
+    database.database.execute("update updater$program_version set vbuild = 19");
+    database.database.attach(database.params());
+    upgradeToTheEnd();
+    EXPECT_EQ(firstValue("select count(*) from search_order")->toInt(), 1);
+    EXPECT_EQ(firstValue("select generation from search_order"), generation);
 }
 
 // The lines of requests sent before their lines kept what was sent get the catalogue's code,

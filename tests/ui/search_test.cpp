@@ -1,3 +1,5 @@
+#include "db/ProductQuery.h"
+#include "db/Statement.h"
 #include "productlist_fixture.h"
 #include "ui/grid/DatasetTableModel.h"
 #include "ui/shell/MainWindowParts.h"
@@ -438,4 +440,60 @@ TEST_F(WordSearch, ATitleClickOrdersTheHits) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // descending
     EXPECT_EQ(mainNames(), QStringList({"MM-541", "MM-540"}));
     EXPECT_EQ(countText(), test::u("Найдено: 2"));
+}
+
+// Many hits are read along the title's column and keep the index's count; the second click
+// reads them the other way.
+TEST_F(WordSearch, ATitleClickOnManyHitsReadsThemAlongTheColumn) {
+    constexpr int Bolts = int(db::OrderedByCatalogueFrom) + 100;
+    dm->database().write([&](db::WriteWork& work) {
+        db::Statement insert(work.transaction(),
+                             QStringLiteral("insert into products (id_product, name, fullname, "
+                                            "id_group) values (?, ?, ?, 3)"));
+        for (int i = 0; i < Bolts; ++i) {
+            insert.setParams(
+                {1000 + i, QStringLiteral("B-%1").arg(i), test::u("Болт %1").arg(Bolts - i)});
+            insert.execute();
+        }
+    });
+    indexSearch();
+    search(test::u("болт"));
+    const QString count = countText();
+    ASSERT_EQ(count.left(8), test::u("Найдено:"));
+    QTableView* grid = ui::parts::productGrid(*window);
+    auto* model = qobject_cast<ui::DatasetTableModel*>(grid->model());
+    ASSERT_NE(model, nullptr);
+    QHeaderView* header = grid->horizontalHeader();
+    const int column = model->columnOfField("FULLNAME");
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    // The names in the server's order of the column, as the plain list's title click reads.
+    auto firstNames = [&](const char* direction) {
+        db::Statement names(dm->database().readTransaction(),
+                            QStringLiteral("select first 5 p.fullname from products p where "
+                                           "p.fullname starting with ? order by %1 %2")
+                                .arg(db::productOrderTerm(QStringLiteral("FULLNAME")),
+                                     QString::fromLatin1(direction)));
+        names.setParam(0, test::u("Болт"));
+        names.execute();
+        QStringList result;
+        while (names.fetch())
+            result << names.value(0).toString();
+        return result;
+    };
+    auto shownNames = [&] {
+        QStringList result;
+        const int f = dm->qryProducts.fieldIndex("FULLNAME");
+        for (int r = 0; r < 5; ++r)
+            result << dm->qryProducts.value(r, f).toString();
+        return result;
+    };
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(dm->qryProducts.selectSql().contains("HIT_MAP"));
+    EXPECT_TRUE(dm->qryProducts.canFetchMore()); // not read whole to be sorted
+    EXPECT_EQ(shownNames(), firstNames(""));
+    EXPECT_EQ(countText(), count);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // descending
+    EXPECT_EQ(shownNames(), firstNames("desc"));
+    EXPECT_EQ(countText(), count);
 }

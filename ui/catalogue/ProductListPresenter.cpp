@@ -96,9 +96,10 @@ bool ProductListPresenter::reorder(const std::vector<SortMark>& marks) {
     db::Dataset& rows = dm_.qryProducts;
     if (marks.empty() || !rows.isOpen())
         return false;
-    // Search hits are ordered by the column among themselves, in memory, as a list of a
-    // calculated column is: the server reads them in the search's order.
-    if (dm_.productsQuery().searchHits)
+    // A few search hits are ordered by the column among themselves, in memory, as a list of a
+    // calculated column is; many are read along the column's index, keeping the hits.
+    if (const auto& hits = dm_.productsQuery().searchHits;
+        hits && !db::hitsOrderedAlongColumns(*hits->found))
         return false;
     // A calculated column is unknown to the server: such a list is sorted in memory.
     for (const SortMark& m : marks)
