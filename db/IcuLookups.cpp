@@ -8,9 +8,14 @@
 // vendra_db exports it (see CMakeLists.txt), answers exactly that probe at once: a bare name in
 // the ICU pattern ("libicu" + component + ".so." + version) that no folder of the caller's
 // search path holds and that the loader's cache does not name. Such a call would fail anyway;
-// it now fails without the search. Every other call goes on to the system's dlopen as a jump,
-// so that the system sees the real caller and searches its RUNPATH and $ORIGIN: an engine that
-// brings its own ICU beside it still finds it.
+// it now fails without the search, and without the system's dlopen, which would still compare
+// the name with every loaded object's: the program's dlerror, exported beside it, tells the
+// caller the usual "cannot open shared object file". Every other call goes on to the system's
+// dlopen as a jump, so that the system sees the real caller and searches its RUNPATH and
+// $ORIGIN: an engine that brings its own ICU beside it still finds it.
+//
+// What a probe needs to know (the ICU objects loaded, the object that calls) is kept while
+// nothing is loaded or unloaded, so that a probe costs a look-up, not a walk of every object.
 
 #include "IcuLookups.h"
 
@@ -26,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,20 +67,53 @@ DlopenFunction systemDlopen() {
     return function;
 }
 
-bool isLoaded(std::string_view name) {
-    struct Search {
-        std::string_view name;
-        bool found = false;
-    } search{name};
+// The loader's count of objects loaded and unloaded: what was learnt of the loaded objects
+// holds while it stays the same.
+struct LoadGeneration {
+    unsigned long long adds = 0;
+    unsigned long long subs = 0;
+    bool operator==(const LoadGeneration&) const = default;
+};
+
+LoadGeneration loadGeneration() {
+    LoadGeneration generation;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t size, void* data) {
+            if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs))
+                *static_cast<LoadGeneration*>(data) = {info->dlpi_adds, info->dlpi_subs};
+            return 1; // the counts come with the first object
+        },
+        &generation);
+    return generation;
+}
+
+using Names = std::set<std::string, std::less<>>;
+
+void addIfIcu(std::string_view name, Names& names) {
+    if (name.starts_with(IcuPrefix))
+        names.emplace(name);
+}
+
+// The file names of the ICU objects loaded now.
+Names loadedIcuNames() {
+    Names names;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
-            auto* search = static_cast<Search*>(data);
             const char* slash = std::strrchr(info->dlpi_name, '/');
-            search->found = search->found || search->name == (slash ? slash + 1 : info->dlpi_name);
+            addIfIcu(slash ? slash + 1 : info->dlpi_name, *static_cast<Names*>(data));
             return 0;
         },
-        &search);
-    return search.found;
+        &names);
+    return names;
+}
+
+// The object holding caller, or null.
+link_map* objectHolding(const void* caller) {
+    Dl_info info;
+    link_map* object = nullptr;
+    if (!dladdr1(caller, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP))
+        return nullptr;
+    return object;
 }
 
 // The folders the system searches for a bare name dlopened by the object holding caller:
@@ -101,35 +140,61 @@ std::vector<std::string> searchPathOf(link_map* object) {
 class IcuFiles {
 public:
     bool exists(const std::string& name, const void* caller) {
-        if (isLoaded(name))
-            return true;
-        Dl_info info;
-        link_map* object = nullptr;
-        if (!dladdr1(caller, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP))
-            object = nullptr;
-        // By the object's file: an object unloaded and another loaded in its place may share
-        // the address, never the file and its search path.
-        const std::string objectName = object ? object->l_name : "?";
+        const LoadGeneration generation = loadGeneration();
+        std::optional<bool> loaded;
+        std::optional<std::string> objectName;
         {
             const std::lock_guard lock(mutex_);
+            if (!(generation == generation_)) {
+                generation_ = generation;
+                loaded_.reset();
+                callerObjects_.clear();
+            }
+            if (loaded_)
+                loaded = loaded_->contains(name);
+            if (const auto known = callerObjects_.find(caller); known != callerObjects_.end())
+                objectName = known->second;
+        }
+        // Learnt without the lock, and kept only if nothing was loaded or unloaded meanwhile.
+        std::optional<Names> learnt;
+        if (!loaded) {
+            learnt = loadedIcuNames();
+            loaded = learnt->contains(name);
+        }
+        link_map* object = nullptr;
+        if (!objectName) {
+            object = objectHolding(caller);
+            // By the object's file: an object unloaded and another loaded in its place may
+            // share the address, never the file and its search path.
+            objectName = object ? object->l_name : "?";
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            if (generation == generation_) {
+                if (learnt)
+                    loaded_ = std::move(learnt);
+                callerObjects_.try_emplace(caller, *objectName);
+            }
+            if (*loaded)
+                return true;
             if (!cacheRead_) {
                 readLoaderCache();
                 cacheRead_ = true;
             }
             if (cacheNames_.contains(name))
                 return true;
-            if (const auto known = searchPaths_.find(objectName); known != searchPaths_.end())
+            if (const auto known = searchPaths_.find(*objectName); known != searchPaths_.end())
                 return inFolders(name, known->second);
         }
+        if (!object)
+            object = objectHolding(caller);
         std::vector<std::string> folders = searchPathOf(object);
         const std::lock_guard lock(mutex_);
         return inFolders(name,
-                         searchPaths_.try_emplace(objectName, std::move(folders)).first->second);
+                         searchPaths_.try_emplace(*objectName, std::move(folders)).first->second);
     }
 
 private:
-    using Names = std::set<std::string, std::less<>>;
-
     bool inFolders(const std::string& name, const std::vector<std::string>& folders) {
         return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
             auto [names, added] = folderNames_.try_emplace(folder);
@@ -137,11 +202,6 @@ private:
                 readFolder(folder, names->second);
             return names->second.contains(name);
         });
-    }
-
-    static void addIfIcu(std::string_view name, Names& names) {
-        if (name.starts_with(IcuPrefix))
-            names.emplace(name);
     }
 
     // /etc/ld.so.cache holds the names it maps as zero-ended strings.
@@ -164,6 +224,9 @@ private:
     }
 
     std::mutex mutex_;
+    LoadGeneration generation_;
+    std::optional<Names> loaded_;
+    std::map<const void*, std::string> callerObjects_;
     bool cacheRead_ = false;
     Names cacheNames_;
     std::map<std::string, Names> folderNames_;
@@ -175,14 +238,42 @@ IcuFiles& icuFiles() {
     return files;
 }
 
-// An absolute path that cannot exist fails without a search, and leaves the usual
-// "cannot open shared object file" for the caller's dlerror().
-void* answerMissingIcu(const char* file, int mode) {
+using DlerrorFunction = char* (*)();
+
+// Looked up before any dlopen or dlerror of the program needs it (see below): a dlsym that
+// succeeds clears the failure a caller is about to ask dlerror for.
+DlerrorFunction systemDlerror() {
+    static const auto function = reinterpret_cast<DlerrorFunction>(dlsym(RTLD_NEXT, "dlerror"));
+    return function;
+}
+
+const bool systemFunctionsFound = systemDlerror() && systemDlopen();
+
+// The text of this thread's last answered probe, for dlerror, while it is the last failure.
+thread_local std::string answeredFailure;
+thread_local bool answeredFailurePending = false;
+
+// Fails as the system's search would, with the system's words for dlerror().
+void* answerMissingIcu(const char* file, int) {
     ++answered;
-    return systemDlopen()(("/" + std::string(file)).c_str(), mode);
+    const DlerrorFunction system = systemDlerror();
+    system(); // an older failure is behind this one
+    answeredFailure =
+        std::string(file) + ": cannot open shared object file: No such file or directory";
+    answeredFailurePending = true;
+    return nullptr;
 }
 
 } // namespace
+
+// The system's dlerror, or the answered probe's failure when nothing failed after it.
+extern "C" char* dlerror() noexcept {
+    char* const system = systemDlerror()();
+    if (!answeredFailurePending)
+        return system;
+    answeredFailurePending = false;
+    return system ? system : answeredFailure.data();
+}
 
 // Which function finishes the caller's dlopen(file, mode).
 extern "C" __attribute__((visibility("hidden"))) DlopenFunction
@@ -190,6 +281,7 @@ vendra_dlopen_target(const char* file, const void* caller) {
     if (file && !std::strchr(file, '/') && isVersionedIcuName(file) &&
         !icuFiles().exists(file, caller))
         return answerMissingIcu;
+    systemDlerror(); // in case a library's constructor calls dlopen before the program starts
     return systemDlopen();
 }
 

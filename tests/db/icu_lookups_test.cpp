@@ -13,6 +13,7 @@
 #include <link.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace vendra::db;
 
@@ -85,6 +86,59 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"a system library", "libm.so.6", false, true, false},
         OpenCase{"a missing library that is not ICU", "libvendra-missing.so.1", false, false,
                  false}));
+
+// What a probe learnt of the loaded objects goes with the next load: a name refused while
+// nothing held it is found once a library has loaded it.
+TEST(IcuLookups, ANameLoadedAfterARefusedProbeIsFound) {
+    void* caller = dlopen(VENDRA_ORIGIN_CALLER, RTLD_NOW);
+    ASSERT_NE(caller, nullptr) << dlerror();
+    using OpenBeside = void* (*)(const char*);
+    const auto openBeside = reinterpret_cast<OpenBeside>(dlsym(caller, "vendra_open_beside"));
+    ASSERT_NE(openBeside, nullptr);
+    const char* name = "libicuvendrapeer.so.99";
+
+    EXPECT_EQ(dlopen(name, RTLD_NOW), nullptr) << "the program's search does not reach it";
+    void* beside = openBeside(name);
+    ASSERT_NE(beside, nullptr);
+    const int before = answeredIcuLookups();
+    void* again = dlopen(name, RTLD_NOW);
+    EXPECT_EQ(again, beside);
+    EXPECT_EQ(answeredIcuLookups(), before);
+    if (again)
+        dlclose(again);
+    dlclose(beside);
+    dlclose(caller);
+}
+
+// dlerror tells the last failure once, whether the program answered it or the system did.
+TEST(IcuLookups, DlerrorTellsTheLastFailureOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> opened; // in this order, each failing
+        std::string told;                // the name the text starts with
+    };
+    const Case cases[] = {
+        {"an answered probe", {"libicuuc.so.4_19"}, "libicuuc.so.4_19"},
+        {"the system's failure after an answered probe",
+         {"libicuuc.so.4_19", "libvendra-missing.so.1"},
+         "libvendra-missing.so.1"},
+        {"an answered probe after the system's failure",
+         {"libvendra-missing.so.1", "libicuuc.so.4_18"},
+         "libicuuc.so.4_18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlerror();
+        for (const std::string& name : c.opened)
+            ASSERT_EQ(dlopen(name.c_str(), RTLD_NOW), nullptr) << name;
+        const char* error = dlerror();
+        ASSERT_NE(error, nullptr);
+        const std::string text = error;
+        EXPECT_EQ(text.rfind(c.told + ":", 0), 0u) << text;
+        EXPECT_NE(text.find("cannot open shared object file"), std::string::npos) << text;
+        EXPECT_EQ(dlerror(), nullptr) << "told twice";
+    }
+}
 
 } // namespace
 
