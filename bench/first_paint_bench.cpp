@@ -87,14 +87,18 @@ void tableWindow() {
     paint.wait();
 }
 
-void programWindow(const app::ProgramFiles& program) {
+void programWindow(const app::ProgramFiles& program, const vendra::RecordedMessages& messages) {
     app::TDM dm(program, {});
     // As main does: the controls built while the engine attaches.
     dm.beginDataBankCreate();
     ui::TMain window(dm, ui::TMain::ControlsOnly{});
     dm.finishDataBankCreate();
-    if (!dm.mayShowMainWindow())
-        throw std::runtime_error("the start-up failed");
+    if (!dm.mayShowMainWindow()) {
+        std::string told;
+        for (const auto& [kind, text] : messages.shown)
+            told += "\n" + text.toStdString();
+        throw std::runtime_error("the start-up failed:" + told);
+    }
     window.attachData(ui::attachProductCatalogue);
     FirstPaint paint(window);
     window.show();
@@ -118,7 +122,7 @@ int child(int argc, char** argv, const QString& mode, const QString& folder) {
     db::FbClientScope client;
     vendra::RecordedMessages messages;
     vendra::ScopedUserMessages scope(messages);
-    programWindow(app::ProgramFiles::fromExecutable(folder + "/vendra"));
+    programWindow(app::ProgramFiles::fromExecutable(folder + "/vendra"), messages);
     return 0;
 }
 
@@ -146,11 +150,12 @@ int main(int argc, char** argv) {
         const std::int64_t start = monotonicNanoseconds();
         process.start(QCoreApplication::applicationFilePath(), {"--child", mode, dir.path()});
         if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            throw std::runtime_error("a start failed");
+            throw std::runtime_error("a start failed: " +
+                                     process.readAllStandardError().toStdString());
         const std::int64_t painted = process.readAllStandardOutput().trimmed().toLongLong();
         return (painted - start) / 1e9;
     };
-    constexpr int rounds = 9;
+    const int rounds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 9;
     std::vector<double> emptyTimes, tableTimes, programTimes, ratios, tableRatios;
     for (int round = 0; round < rounds; ++round) {
         emptyTimes.push_back(firstPaintSeconds("empty"));
