@@ -16,7 +16,6 @@
 #include "app/TextLines.h"
 #include "common/UserMessages.h"
 #include "db/BulkIndexes.h"
-#include "db/DatabaseName.h"
 #include "db/DisplayFormat.h"
 #include "db/FbClient.h"
 #include "db/FbError.h"
@@ -172,12 +171,7 @@ void TDM::beginDataBankCreate() {
         UseDotDecimalSeparator();
         CheckClientLibrary();
         if (readConnectSettings())
-            attaching_ = std::async(std::launch::async, [this] {
-                EngineResult result = attachEngine();
-                if (!result.createFailure && !result.attachFailure)
-                    warmUpStatements();
-                return result;
-            });
+            attaching_ = std::async(std::launch::async, [this] { return attachEngine(); });
     } catch (const std::exception& e) {
         userMessages().show(MessageKind::Error, QString::fromUtf8(e.what()));
         endStartup();
@@ -366,39 +360,11 @@ QStringList TDM::loadScript(const QString& path) {
     return SplitTextLines(VerifiedScript(LoadScrambledBytes(path, build::UpgradeScriptKeys), path));
 }
 
-namespace {
-
-const QString ImportCountSql =
-    QStringLiteral("select gen_id(import_generation, 0) from rdb$database");
-
-} // namespace
-
-void TDM::warmUpStatements() {
-    // A server keeps its own definitions warm; a second run of each statement would only
-    // cost another round trip.
-    if (!db::DatabaseName::parse(pendingParams_.database).inProcess())
-        return;
-    // Nothing is kept: the start runs each of them again, on tables the engine now knows.
-    // Whatever fails here (a catalogue the upgrade has not reached yet) fails there too, and
-    // is told there.
-    for (const QString& sql : {ImportCountSql, qryMainInfo.selectSql(), qryCustomer.selectSql(),
-                               qryGroups.selectSql(), qryRequest.selectSql()}) {
-        try {
-            db::Statement statement(database_.readTransaction(), sql);
-            statement.execute();
-            statement.fetch();
-        } catch (const std::exception&) {
-        }
-    }
-    try {
-        db::Statement products(database_.readTransaction(), qryProducts.selectSql());
-    } catch (const std::exception&) {
-    }
-}
-
 qint64 TDM::importCount() {
     try {
-        db::Statement count(database_.readTransaction(), ImportCountSql);
+        db::Statement count(
+            database_.readTransaction(),
+            QStringLiteral("select gen_id(import_generation, 0) from rdb$database"));
         count.execute();
         return count.fetch() ? count.value(0).toInt64() : -1;
     } catch (const db::FbError& e) {

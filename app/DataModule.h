@@ -143,9 +143,6 @@ private:
     };
     bool readConnectSettings();
     EngineResult attachEngine();
-    // On the attaching thread: the statements the start runs first, once, so that the engine
-    // has read their tables' definitions and pages while the window's controls are built.
-    void warmUpStatements();
     bool connected(const EngineResult& result);
     void upgradeAndOpen();
     // The indexes that a title click on a price reads along, for this build's price factors.
