@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace vendra::db {
 
@@ -126,6 +127,55 @@ struct TermChange {
 // Terms and their changes, as kept by QueueTerms.
 using TermChanges = std::vector<std::pair<const QString*, TermChange*>>;
 
+// Items handed between threads, at most `capacity` of them waiting: put() waits for room and
+// take() for an item. After close(), put() takes nothing more and take() gives what is left,
+// then nothing.
+template <class T> class BoundedQueue {
+public:
+    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    // False when the queue is closed: the taker gave up.
+    bool put(T item) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return items_.size() < capacity_ || closed_; });
+        if (closed_)
+            return false;
+        items_.push_back(std::move(item));
+        lock.unlock();
+        ready_.notify_one();
+        return true;
+    }
+    std::optional<T> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !items_.empty() || closed_; });
+        if (items_.empty())
+            return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        lock.unlock();
+        room_.notify_one();
+        return item;
+    }
+    // With `drop`, what is waiting goes too.
+    void close(bool drop = false) {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            if (drop)
+                items_.clear();
+        }
+        ready_.notify_all();
+        room_.notify_all();
+    }
+
+private:
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<T> items_;
+    bool closed_ = false;
+};
+
 // The term changes of the queued products, worked out on several threads while this one reads
 // the queue from the engine: the products go to the workers a block at a time, and each
 // worker adds the changes of a block to the partitions of the terms (by the terms' hash), each
@@ -134,7 +184,8 @@ class QueueTerms {
 public:
     // With one worker, the calling thread does all.
     explicit QueueTerms(int workers)
-        : workers_(std::max(1, workers)), partitions_(std::size_t(workers_) * 4) {}
+        : workers_(std::max(1, workers)), partitions_(std::size_t(workers_) * 4),
+          blocks_(4 * std::size_t(workers_)) {}
     ~QueueTerms() { stop(); }
     QueueTerms(const QueueTerms&) = delete;
     QueueTerms& operator=(const QueueTerms&) = delete;
@@ -152,17 +203,8 @@ public:
         if (threads_.empty())
             for (int i = 0; i < workers_; ++i)
                 threads_.emplace_back([this] { work(); });
-        std::unique_lock lock(mutex_);
-        roomLeft_.wait(lock,
-                       [this] { return blocks_.size() < 4 * std::size_t(workers_) || failure_; });
-        if (failure_) { // finish() tells
-            block_.clear();
-            return;
-        }
-        blocks_.push_back(std::move(block_));
+        blocks_.put(std::move(block_)); // closed after a worker's failure, which finish() tells
         block_.clear();
-        lock.unlock();
-        blockReady_.notify_one();
     }
 
     // Every term's change, in partitions each sorted by term, each term's products sorted and
@@ -173,7 +215,7 @@ public:
         if (!block_.empty())
             takeBlock(block_, termsOf_);
         block_.clear();
-        if (failure_)
+        if (failure_) // the workers are gone
             std::rethrow_exception(failure_);
         std::vector<TermChanges> sorted(partitions_.size());
         forEachPartition(parallel, [&](std::size_t p) {
@@ -202,24 +244,15 @@ private:
     void work() {
         search::ProductTerms termsOf;
         try {
-            for (;;) {
-                std::unique_lock lock(mutex_);
-                blockReady_.wait(lock, [this] { return !blocks_.empty() || closed_; });
-                if (blocks_.empty())
-                    return;
-                std::vector<QueuedProduct> block = std::move(blocks_.front());
-                blocks_.pop_front();
-                lock.unlock();
-                roomLeft_.notify_one();
-                takeBlock(block, termsOf);
-            }
+            while (const std::optional<std::vector<QueuedProduct>> block = blocks_.take())
+                takeBlock(*block, termsOf);
         } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-            closed_ = true;
-            blocks_.clear();
-            roomLeft_.notify_all();
+            {
+                const std::lock_guard lock(failureMutex_);
+                if (!failure_)
+                    failure_ = std::current_exception();
+            }
+            blocks_.close(true);
         }
     }
 
@@ -298,22 +331,15 @@ private:
     }
 
     void stop() {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        blockReady_.notify_all();
-        roomLeft_.notify_all();
+        blocks_.close();
         threads_.clear(); // joins
     }
 
     const int workers_;
     std::vector<Partition> partitions_;
     std::vector<QueuedProduct> block_;
-    std::mutex mutex_;
-    std::condition_variable blockReady_, roomLeft_;
-    std::deque<std::vector<QueuedProduct>> blocks_;
-    bool closed_ = false;
+    BoundedQueue<std::vector<QueuedProduct>> blocks_;
+    std::mutex failureMutex_;
     std::exception_ptr failure_;
     search::ProductTerms termsOf_; // the calling thread's
     std::vector<std::jthread> threads_;
@@ -420,9 +446,8 @@ private:
 // out the same, since a part ends only where the next product no longer fits.
 class StoredTerms {
 public:
-    StoredTerms(Transaction& write, bool empty)
-        : empty_(empty),
-          read_(write, QStringLiteral("select part, stem, products from search_terms where "
+    explicit StoredTerms(Transaction& write)
+        : read_(write, QStringLiteral("select part, stem, products from search_terms where "
                                       "term = ? order by part")),
           drop_(write, QStringLiteral("delete from search_terms where term = ? and part >= ?")),
           update_(write, QStringLiteral("update search_terms set products = ? where term = ? "
@@ -433,18 +458,16 @@ public:
         std::vector<QString> stored, storedStems; // each stored part's products and stem
         QString stem = change.stem;
         bool contiguous = true;
-        if (!empty_) {
-            read_.setParam(0, term);
-            read_.execute();
-            while (read_.fetch()) {
-                storedStems.push_back(read_.value(1).toString());
-                if (stem.isEmpty())
-                    stem = storedStems.back();
-                contiguous = contiguous && read_.value(0).toInt() == int(stored.size());
-                stored.push_back(read_.value(2).toString());
-            }
-            read_.close();
+        read_.setParam(0, term);
+        read_.execute();
+        while (read_.fetch()) {
+            storedStems.push_back(read_.value(1).toString());
+            if (stem.isEmpty())
+                stem = storedStems.back();
+            contiguous = contiguous && read_.value(0).toInt() == int(stored.size());
+            stored.push_back(read_.value(2).toString());
         }
+        read_.close();
         const bool sameStem = std::all_of(storedStems.begin(), storedStems.end(),
                                           [&](const QString& s) { return s == stem; });
         if (stored.empty() && change.added.empty())
@@ -495,7 +518,6 @@ private:
         drop_.execute();
     }
 
-    const bool empty_;
     Statement read_, drop_, update_;
     TermRows rows_;
 };
@@ -545,9 +567,21 @@ std::int64_t updateSearchIndex(Transaction& write, int threads) {
     if (indexed == 0)
         return 0;
 
-    StoredTerms stored(write, empty);
     InTermOrder inOrder(changes);
-    for (std::pair<const QString*, TermChange*> change; inOrder.next(change);)
+    std::pair<const QString*, TermChange*> change;
+    if (empty) {
+        // Nothing stored to read: every term is new.
+        TermRows rows(write);
+        while (inOrder.next(change)) {
+            const QStringList parts = packedProducts(change.second->added);
+            for (qsizetype part = 0; part < parts.size(); ++part)
+                rows.add(*change.first, int(part), change.second->stem, parts[part]);
+        }
+        rows.finish();
+        return indexed;
+    }
+    StoredTerms stored(write);
+    while (inOrder.next(change))
         stored.write(*change.first, *change.second);
     stored.finish();
     return indexed;
