@@ -386,10 +386,12 @@ private:
     std::vector<Head> heads_;
 };
 
-// The threads that work out the terms beside the one reading the queue; a queue shorter than a
-// block is worked out by that one alone.
+// The threads that work out the terms beside the one reading the queue (a queue shorter than a
+// block is worked out by that one alone). Two keep up with the engine's reading; more cost
+// processor time and memory (each thread's own allocations) and gain nothing, since the
+// engine's reads and writes on the calling thread are the most of it.
 int workerThreads() {
-    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1;
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 2);
 }
 
 // The rows of new terms, written many to one statement: the engine's cost of a statement is
@@ -413,8 +415,8 @@ public:
     }
     void finish() {
         for (std::size_t row = 0; row < pending_.size(); row += 4) {
-            one_.setParams({pending_.begin() + std::ptrdiff_t(row),
-                            pending_.begin() + std::ptrdiff_t(row + 4)});
+            one_.setParams(std::vector<DbValue>(pending_.begin() + std::ptrdiff_t(row),
+                                                pending_.begin() + std::ptrdiff_t(row + 4)));
             one_.execute();
         }
         pending_.clear();
