@@ -19,12 +19,14 @@
 //
 // The import keeps the search's word index up; the side "unindexed" imports the same package
 // into a catalogue whose products queue nothing for it, to show what the index costs in time
-// and in the database's size.
+// and in the database's size, and "replace-unindexed" does the same for the replacing import
+// (into a copy of the same kept catalogue, so only the times compare).
 //
 //     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N] [--page-size BYTES]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
 //                                                 replace-every (every record called),
-//                                                 replace-plain (without history), unindexed
+//                                                 replace-plain (without history), unindexed,
+//                                                 replace-unindexed
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -213,6 +215,7 @@ struct Times {
     double wall = 0;
     double cpu = 0;
     double written = 0; // bytes
+    double size = 0;    // bytes of the database file after the import
 };
 
 double cpuSeconds() {
@@ -393,8 +396,9 @@ Times runImport(const QString& package, bool forcedWrites, const QString& first 
     const PageCounts before = pageCounts(database);
     const Stopwatch stopwatch;
     importPackage(catalogue.importer, package);
-    const Times times = stopwatch.elapsed();
+    Times times = stopwatch.elapsed();
     const PageCounts after = pageCounts(database);
+    times.size = double(QFileInfo(file).size());
     std::fprintf(
         stderr,
         "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches; "
@@ -444,7 +448,8 @@ RunResult runChild(const QStringList& args) {
         child.exitCode() != 0)
         throw std::runtime_error("a benchmark run failed: " + args.join(' ').toStdString());
     const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
-    return {{figures.value(0).toDouble(), figures.value(1).toDouble(), figures.value(3).toDouble()},
+    return {{figures.value(0).toDouble(), figures.value(1).toDouble(), figures.value(3).toDouble(),
+             figures.value(4).toDouble()},
             figures.value(2).toLong()};
 }
 
@@ -463,7 +468,8 @@ int childMain(const QStringList& args) {
                             ? runImport(args.value(2), true, args.value(1),
                                         args.value(3) == "--history", args.value(4) == "--every")
                             : runBaseline(makeCatalogue(true));
-    std::printf("%.6f %.6f %ld %.0f", times.wall, times.cpu, bench::peakMemoryKiB(), times.written);
+    std::printf("%.6f %.6f %ld %.0f %.0f", times.wall, times.cpu, bench::peakMemoryKiB(),
+                times.written, times.size);
     return 0;
 }
 
@@ -488,8 +494,9 @@ void printLine(const char* what, const std::vector<RunResult>& runs) {
     for (const RunResult& run : runs)
         peak = std::max(peak, run.peakKiB);
     std::printf("%-46s wall %7.2f s (%6.0f records/s)  cpu %7.2f s (%5.2f us/record)  written "
-                "%.0f bytes/record  peak %ld KiB\n  runs (wall/cpu):",
-                what, wall, total / wall, cpu, cpu / total * 1e6, written / total, peak);
+                "%.0f bytes/record  peak %ld KiB  database %.0f bytes\n  runs (wall/cpu):",
+                what, wall, total / wall, cpu, cpu / total * 1e6, written / total, peak,
+                medianOf(runs, &Times::size));
     for (const RunResult& run : runs)
         std::printf(" %.2f/%.2f", run.times.wall, run.times.cpu);
     std::printf("\n");
@@ -499,8 +506,9 @@ void printRatio(const char* what, const std::vector<RunResult>& runs,
                 const std::vector<RunResult>& base, const char* target) {
     if (runs.empty() || base.empty())
         return;
-    std::printf("%-46s wall %.3f, cpu %.3f (target %s)\n", what,
-                medianOf(runs, &Times::wall, &base), medianOf(runs, &Times::cpu, &base), target);
+    std::printf("%-46s wall %.3f, cpu %.3f, database %.3f (target %s)\n", what,
+                medianOf(runs, &Times::wall, &base), medianOf(runs, &Times::cpu, &base),
+                medianOf(runs, &Times::size, &base), target);
 }
 
 } // namespace
@@ -532,8 +540,9 @@ int main(int argc, char** argv) {
     Unindexed = args.contains(QStringLiteral("--unindexed"));
     if (child)
         return childMain(args);
-    const QStringList known{"all",     "import",        "baseline",      "unforced",
-                            "replace", "replace-every", "replace-plain", "unindexed"};
+    const QStringList known{"all",           "import",    "baseline",
+                            "unforced",      "replace",   "replace-every",
+                            "replace-plain", "unindexed", "replace-unindexed"};
     for (const QString& side : sides)
         if (!known.contains(side)) {
             std::fprintf(stderr, "unknown side %s (sides: %s)\n", qPrintable(side),
@@ -549,7 +558,7 @@ int main(int argc, char** argv) {
         int products;
         QString package, next;
         std::vector<RunResult> imports, baselines, unforcedImports, replaces, everyReplaces,
-            plainReplaces, unindexedImports;
+            plainReplaces, unindexedImports, unindexedReplaces;
     };
     std::vector<Size> sizes;
     const QDate today = QDate::currentDate();
@@ -573,7 +582,7 @@ int main(int argc, char** argv) {
         Products = size.products;
         for (const bool history : {true, false})
             if ((runs(history ? "replace" : "replace-plain") ||
-                 (history && runs("replace-every"))) &&
+                 (history && (runs("replace-every") || runs("replace-unindexed")))) &&
                 !QFile::exists(keptFirstCatalogue(history))) {
                 std::printf("Making the catalogue that holds the first package of %d products "
                             "(%s history)\n",
@@ -610,6 +619,8 @@ int main(int argc, char** argv) {
             run("replace", size.replaces, {"--replace", size.package, size.next, "--history"});
             run("replace-every", size.everyReplaces,
                 {"--replace", size.package, size.next, "--history", "--every"});
+            run("replace-unindexed", size.unindexedReplaces,
+                {"--replace", size.package, size.next, "--history", "--unindexed"});
             run("replace-plain", size.plainReplaces,
                 {"--replace", size.package, size.next, "--no-history"});
         }
@@ -626,6 +637,7 @@ int main(int argc, char** argv) {
         printLine("replace: second package, with history", size.replaces);
         printLine("replace: every record called, with history", size.everyReplaces);
         printLine("replace: second package, without history", size.plainReplaces);
+        printLine("replace: without the word index", size.unindexedReplaces);
         printRatio("time ratio baseline/import (forced writes):", size.baselines, size.imports,
                    ">= 0.85");
         printRatio("time ratio import forced/unforced writes:", size.imports, size.unforcedImports,
@@ -636,6 +648,8 @@ int main(int argc, char** argv) {
                    "<= 1.10");
         printRatio("time ratio replace / every record called:", size.replaces, size.everyReplaces,
                    "-");
+        printRatio("time ratio replace with/without word index:", size.replaces,
+                   size.unindexedReplaces, "<= 1.25");
     }
     // Each size's cost per record against the first size's, round by round.
     for (size_t i = 1; i < sizes.size(); ++i) {

@@ -7,7 +7,16 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace vendra::db {
 
@@ -90,15 +99,300 @@ void sortUnique(std::vector<int>& ids) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+// The first product of a part, as unpackProducts would give it.
+int firstProduct(const QString& part) {
+    std::vector<int> ids;
+    qsizetype end = 0;
+    while (end < part.size() && ((part[end].unicode() - u'0') & 32u))
+        ++end;
+    unpackProducts(part.left(end + 1), ids);
+    return ids.empty() ? 0 : ids.front();
+}
+
+// A product's texts as the index reads them: code, original code, name, description.
+using ProductTexts = std::array<QString, 4>;
+
+// A product of the queue: the texts the index holds for it, and those it has now.
+struct QueuedProduct {
+    int id = 0;
+    std::optional<ProductTexts> indexed; // none: new to the index
+    std::optional<ProductTexts> now;     // none: deleted
+};
+
 // What the queue changes in one term's products.
 struct TermChange {
     QString stem;
     std::vector<int> added, removed;
 };
 
-std::vector<Term> termsOf(const Statement& row, int first) {
-    return search::productTerms(row.value(first).toString(), row.value(first + 1).toString(),
-                                row.value(first + 2).toString(), row.value(first + 3).toString());
+// Terms and their changes, as kept by QueueTerms.
+using TermChanges = std::vector<std::pair<const QString*, TermChange*>>;
+
+// Items handed between threads, at most `capacity` of them waiting: put() waits for room and
+// take() for an item. After close(), put() takes nothing more and take() gives what is left,
+// then nothing.
+template <class T> class BoundedQueue {
+public:
+    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    // False when the queue is closed: the taker gave up.
+    bool put(T item) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return items_.size() < capacity_ || closed_; });
+        if (closed_)
+            return false;
+        items_.push_back(std::move(item));
+        lock.unlock();
+        ready_.notify_one();
+        return true;
+    }
+    std::optional<T> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !items_.empty() || closed_; });
+        if (items_.empty())
+            return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        lock.unlock();
+        room_.notify_one();
+        return item;
+    }
+    // With `drop`, what is waiting goes too.
+    void close(bool drop = false) {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            if (drop)
+                items_.clear();
+        }
+        ready_.notify_all();
+        room_.notify_all();
+    }
+
+private:
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<T> items_;
+    bool closed_ = false;
+};
+
+// The term changes of the queued products, worked out on several threads while this one reads
+// the queue from the engine: the products go to the workers a block at a time, and each
+// worker adds the changes of a block to the partitions of the terms (by the terms' hash), each
+// partition under a lock of its own. The result is the same whatever the threads' order.
+class QueueTerms {
+public:
+    // With one worker, the calling thread does all.
+    explicit QueueTerms(int workers)
+        : workers_(std::max(1, workers)), partitions_(std::size_t(workers_) * 4),
+          blocks_(4 * std::size_t(workers_)) {}
+    ~QueueTerms() { stop(); }
+    QueueTerms(const QueueTerms&) = delete;
+    QueueTerms& operator=(const QueueTerms&) = delete;
+
+    // Takes the next product of the queue.
+    void add(QueuedProduct product) {
+        block_.push_back(std::move(product));
+        if (block_.size() < BlockSize)
+            return;
+        if (workers_ == 1) {
+            takeBlock(block_, termsOf_);
+            block_.clear();
+            return;
+        }
+        if (threads_.empty())
+            for (int i = 0; i < workers_; ++i)
+                threads_.emplace_back([this] { work(); });
+        blocks_.put(std::move(block_)); // closed after a worker's failure, which finish() tells
+        block_.clear();
+    }
+
+    // Every term's change, in partitions each sorted by term, each term's products sorted and
+    // each once. They stay this object's.
+    std::vector<TermChanges> finish() {
+        const bool parallel = !threads_.empty();
+        stop();
+        if (!block_.empty())
+            takeBlock(block_, termsOf_);
+        block_.clear();
+        if (failure_) // the workers are gone
+            std::rethrow_exception(failure_);
+        std::vector<TermChanges> sorted(partitions_.size());
+        forEachPartition(parallel, [&](std::size_t p) {
+            TermChanges& changes = sorted[p];
+            QHash<QString, TermChange>& kept = partitions_[p].changes;
+            changes.reserve(std::size_t(kept.size()));
+            for (auto it = kept.begin(); it != kept.end(); ++it) {
+                sortUnique(it->added);
+                sortUnique(it->removed);
+                changes.emplace_back(&it.key(), &it.value());
+            }
+            std::sort(changes.begin(), changes.end(),
+                      [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        });
+        return sorted;
+    }
+
+private:
+    static constexpr std::size_t BlockSize = 1024;
+
+    struct Partition {
+        std::mutex mutex;
+        QHash<QString, TermChange> changes;
+    };
+
+    void work() {
+        search::ProductTerms termsOf;
+        try {
+            while (const std::optional<std::vector<QueuedProduct>> block = blocks_.take())
+                takeBlock(*block, termsOf);
+        } catch (...) {
+            {
+                const std::lock_guard lock(failureMutex_);
+                if (!failure_)
+                    failure_ = std::current_exception();
+            }
+            blocks_.close(true);
+        }
+    }
+
+    struct Entry {
+        QString term, stem; // stem: of an added term
+        int product;
+        bool added;
+    };
+
+    // A block's changes, into the partitions.
+    void takeBlock(const std::vector<QueuedProduct>& block, search::ProductTerms& termsOf) {
+        const auto terms = [&](const ProductTexts& texts) {
+            return termsOf(texts[0], texts[1], texts[2], texts[3]);
+        };
+        std::vector<std::vector<Entry>> byPartition(partitions_.size());
+        for (const QueuedProduct& product : block) {
+            std::vector<Term> before, after;
+            if (product.indexed)
+                before = terms(*product.indexed);
+            if (product.now)
+                after = terms(*product.now);
+            for (const Term& term : before)
+                if (std::find(after.begin(), after.end(), term) == after.end())
+                    byPartition[partitionOf(term.term)].push_back(
+                        {term.term, {}, product.id, false});
+            for (const Term& term : after)
+                if (std::find(before.begin(), before.end(), term) == before.end())
+                    byPartition[partitionOf(term.term)].push_back(
+                        {term.term, term.stem, product.id, true});
+        }
+        for (std::size_t p = 0; p < partitions_.size(); ++p) {
+            if (byPartition[p].empty())
+                continue;
+            const std::lock_guard lock(partitions_[p].mutex);
+            for (Entry& entry : byPartition[p]) {
+                TermChange& change = partitions_[p].changes[entry.term];
+                if (entry.added) {
+                    // A code's part has no stem, the same word in a name has one: the stem
+                    // stays, whichever came first.
+                    if (!entry.stem.isEmpty())
+                        change.stem = std::move(entry.stem);
+                    change.added.push_back(entry.product);
+                } else {
+                    change.removed.push_back(entry.product);
+                }
+            }
+        }
+    }
+
+    std::size_t partitionOf(const QString& term) const {
+        return qHash(term, 0x9e3779b9u) % partitions_.size();
+    }
+
+    // Runs fn for every partition, on the workers' number of threads when `parallel`.
+    template <class Fn> void forEachPartition(bool parallel, Fn fn) {
+        std::atomic<std::size_t> next = 0;
+        std::exception_ptr failed;
+        std::mutex failedMutex;
+        const auto run = [&] {
+            try {
+                for (std::size_t p; (p = next++) < partitions_.size();)
+                    fn(p);
+            } catch (...) {
+                const std::lock_guard lock(failedMutex);
+                failed = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            for (int i = 1; parallel && i < workers_; ++i)
+                threads.emplace_back(run);
+            run();
+        }
+        if (failed)
+            std::rethrow_exception(failed);
+    }
+
+    void stop() {
+        blocks_.close();
+        threads_.clear(); // joins
+    }
+
+    const int workers_;
+    std::vector<Partition> partitions_;
+    std::vector<QueuedProduct> block_;
+    BoundedQueue<std::vector<QueuedProduct>> blocks_;
+    std::mutex failureMutex_;
+    std::exception_ptr failure_;
+    search::ProductTerms termsOf_; // the calling thread's
+    std::vector<std::jthread> threads_;
+};
+
+// The terms of the partitions in the order of the terms.
+class InTermOrder {
+    struct Head {
+        std::size_t partition, at;
+    };
+    // Whether a's term comes after b's: the heap's top is the first term.
+    struct Later {
+        const std::vector<TermChanges>* partitions;
+        bool operator()(const Head& a, const Head& b) const {
+            return *(*partitions)[b.partition][b.at].first <
+                   *(*partitions)[a.partition][a.at].first;
+        }
+    };
+    Later later() const { return {&partitions_}; }
+
+public:
+    explicit InTermOrder(std::vector<TermChanges>& partitions) : partitions_(partitions) {
+        for (std::size_t p = 0; p < partitions_.size(); ++p)
+            if (!partitions_[p].empty())
+                heads_.push_back({p, 0});
+        std::make_heap(heads_.begin(), heads_.end(), later());
+    }
+    // The next term and its change; false after the last.
+    bool next(std::pair<const QString*, TermChange*>& change) {
+        if (heads_.empty())
+            return false;
+        std::pop_heap(heads_.begin(), heads_.end(), later());
+        Head& head = heads_.back();
+        change = partitions_[head.partition][head.at];
+        if (++head.at < partitions_[head.partition].size())
+            std::push_heap(heads_.begin(), heads_.end(), later());
+        else
+            heads_.pop_back();
+        return true;
+    }
+
+private:
+    std::vector<TermChanges>& partitions_;
+    std::vector<Head> heads_;
+};
+
+// The threads that work out the terms beside the one reading the queue (a queue shorter than a
+// block is worked out by that one alone). Two keep up with the engine's reading; more cost
+// processor time and memory (each thread's own allocations) and gain nothing, since the
+// engine's reads and writes on the calling thread are the most of it.
+int workerThreads() {
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 2);
 }
 
 // The rows of new terms, written many to one statement: the engine's cost of a statement is
@@ -112,20 +406,18 @@ public:
           many_(write, manySql()) {}
 
     void add(const QString& term, int part, const QString& stem, const QString& products) {
-        pending_.push_back({term, part, stem.isEmpty() ? DbValue() : DbValue(stem), products});
-        if (pending_.size() < Batch)
+        pending_.insert(pending_.end(),
+                        {term, part, stem.isEmpty() ? DbValue() : DbValue(stem), products});
+        if (pending_.size() < Batch * 4)
             return;
-        std::vector<DbValue> values;
-        values.reserve(Batch * 4);
-        for (const std::vector<DbValue>& row : pending_)
-            values.insert(values.end(), row.begin(), row.end());
-        many_.setParams(values);
+        many_.setParams(pending_);
         many_.execute();
         pending_.clear();
     }
     void finish() {
-        for (const std::vector<DbValue>& row : pending_) {
-            one_.setParams(row);
+        for (std::size_t row = 0; row < pending_.size(); row += 4) {
+            one_.setParams(std::vector<DbValue>(pending_.begin() + std::ptrdiff_t(row),
+                                                pending_.begin() + std::ptrdiff_t(row + 4)));
             one_.execute();
         }
         pending_.clear();
@@ -148,12 +440,99 @@ private:
     }
 
     Statement one_, many_;
-    std::vector<std::vector<DbValue>> pending_;
+    std::vector<DbValue> pending_; // four a row
 };
+
+// Brings the stored rows of each changed term up to date, in the order of the terms, so that
+// the engine adds to its index at the end, page after page, as it fills pages best. A term's
+// rows before the first that a change reaches stay as they are: packed again they would come
+// out the same, since a part ends only where the next product no longer fits.
+class StoredTerms {
+public:
+    explicit StoredTerms(Transaction& write)
+        : read_(write, QStringLiteral("select part, stem, products from search_terms where "
+                                      "term = ? order by part")),
+          drop_(write, QStringLiteral("delete from search_terms where term = ? and part >= ?")),
+          update_(write, QStringLiteral("update search_terms set products = ? where term = ? "
+                                        "and part = ?")),
+          rows_(write) {}
+
+    void write(const QString& term, TermChange& change) {
+        std::vector<QString> stored, storedStems; // each stored part's products and stem
+        QString stem = change.stem;
+        bool contiguous = true;
+        read_.setParam(0, term);
+        read_.execute();
+        while (read_.fetch()) {
+            storedStems.push_back(read_.value(1).toString());
+            if (stem.isEmpty())
+                stem = storedStems.back();
+            contiguous = contiguous && read_.value(0).toInt() == int(stored.size());
+            stored.push_back(read_.value(2).toString());
+        }
+        read_.close();
+        const bool sameStem = std::all_of(storedStems.begin(), storedStems.end(),
+                                          [&](const QString& s) { return s == stem; });
+        if (stored.empty() && change.added.empty())
+            return;
+        // The first stored part that a change may reach: the last that starts at or before
+        // the lowest product changed. All of them when the rows are not as this writes them.
+        std::size_t from = 0;
+        if (contiguous && sameStem && !stored.empty()) {
+            int lowest = std::numeric_limits<int>::max();
+            if (!change.added.empty())
+                lowest = change.added.front();
+            if (!change.removed.empty())
+                lowest = std::min(lowest, change.removed.front());
+            while (from + 1 < stored.size() && firstProduct(stored[from + 1]) <= lowest)
+                ++from;
+        }
+        std::vector<int> products;
+        for (std::size_t part = from; part < stored.size(); ++part)
+            unpackProducts(stored[part], products);
+        std::erase_if(products, [&](int id) {
+            return std::binary_search(change.removed.begin(), change.removed.end(), id);
+        });
+        products.insert(products.end(), change.added.begin(), change.added.end());
+        sortUnique(products);
+        const QStringList parts = packedProducts(products);
+        if (!contiguous || !sameStem) {
+            drop(term, 0);
+            stored.clear();
+            from = 0;
+        }
+        const std::size_t kept = std::min(stored.size(), from + std::size_t(parts.size()));
+        for (std::size_t part = from; part < kept; ++part)
+            if (parts[qsizetype(part - from)] != stored[part]) {
+                update_.setParams({parts[qsizetype(part - from)], term, int(part)});
+                update_.execute();
+            }
+        if (kept < stored.size())
+            drop(term, int(kept));
+        for (std::size_t part = kept; part < from + std::size_t(parts.size()); ++part)
+            rows_.add(term, int(part), stem, parts[qsizetype(part - from)]);
+    }
+
+    void finish() { rows_.finish(); }
+
+private:
+    void drop(const QString& term, int fromPart) {
+        drop_.setParams({term, fromPart});
+        drop_.execute();
+    }
+
+    Statement read_, drop_, update_;
+    TermRows rows_;
+};
+
+ProductTexts textsOf(const Statement& row, int first) {
+    return {row.value(first).toString(), row.value(first + 1).toString(),
+            row.value(first + 2).toString(), row.value(first + 3).toString()};
+}
 
 } // namespace
 
-std::int64_t updateSearchIndex(Transaction& write) {
+std::int64_t updateSearchIndex(Transaction& write, int threads) {
     // The order of the hits reads the queue too, before it is emptied here.
     updateSearchOrder(write);
     // An empty index holds no product: the queue has none of them then (the trigger queues
@@ -164,79 +543,52 @@ std::int64_t updateSearchIndex(Transaction& write) {
     any.close();
     Statement queued(
         write,
-        empty ? QStringLiteral("select p.id_product, 0, null, null, null, null, p.id_product, "
-                               "p.name, p.shortcode, p.fullname, p.description from products p")
+        empty ? QStringLiteral("select id_product, name, shortcode, fullname, description "
+                               "from products")
               : QStringLiteral("select q.id_product, q.indexed, q.name, q.shortcode, q.fullname, "
                                "q.description, p.id_product, p.name, p.shortcode, p.fullname, "
                                "p.description from search_queue q left join products p on "
                                "p.id_product = q.id_product"));
-    QHash<QString, TermChange> changes;
+    QueueTerms terms(threads > 0 ? threads : workerThreads());
     std::int64_t indexed = 0;
     queued.execute();
     while (queued.fetch()) {
-        const int product = queued.value(0).toInt();
-        std::vector<Term> before, after;
-        if (queued.value(1).toInt() == 1)
-            before = termsOf(queued, 2);
-        if (!queued.value(6).isNull())
-            after = termsOf(queued, 7);
-        for (const Term& term : before)
-            if (std::find(after.begin(), after.end(), term) == after.end())
-                changes[term.term].removed.push_back(product);
-        for (const Term& term : after)
-            if (std::find(before.begin(), before.end(), term) == before.end()) {
-                TermChange& change = changes[term.term];
-                change.stem = term.stem;
-                change.added.push_back(product);
-            }
+        QueuedProduct product;
+        product.id = queued.value(0).toInt();
+        if (empty) {
+            product.now = textsOf(queued, 1);
+        } else {
+            if (queued.value(1).toInt() == 1)
+                product.indexed = textsOf(queued, 2);
+            if (!queued.value(6).isNull())
+                product.now = textsOf(queued, 7);
+        }
+        terms.add(std::move(product));
         ++indexed;
     }
     queued.close();
+    std::vector<TermChanges> changes = terms.finish();
     Statement(write, QStringLiteral("delete from search_queue")).execute();
     if (indexed == 0)
         return 0;
 
-    Statement read(write, QStringLiteral("select stem, products from search_terms where term = ? "
-                                         "order by part"));
-    Statement drop(write, QStringLiteral("delete from search_terms where term = ?"));
-    TermRows rows(write);
-    // In the order of the terms, so that the engine adds to its index at the end, page after
-    // page, as it fills pages best.
-    QStringList terms = changes.keys();
-    std::sort(terms.begin(), terms.end());
-    for (const QString& term : terms) {
-        const auto change = changes.find(term);
-        std::vector<int> products;
-        QString stem = change->stem;
-        bool stored = false;
-        if (!empty) {
-            read.setParam(0, term);
-            read.execute();
-            while (read.fetch()) {
-                stored = true;
-                if (stem.isEmpty())
-                    stem = read.value(0).toString();
-                unpackProducts(read.value(1).toString(), products);
-            }
-            read.close();
+    InTermOrder inOrder(changes);
+    std::pair<const QString*, TermChange*> change;
+    if (empty) {
+        // Nothing stored to read: every term is new.
+        TermRows rows(write);
+        while (inOrder.next(change)) {
+            const QStringList parts = packedProducts(change.second->added);
+            for (qsizetype part = 0; part < parts.size(); ++part)
+                rows.add(*change.first, int(part), change.second->stem, parts[part]);
         }
-        if (!stored && change->added.empty())
-            continue;
-        sortUnique(change->removed);
-        std::erase_if(products, [&](int id) {
-            return std::binary_search(change->removed.begin(), change->removed.end(), id);
-        });
-        products.insert(products.end(), change->added.begin(), change->added.end());
-        sortUnique(products);
-        if (stored) {
-            drop.setParam(0, term);
-            drop.execute();
-        }
-        const QStringList parts = packedProducts(products);
-        for (qsizetype part = 0; part < parts.size(); ++part)
-            rows.add(term, int(part), stem, parts[part]);
+        rows.finish();
+        return indexed;
     }
-    rows.finish();
+    StoredTerms stored(write);
+    while (inOrder.next(change))
+        stored.write(*change.first, *change.second);
+    stored.finish();
     return indexed;
 }
 

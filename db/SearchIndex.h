@@ -16,8 +16,10 @@ class Transaction;
 // every product whose code, original code, name or description changed, and this brings
 // their terms up to date in the caller's (write) transaction and empties the queue; an empty
 // index it fills from every product. The import calls it before it commits; so does the
-// upgrade that creates the index. Returns how many products it indexed.
-std::int64_t updateSearchIndex(Transaction& write);
+// upgrade that creates the index. Returns how many products it indexed. The products' terms
+// are worked out on `threads` threads (0: as many as suit the machine) while the calling one
+// reads the queue; the index comes out the same on any number.
+std::int64_t updateSearchIndex(Transaction& write, int threads = 0);
 
 // What a search found, in the order the list shows it: an exact code or original code
 // first, then the products whose name starts with the words, then the rest in code order.

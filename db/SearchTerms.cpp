@@ -1,7 +1,8 @@
 #include "SearchTerms.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <array>
 #include <libstemmer.h>
 #include <memory>
 
@@ -28,6 +29,59 @@ sb_stemmer* russianStemmer() {
     return stemmer.get();
 }
 
+// The Cyrillic letters of codes that look like Latin ones, and those Latin ones.
+const QString& lookAlikeCyrillic() {
+    static const QString letters = QString::fromUtf8("АВЕКМНОРСТХУ");
+    return letters;
+}
+const QString& lookAlikeLatin() {
+    static const QString letters = QStringLiteral("ABEKMHOPCTXY");
+    return letters;
+}
+
+// The Latin look-alike of a capital Cyrillic letter (А to Я), or 0.
+char16_t latinLookAlike(char16_t c) {
+    static const std::array<char16_t, 32> table = [] {
+        std::array<char16_t, 32> latin{};
+        for (qsizetype i = 0; i < lookAlikeCyrillic().size(); ++i)
+            latin[lookAlikeCyrillic()[i].unicode() - 0x0410] = lookAlikeLatin()[i].unicode();
+        return latin;
+    }();
+    return c >= 0x0410 && c < 0x0430 ? table[c - 0x0410] : 0;
+}
+
+void foldInPlace(QString& text) {
+    for (QChar& c : text)
+        if (const char16_t latin = latinLookAlike(c.unicode()))
+            c = QChar(latin);
+}
+
+// A word cut from a text: normalized and cut to TermLength.
+QString normalizedWord(QStringView word) {
+    QString result = word.toString().toUpper();
+    result.replace(QChar(CapitalYo), QChar(CapitalYe));
+    result.truncate(TermLength);
+    return result;
+}
+
+// Calls fn with each word of the text as words() gives it.
+template <class Fn> void forEachWord(QStringView text, Fn fn) {
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && !isSeparator(text[i]))
+            continue;
+        qsizetype begin = start, end = i;
+        while (begin < end && !text[begin].isLetterOrNumber())
+            ++begin;
+        while (end > begin && !text[end - 1].isLetterOrNumber())
+            --end;
+        if (end > begin)
+            fn(normalizedWord(text.mid(begin, end - begin)));
+        start = i + 1;
+    }
+}
+
 // The keys of the two layouts, place by place (upper case for the letters).
 const QString& qwertyKeys() {
     static const QString keys = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
@@ -47,8 +101,22 @@ QString normalized(const QString& text) {
 }
 
 bool isSeparator(QChar c) {
-    static const QString separators = QStringLiteral("/\\() .,:;-_");
-    return separators.contains(c) || c.isSpace();
+    switch (c.unicode()) {
+    case u'/':
+    case u'\\':
+    case u'(':
+    case u')':
+    case u' ':
+    case u'.':
+    case u',':
+    case u':':
+    case u';':
+    case u'-':
+    case u'_':
+        return true;
+    default:
+        return c.isSpace();
+    }
 }
 
 QString withoutSeparators(const QString& text) {
@@ -61,37 +129,14 @@ QString withoutSeparators(const QString& text) {
 }
 
 QString foldedCode(const QString& normalizedText) {
-    static const QString cyrillic = QString::fromUtf8("АВЕКМНОРСТХУ");
-    static const QString latin = QStringLiteral("ABEKMHOPCTXY");
     QString result = normalizedText;
-    for (QChar& c : result) {
-        const qsizetype at = cyrillic.indexOf(c);
-        if (at >= 0)
-            c = latin[at];
-    }
+    foldInPlace(result);
     return result;
 }
 
 QStringList words(const QString& text) {
     QStringList result;
-    QString word;
-    auto flush = [&] {
-        qsizetype begin = 0, end = word.size();
-        while (begin < end && !word[begin].isLetterOrNumber())
-            ++begin;
-        while (end > begin && !word[end - 1].isLetterOrNumber())
-            --end;
-        if (end > begin)
-            result << normalized(word.mid(begin, end - begin)).left(TermLength);
-        word.clear();
-    };
-    for (QChar c : text) {
-        if (isSeparator(c))
-            flush();
-        else
-            word += c;
-    }
-    flush();
+    forEachWord(text, [&](QString&& word) { result << std::move(word); });
     return result;
 }
 
@@ -161,23 +206,53 @@ bool withinOneEdit(const QString& a, const QString& b) {
 
 std::vector<Term> productTerms(const QString& code, const QString& originalCode,
                                const QString& name, const QString& description) {
+    return ProductTerms()(code, originalCode, name, description);
+}
+
+std::vector<Term> ProductTerms::operator()(const QString& code, const QString& originalCode,
+                                           const QString& name, const QString& description) {
     std::vector<Term> terms;
-    QSet<QString> seen;
-    auto add = [&](const QString& term, const QString& termStem) {
-        if (term.isEmpty() || seen.contains(term))
-            return;
-        seen.insert(term);
-        terms.push_back({term, termStem});
+    terms.reserve(16);
+    // A product has a few dozen terms at most: a look along them beats a set.
+    auto isNew = [&](const QString& term) {
+        return !term.isEmpty() && std::none_of(terms.begin(), terms.end(),
+                                               [&](const Term& t) { return t.term == term; });
     };
-    for (const QString& text : {name, description})
-        for (const QString& word : words(text))
-            add(word, stem(word));
-    for (const QString& text : {code, originalCode}) {
-        add(foldedCode(normalized(withoutSeparators(text))).left(TermLength), {});
-        for (const QString& part : words(text))
-            add(foldedCode(part), {});
+    for (const QString* text : {&name, &description})
+        forEachWord(*text, [&](QString&& word) {
+            if (isNew(word)) {
+                QString wordStem = stemOf(word);
+                terms.push_back({std::move(word), std::move(wordStem)});
+            }
+        });
+    for (const QString* text : {&code, &originalCode}) {
+        QString whole = normalized(withoutSeparators(*text));
+        foldInPlace(whole);
+        whole.truncate(TermLength);
+        if (isNew(whole))
+            terms.push_back({std::move(whole), {}});
+        forEachWord(*text, [&](QString&& part) {
+            foldInPlace(part);
+            if (isNew(part))
+                terms.push_back({std::move(part), {}});
+        });
     }
     return terms;
+}
+
+QString ProductTerms::stemOf(const QString& word) {
+    // Only a word of Cyrillic letters has a stem: the others (numbers, codes) would fill the
+    // store with words met once.
+    if (!isCyrillicLetter(word.front()))
+        return {};
+    const auto known = stems_.constFind(word);
+    if (known != stems_.constEnd())
+        return *known;
+    // Names in a catalogue share a few thousand words; a store that grows past that holds
+    // words met once.
+    if (stems_.size() >= 65536)
+        stems_.clear();
+    return *stems_.insert(word, stem(word));
 }
 
 } // namespace vendra::db::search

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -46,6 +47,18 @@ struct Term {
 // code and original code whole without separators, and their parts.
 std::vector<Term> productTerms(const QString& code, const QString& originalCode,
                                const QString& name, const QString& description);
+
+// productTerms for many products, keeping the stems of the words it has met (a catalogue's
+// names repeat their words). One for each thread.
+class ProductTerms {
+public:
+    std::vector<Term> operator()(const QString& code, const QString& originalCode,
+                                 const QString& name, const QString& description);
+
+private:
+    QString stemOf(const QString& word);
+    QHash<QString, QString> stems_;
+};
 
 } // namespace search
 } // namespace vendra::db

@@ -91,6 +91,56 @@ TEST(SearchTerms, ProductTermsAreItsWordsAndItsCodesWholeAndInParts) {
     EXPECT_EQ(terms[4].stem, QString());
 }
 
+// The cases where cutting, casing and signs meet: signs stay inside a word and go at its ends,
+// a letter that grows when upper-cased ("ß" to "SS") is cut after it grew, the blank of no
+// break and the tab separate like a blank.
+TEST(SearchTerms, WordsOfAwkwardTexts) {
+    const struct {
+        const char* text;
+        QStringList words;
+    } cases[] = {
+        {"  --a--b  ", {u("A"), u("B")}},
+        {"Ёж\tёлка\u00a0ель", {u("ЕЖ"), u("ЕЛКА"), u("ЕЛЬ")}},
+        {"straße STRASSE", {u("STRASSE"), u("STRASSE")}},
+        {"Strasse-ßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßß",
+         {u("STRASSE"), QString(search::TermLength, u'S')}},
+        {"ОченьДлинноеСловоКотороеДлиннееСорокаБукв1234567890",
+         {u("ОЧЕНЬДЛИННОЕСЛОВОКОТОРОЕДЛИННЕЕСОРОКАБУК")}},
+        {"a/b\\c(d)e.f,g:h;i-j_k",
+         {u("A"), u("B"), u("C"), u("D"), u("E"), u("F"), u("G"), u("H"), u("I"), u("J"), u("K")}},
+        {"№5 #x# \"кавычки\"", {u("5"), u("X"), u("КАВЫЧКИ")}},
+        {"ёЁ-µ", {u("ЕЕ"), u("Μ")}},
+        {"---", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(search::words(u(c.text)), c.words) << c.text;
+    // A code whole keeps the signs that are not separators, and folds its look-alikes.
+    const std::vector<search::Term> terms =
+        search::productTerms(u("№5 #x# \"кавычки\""), {}, {}, {});
+    ASSERT_FALSE(terms.empty());
+    EXPECT_EQ(terms[0].term, u("№5#X#\"KABЫЧKИ\""));
+}
+
+// One maker for a whole catalogue keeps the stems of the words it met, and forgets them when
+// they grow too many; each product still gets the terms it would get alone.
+TEST(SearchTerms, OneMakerForManyProductsGivesEachItsOwnTerms) {
+    const QString letters = u("АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЩЫЭЮЯ");
+    search::ProductTerms termsOf;
+    for (int i = 0; i < 70000; ++i) {
+        // A new word each time (past what the maker keeps), and words met again and again.
+        QString word;
+        for (int n = i; word.size() < 4 || n > 0; n /= int(letters.size()))
+            word += letters[n % letters.size()];
+        const QString name = u("Фильтры масляные ") + word.toLower() + u("ами");
+        const QString description = i % 2 ? u("Для двигателя, масла") : u("Ёмкость");
+        const QString code = QStringLiteral("МС-%1").arg(i);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(termsOf(code, word, name, description),
+                  search::productTerms(code, word, name, description));
+    }
+}
+
 // Arguments after ST and ID_PRODUCT: PRODUCTNAME (the code), SHORTCODE (the original code),
 // FULLNAME (the name), DESCRIPTION.
 struct Product {
@@ -603,6 +653,106 @@ TEST_F(ManyHitsTest, NamesThatStartWithMoreWordsThanTheOrderKeeps) {
     EXPECT_GT(ranked, 0);
     EXPECT_TRUE(std::all_of(hits.begin(), hits.begin() + ranked, startsWithTheWords));
     EXPECT_EQ(hits.size(), std::size_t(Products));
+}
+
+// The whole index, row by row, as text.
+class IndexRowsTest : public SearchTest {
+protected:
+    std::vector<QStringList> index() {
+        return rows(QStringLiteral("select term, part, stem, products from search_terms "
+                                   "order by term, part"));
+    }
+    // The index as updateSearchIndex leaves it on `threads` threads, the transaction left as
+    // it was.
+    std::vector<QStringList> updatedOn(int threads) {
+        exec(QStringLiteral("savepoint before_index"));
+        updateSearchIndex(tx(), threads);
+        std::vector<QStringList> result = index();
+        exec(QStringLiteral("rollback to savepoint before_index"));
+        return result;
+    }
+    // The index made anew from the products.
+    std::vector<QStringList> madeAnew() {
+        exec(QStringLiteral("savepoint before_anew"));
+        exec(QStringLiteral("delete from search_queue"));
+        exec(QStringLiteral("delete from search_terms"));
+        updateSearchIndex(tx(), 1);
+        std::vector<QStringList> result = index();
+        exec(QStringLiteral("rollback to savepoint before_anew"));
+        return result;
+    }
+    void insertProducts(int from, int to, const QString& name) {
+        Statement insert(tx(), QStringLiteral("insert into products (id_product, name, shortcode, "
+                                              "fullname, description) values (?, ?, ?, ?, ?)"));
+        for (int i = from; i <= to; ++i) {
+            insert.setParams({i, QStringLiteral("CD-%1").arg(i), QStringLiteral("X%1").arg(i % 97),
+                              name.arg(i % 13), u("Описание %1, для ремонта").arg(i % 101)});
+            insert.execute();
+        }
+    }
+};
+
+// The terms are worked out on several threads in blocks; the index is the same as one thread
+// makes, on a first filling and on a queue of changed, new and deleted products.
+TEST_F(IndexRowsTest, AnyNumberOfThreadsMakesTheSameIndex) {
+    insertProducts(1, 6000, u("Колодки тормозные %1 передние"));
+    const std::vector<QStringList> first = updatedOn(1);
+    ASSERT_GT(first.size(), std::size_t(6000));
+    for (int threads : {2, 5})
+        EXPECT_EQ(updatedOn(threads), first) << threads << " threads";
+
+    updateSearchIndex(tx(), 4);
+    EXPECT_EQ(index(), first);
+    exec(u("update products set fullname = 'Фильтр воздушный ' || id_product where id_product "
+           "between 1000 and 3500"));
+    exec(QStringLiteral("delete from products where mod(id_product, 7) = 0"));
+    insertProducts(6001, 8000, u("Диски тормозные %1"));
+    const std::vector<QStringList> changed = updatedOn(1);
+    EXPECT_NE(changed, first);
+    for (int threads : {2, 5})
+        EXPECT_EQ(updatedOn(threads), changed) << threads << " threads";
+    EXPECT_EQ(changed, madeAnew());
+}
+
+// A common term's rows: a change rewrites only the rows from the first it reaches, and the
+// rows come out as they would in an index made anew, whichever row the change falls in.
+TEST_F(IndexRowsTest, AChangedCommonTermHasTheRowsOfAnIndexMadeAnew) {
+    Statement insert(tx(), QStringLiteral("insert into products (id_product, name, fullname) "
+                                          "values (?, ?, ?)"));
+    for (int i = 1; i <= 12000; ++i) {
+        // Gaps of every width, so that the products of a row vary in their packed length.
+        insert.setParams({i * 7 + (i % 5) * (i % 3), QStringLiteral("B-%1").arg(i), u("Болт")});
+        insert.execute();
+    }
+    updateSearchIndex(tx(), 1);
+    const QString boltRows = u("select count(*) from search_terms where term = 'БОЛТ'");
+    ASSERT_GT(scalar(boltRows).toInt(), 4);
+    const char* changes[] = {
+        // after the last product
+        "insert into products (id_product, name, fullname) values (100000, 'B-E', 'Болт')",
+        // before the first
+        "insert into products (id_product, name, fullname) values (1, 'B-A', 'Болт')",
+        // in the middle, a product that joins and one that leaves
+        "insert into products (id_product, name, fullname) values (42002, 'B-M', 'Болт')",
+        "delete from products where id_product = 42007",
+        // a row's first product leaves: the row before may take what follows
+        "delete from products where id_product in (select min(id_product) from products where "
+        "id_product > 60000)",
+        // the last rows empty
+        "delete from products where id_product > 70000",
+        // a wide gap in the middle: one product's number grows longer
+        "delete from products where id_product between 20000 and 30000",
+        // the term's first products leave: its first row goes
+        "update products set fullname = 'Гайка' where id_product < 3000",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        exec(u(change));
+        updateSearchIndex(tx(), 1);
+        EXPECT_EQ(index(), madeAnew());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from search_queue")), "0");
+    }
+    EXPECT_GT(scalar(boltRows).toInt(), 1);
 }
 
 } // namespace
