@@ -108,8 +108,10 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
     const auto named = NamePackage(context, archivePath);
     const std::vector<UnpackedMember> members = kind.unpacked(context.tempFolder);
     // The engine sizes the page cache when it opens the file: a package that will grow the
-    // catalogue gets its cache before its transaction starts.
-    context.data.database.growPageCache(
+    // catalogue gets its cache before its transaction starts, and gives it back once its
+    // indexes are built again.
+    const db::GrownPageCache cache(
+        context.data.database,
         expectedGrowth(ClaimedUnpackedBytes(archivePath, kind.password, members)));
     if (!kind.folder.isEmpty())
         MakePrivateFolder(context.tempFolder + kind.folder);
