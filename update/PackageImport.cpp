@@ -109,8 +109,8 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
     const std::vector<UnpackedMember> members = kind.unpacked(context.tempFolder);
     // The engine sizes the page cache when it opens the file: a package that will grow the
     // catalogue gets its cache before its transaction starts, and gives it back once its
-    // indexes are built again.
-    const db::GrownPageCache cache(
+    // indexes are built again and the outcome has gone (or at once, should it fail).
+    auto cache = std::make_shared<const db::GrownPageCache>(
         context.data.database,
         expectedGrowth(ClaimedUnpackedBytes(archivePath, kind.password, members)));
     if (!kind.folder.isEmpty())
@@ -119,6 +119,7 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
     const BulkIndexes bulk(context.data.database, kind, archivePath);
 
     WholePackage outcome;
+    outcome.pageCache = std::move(cache);
     bool locked = false;
     const auto counted = qScopeGuard([&] {
         if (!locked)
