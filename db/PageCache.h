@@ -7,9 +7,9 @@ namespace vendra::db {
 // The page cache the embedded engine is asked for when this process opens a local database
 // file: for reading it, the engine's default (ReadingPageBuffers); for a write that grows it
 // (an import), a buffer for every fourth page of the file as it will be, within
-// [MinPageBuffers, MaxPageBuffers], held only while that write runs (GrownPageCache): the
-// file is then opened again with the reading cache, and the engine gives the larger one's
-// memory back.
+// [MinPageBuffers, MaxPageBuffers], held only for that write and the reads that follow it
+// (GrownPageCache): the file is then opened again with the reading cache, and the engine
+// gives the larger one's memory back (128 MiB of pages at 16,384 buffers).
 //
 // Reading keeps to the rows on screen: a list holds a bounded window of rows and reads a
 // block of them at a time, a few thousand pages at most. A cache sized to the file would fill
@@ -30,8 +30,9 @@ namespace vendra::db {
 // read into it. A small catalogue therefore keeps the engine's default and opens as fast.
 //
 // A larger cache does not make an import write less. The engine opens a file with forced
-// writes with O_DSYNC and writes one page a call; with either cache it writes each page of the
-// grown file about once (and zeroes the file ahead of it in 256 KiB calls). Measured on a first
+// writes with O_DSYNC and writes one page a call, each waiting for the disk; with either cache
+// it writes each page of the grown file about once (and zeroes the file ahead of it in 256 KiB
+// calls), so what forced writes cost follows the file's size. Measured on a first
 // import of 1,000,000 products (a file of 1.1 GB): 120,600 page writes for 103,500 pages with
 // 16,384 buffers; 49,152 buffers only spared the reads of pages the engine had let go (885,000
 // reads of the system's file cache against 37,000), took no less time with or without forced

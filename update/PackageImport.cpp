@@ -119,7 +119,6 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
     const BulkIndexes bulk(context.data.database, kind, archivePath);
 
     WholePackage outcome;
-    outcome.pageCache = std::move(cache);
     bool locked = false;
     const auto counted = qScopeGuard([&] {
         if (!locked)
@@ -135,6 +134,8 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
         locked = true;
         outcome.result = importLocked(context, work, kind, archivePath, outcome);
     });
+    // A failure gives the cache back only after the indexes are built again.
+    outcome.pageCache = std::move(cache);
     return outcome;
 }
 
