@@ -4,8 +4,8 @@
 // statement API directly, without archive or text files. Each run is a process of its own
 // (this program started again with --import or --baseline) with a fresh database, so that
 // its peak memory is its own. Both sides run on databases with forced writes, as the program
-// makes them and the customer has them; the import runs once more on a database without, to
-// show what the synchronous writes cost.
+// makes them and the customer has them; the import and the replacing import run once more on a
+// database without, to show what the synchronous writes cost.
 //
 // A customer's every update replaces a full catalogue: the replacing sides import a second
 // package of the same size (prices changed, products new and left out) into a catalogue that
@@ -25,8 +25,8 @@
 //     import_bench [--products N[,N...]] [--rounds R] [--cache-pages N] [--page-size BYTES]
 //                  [--sides all|SIDE[,SIDE...]]   SIDE: import, baseline, unforced, replace,
 //                                                 replace-every (every record called),
-//                                                 replace-plain (without history), unindexed,
-//                                                 replace-unindexed
+//                                                 replace-unforced, replace-plain (without
+//                                                 history), unindexed, replace-unindexed
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -116,14 +116,32 @@ BEGIN
 END)";
 const char* const NoWithdrawal = "CREATE OR ALTER PROCEDURE SP_MARK_WITHDRAWN_1 AS BEGIN END";
 
-// Bytes this process has caused to be written to the disk so far.
-qint64 bytesWritten() {
+// A count of /proc/self/io so far: "write_bytes" (the bytes this process has caused to be
+// written to the disk), "syscr" and "syscw" (its read and write calls, of every thread: the
+// engine's page reads and writes, its cache writer's included, and the unpacking's).
+qint64 ioCount(const QByteArray& name) {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("write_bytes:"))
-            return line.mid(12).trimmed().toLongLong();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().toLongLong();
+    return 0;
+}
+
+qint64 bytesWritten() {
+    return ioCount("write_bytes");
+}
+
+// The most memory this process has held since it started this program: VmHWM, which, unlike
+// the rusage peak, a child does not inherit from the parent that made the packages.
+long ownPeakKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
 }
 
@@ -250,6 +268,9 @@ struct Installation {
                  !QFile(program.defaultDatabase())
                       .setPermissions(QFile::ReadOwner | QFile::WriteOwner))
             throw std::runtime_error("cannot copy " + copied.toStdString());
+        else if (!forcedWrites && QProcess::execute("gfix", {"-write", "async", "-user", "SYSDBA",
+                                                             program.defaultDatabase()}) != 0)
+            throw std::runtime_error("gfix -write async failed");
         if (CachePages > 0 &&
             QProcess::execute("gfix", {"-buffers", QString::number(CachePages), "-user", "SYSDBA",
                                        program.defaultDatabase()}) != 0)
@@ -288,7 +309,9 @@ struct PageCounts {
     long long purges = 0;
     long long expunges = 0;
     long long backVersionReads = 0;
-    int buffers = 0; // the page cache the engine has
+    int buffers = 0;           // the page cache the engine has
+    long long attachment = 0;  // the attachment the counts are of
+    long long engineBytes = 0; // the engine's memory in use (MON$DATABASE's)
 };
 
 PageCounts pageCounts(db::CatalogueDb& database) {
@@ -297,15 +320,23 @@ PageCounts pageCounts(db::CatalogueDb& database) {
         db::Statement statement(
             work.transaction(),
             "select s.mon$page_reads, s.mon$page_writes, s.mon$page_fetches, r.mon$record_purges, "
-            "r.mon$record_expunges, r.mon$backversion_reads from mon$io_stats s "
+            "r.mon$record_expunges, r.mon$backversion_reads, a.mon$attachment_id, "
+            "(select m.mon$memory_used from mon$database d join mon$memory_usage m "
+            "on m.mon$stat_id = d.mon$stat_id) from mon$io_stats s "
             "join mon$attachments a on a.mon$stat_id = s.mon$stat_id "
             "join mon$record_stats r on r.mon$stat_id = a.mon$stat_id "
             "where a.mon$attachment_id = current_connection");
         statement.execute();
         if (statement.fetch())
-            counts = {statement.value(0).toInt64(), statement.value(1).toInt64(),
-                      statement.value(2).toInt64(), statement.value(3).toInt64(),
-                      statement.value(4).toInt64(), statement.value(5).toInt64()};
+            counts = {statement.value(0).toInt64(),
+                      statement.value(1).toInt64(),
+                      statement.value(2).toInt64(),
+                      statement.value(3).toInt64(),
+                      statement.value(4).toInt64(),
+                      statement.value(5).toInt64(),
+                      0,
+                      statement.value(6).toInt64(),
+                      statement.value(7).toInt64()};
         statement.close();
     });
     counts.buffers = database.connection().pageCache().buffers;
@@ -394,21 +425,38 @@ Times runImport(const QString& package, bool forcedWrites, const QString& first 
     const QString file = installation.program.defaultDatabase();
     const qint64 fileBefore = QFileInfo(file).size();
     const PageCounts before = pageCounts(database);
+    const qint64 readCalls = ioCount("syscr");
+    const qint64 writeCalls = ioCount("syscw");
     const Stopwatch stopwatch;
     importPackage(catalogue.importer, package);
     Times times = stopwatch.elapsed();
-    const PageCounts after = pageCounts(database);
     times.size = double(QFileInfo(file).size());
+    const qint64 importReadCalls = ioCount("syscr") - readCalls;
+    const qint64 importWriteCalls = ioCount("syscw") - writeCalls;
+    const PageCounts after = pageCounts(database);
+    // An import that grew the cache opens the file again at its end to give it back: the
+    // engine's counts of its attachment went with it.
+    if (after.attachment == before.attachment)
+        std::fprintf(stderr,
+                     "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches; "
+                     "record versions: %lld purged, %lld expunged, %lld back versions read\n",
+                     after.reads - before.reads, after.writes - before.writes,
+                     after.fetches - before.fetches, after.purges - before.purges,
+                     after.expunges - before.expunges,
+                     after.backVersionReads - before.backVersionReads);
+    else
+        std::fprintf(stderr, "  engine pages of the timed import: not known (the import gave "
+                             "its cache back on a new attachment)\n");
     std::fprintf(
         stderr,
-        "  engine pages of the timed import: %lld reads, %lld writes, %lld fetches; "
-        "record versions: %lld purged, %lld expunged, %lld back versions read\n"
-        "  page buffers %d (%d before the import); database %lld -> %lld bytes for "
+        "  process read / write calls of the timed import (every thread): %lld / %lld; peak "
+        "memory %ld KiB; engine memory after it %.1f MiB (%.1f MiB before)\n"
+        "  page buffers %d after the import (%d before it); database %lld -> %lld bytes for "
         "%lld unpacked\n",
-        after.reads - before.reads, after.writes - before.writes, after.fetches - before.fetches,
-        after.purges - before.purges, after.expunges - before.expunges,
-        after.backVersionReads - before.backVersionReads, after.buffers, before.buffers,
-        static_cast<long long>(fileBefore), static_cast<long long>(QFileInfo(file).size()),
+        static_cast<long long>(importReadCalls), static_cast<long long>(importWriteCalls),
+        ownPeakKiB(), after.engineBytes / 1048576.0, before.engineBytes / 1048576.0, after.buffers,
+        before.buffers, static_cast<long long>(fileBefore),
+        static_cast<long long>(QFileInfo(file).size()),
         static_cast<long long>(update::ClaimedUnpackedBytes(
             package, build::CataloguePackagePassword,
             {{"DATA/groups", {}}, {"DATA/units", {}}, {"DATA/products", {}}, {"DATA/parts", {}}})));
@@ -454,7 +502,7 @@ RunResult runChild(const QStringList& args) {
 }
 
 // --import PACKAGE --forced-writes|--no-forced-writes
-// --replace FIRST SECOND --history|--no-history [--every]
+// --replace FIRST SECOND --history|--no-history [--every] [--no-forced-writes] [--unindexed]
 // --keep-first FIRST --history|--no-history
 // --baseline
 int childMain(const QStringList& args) {
@@ -462,14 +510,15 @@ int childMain(const QStringList& args) {
         keepFirstCatalogue(args.value(1), args.value(2) == "--history");
         return 0;
     }
-    const Times times = args[0] == "--import"
-                            ? runImport(args.value(1), args.value(2) == "--forced-writes")
-                        : args[0] == "--replace"
-                            ? runImport(args.value(2), true, args.value(1),
-                                        args.value(3) == "--history", args.value(4) == "--every")
-                            : runBaseline(makeCatalogue(true));
-    std::printf("%.6f %.6f %ld %.0f %.0f", times.wall, times.cpu, bench::peakMemoryKiB(),
-                times.written, times.size);
+    const Times times =
+        args[0] == "--import" ? runImport(args.value(1), args.value(2) == "--forced-writes")
+        : args[0] == "--replace"
+            ? runImport(args.value(2), !args.contains(QStringLiteral("--no-forced-writes")),
+                        args.value(1), args.value(3) == "--history",
+                        args.contains(QStringLiteral("--every")))
+            : runBaseline(makeCatalogue(true));
+    std::printf("%.6f %.6f %ld %.0f %.0f", times.wall, times.cpu, ownPeakKiB(), times.written,
+                times.size);
     return 0;
 }
 
@@ -540,9 +589,9 @@ int main(int argc, char** argv) {
     Unindexed = args.contains(QStringLiteral("--unindexed"));
     if (child)
         return childMain(args);
-    const QStringList known{"all",           "import",    "baseline",
-                            "unforced",      "replace",   "replace-every",
-                            "replace-plain", "unindexed", "replace-unindexed"};
+    const QStringList known{"all",       "import",           "baseline",         "unforced",
+                            "replace",   "replace-every",    "replace-unforced", "replace-plain",
+                            "unindexed", "replace-unindexed"};
     for (const QString& side : sides)
         if (!known.contains(side)) {
             std::fprintf(stderr, "unknown side %s (sides: %s)\n", qPrintable(side),
@@ -558,7 +607,7 @@ int main(int argc, char** argv) {
         int products;
         QString package, next;
         std::vector<RunResult> imports, baselines, unforcedImports, replaces, everyReplaces,
-            plainReplaces, unindexedImports, unindexedReplaces;
+            unforcedReplaces, plainReplaces, unindexedImports, unindexedReplaces;
     };
     std::vector<Size> sizes;
     const QDate today = QDate::currentDate();
@@ -581,8 +630,9 @@ int main(int argc, char** argv) {
     for (Size& size : sizes) {
         Products = size.products;
         for (const bool history : {true, false})
-            if ((runs(history ? "replace" : "replace-plain") ||
-                 (history && (runs("replace-every") || runs("replace-unindexed")))) &&
+            if ((history ? runs("replace") || runs("replace-every") || runs("replace-unforced") ||
+                               runs("replace-unindexed")
+                         : runs("replace-plain")) &&
                 !QFile::exists(keptFirstCatalogue(history))) {
                 std::printf("Making the catalogue that holds the first package of %d products "
                             "(%s history)\n",
@@ -621,6 +671,8 @@ int main(int argc, char** argv) {
                 {"--replace", size.package, size.next, "--history", "--every"});
             run("replace-unindexed", size.unindexedReplaces,
                 {"--replace", size.package, size.next, "--history", "--unindexed"});
+            run("replace-unforced", size.unforcedReplaces,
+                {"--replace", size.package, size.next, "--history", "--no-forced-writes"});
             run("replace-plain", size.plainReplaces,
                 {"--replace", size.package, size.next, "--no-history"});
         }
@@ -636,12 +688,15 @@ int main(int argc, char** argv) {
         printLine("import: without the word index", size.unindexedImports);
         printLine("replace: second package, with history", size.replaces);
         printLine("replace: every record called, with history", size.everyReplaces);
+        printLine("replace: with history, no forced writes", size.unforcedReplaces);
         printLine("replace: second package, without history", size.plainReplaces);
         printLine("replace: without the word index", size.unindexedReplaces);
         printRatio("time ratio baseline/import (forced writes):", size.baselines, size.imports,
                    ">= 0.85");
         printRatio("time ratio import forced/unforced writes:", size.imports, size.unforcedImports,
                    "<= 1.30");
+        printRatio("time ratio replace forced/unforced writes:", size.replaces,
+                   size.unforcedReplaces, "<= 1.30");
         printRatio("time ratio import with/without word index:", size.imports,
                    size.unindexedImports, "<= 1.25");
         printRatio("time ratio replace with/without history:", size.replaces, size.plainReplaces,

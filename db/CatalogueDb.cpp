@@ -67,6 +67,36 @@ bool CatalogueDb::growPageCache(qint64 addedBytes) {
     return true;
 }
 
+bool CatalogueDb::releasePageCache() {
+    requireNoWrite();
+    if (lost_ || !DB1.isConnected() || !smallerPageCache(params().database, DB1.pageCache()))
+        return false;
+    const ConnectParams params = DB1.params();
+    DB1.detach();
+    try {
+        DB1.attach(params);
+    } catch (const FbError&) {
+        lost_ = true; // the next write opens it again
+        throw;
+    }
+    KeepFromChildProcesses(params.database);
+    restartRead();
+    return true;
+}
+
+GrownPageCache::GrownPageCache(CatalogueDb& database, qint64 addedBytes)
+    : database_(database), grown_(database.growPageCache(addedBytes)) {}
+
+GrownPageCache::~GrownPageCache() {
+    if (!grown_)
+        return;
+    try {
+        database_.releasePageCache();
+    } catch (const FbError&) {
+        // The import's own outcome is the one to report; the connection opens on next use.
+    }
+}
+
 void CatalogueDb::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
     requireNoWrite();
     DB1.create(params, pageSize, forcedWrites);

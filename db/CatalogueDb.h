@@ -53,6 +53,11 @@ public:
     // sizes the cache only when it opens the file, so it takes the new one only when no other
     // attachment of this process holds the file. Returns whether it reopened.
     bool growPageCache(qint64 addedBytes);
+    // After such a write: when the engine's cache is larger than the one the file is opened
+    // with for reading (smallerPageCache), closes the connection and opens it again, so that
+    // the engine frees the larger cache (it keeps it while another attachment of this process
+    // holds the file). Returns whether it reopened.
+    bool releasePageCache();
     bool isConnected() const { return DB1.isConnected(); }
     const ConnectParams& params() const { return DB1.params(); }
 
@@ -82,6 +87,24 @@ private:
     Transaction TranUpdate1;
     int writeDepth_ = 0;
     bool lost_ = false;
+};
+
+// The page cache of a write that grows the database (an import): grown, when the file will
+// want a larger one, for as long as this lives, and given back at its end, whether the write
+// committed or not (CatalogueDb::growPageCache, releasePageCache). A failure to give it back
+// leaves the connection to be opened again by the next write.
+class GrownPageCache {
+public:
+    GrownPageCache(CatalogueDb& database, qint64 addedBytes);
+    ~GrownPageCache();
+    GrownPageCache(const GrownPageCache&) = delete;
+    GrownPageCache& operator=(const GrownPageCache&) = delete;
+
+    bool grown() const { return grown_; }
+
+private:
+    CatalogueDb& database_;
+    bool grown_ = false;
 };
 
 } // namespace vendra::db

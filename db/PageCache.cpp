@@ -44,4 +44,9 @@ int largerPageCache(const QString& database, const PageCacheSize& now, qint64 ad
     return wanted > now.buffers ? wanted : 0;
 }
 
+bool smallerPageCache(const QString& database, const PageCacheSize& now) {
+    return DatabaseName::parse(database).inProcess() && now.headerBuffers == 0 &&
+           now.buffers > ReadingPageBuffers;
+}
+
 } // namespace vendra::db

@@ -5,10 +5,11 @@
 namespace vendra::db {
 
 // The page cache the embedded engine is asked for when this process opens a local database
-// file: for reading it, the engine's default (ReadingPageBuffers); before a write that grows
-// it (an import), a buffer for every fourth page of the file as it will be, within
-// [MinPageBuffers, MaxPageBuffers] (CatalogueDb::growPageCache), kept until the file is
-// opened again.
+// file: for reading it, the engine's default (ReadingPageBuffers); for a write that grows it
+// (an import), a buffer for every fourth page of the file as it will be, within
+// [MinPageBuffers, MaxPageBuffers], held only for that write and the reads that follow it
+// (GrownPageCache): the file is then opened again with the reading cache, and the engine
+// gives the larger one's memory back (128 MiB of pages at 16,384 buffers).
 //
 // Reading keeps to the rows on screen: a list holds a bounded window of rows and reads a
 // block of them at a time, a few thousand pages at most. A cache sized to the file would fill
@@ -27,6 +28,15 @@ namespace vendra::db {
 // Every buffer costs processor time when the file is opened (about 2.4 µs, from 15 ms for
 // 2,048 buffers to 50 ms for 16,384) and about 0.6 KiB at once; its page only once a page is
 // read into it. A small catalogue therefore keeps the engine's default and opens as fast.
+//
+// A larger cache does not make an import write less. The engine opens a file with forced
+// writes with O_DSYNC and writes one page a call, each waiting for the disk; with either cache
+// it writes each page of the grown file about once (and zeroes the file ahead of it in 256 KiB
+// calls), so what forced writes cost follows the file's size. Measured on a first
+// import of 1,000,000 products (a file of 1.1 GB): 120,600 page writes for 103,500 pages with
+// 16,384 buffers; 49,152 buffers only spared the reads of pages the engine had let go (885,000
+// reads of the system's file cache against 37,000), took no less time with or without forced
+// writes and 280 MB more memory.
 //
 // The cache is shared by every attachment of the process and sized by the one that opens the
 // file; a page count in the database header (gfix -buffers) takes precedence. A new catalogue
@@ -56,5 +66,9 @@ struct PageCacheSize {
 // when it keeps the one it has: a database on a server (whose configuration sizes it), a
 // header that names a count (which wins), or a cache that is large enough.
 int largerPageCache(const QString& database, const PageCacheSize& now, qint64 addedBytes);
+
+// Whether `database` opened again would get a smaller cache than the engine's `now`: a local
+// file whose header names no count and whose cache was grown beyond the reading one.
+bool smallerPageCache(const QString& database, const PageCacheSize& now);
 
 } // namespace vendra::db

@@ -108,8 +108,10 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
     const auto named = NamePackage(context, archivePath);
     const std::vector<UnpackedMember> members = kind.unpacked(context.tempFolder);
     // The engine sizes the page cache when it opens the file: a package that will grow the
-    // catalogue gets its cache before its transaction starts.
-    context.data.database.growPageCache(
+    // catalogue gets its cache before its transaction starts, and gives it back once its
+    // indexes are built again and the outcome has gone (or at once, should it fail).
+    auto cache = std::make_shared<const db::GrownPageCache>(
+        context.data.database,
         expectedGrowth(ClaimedUnpackedBytes(archivePath, kind.password, members)));
     if (!kind.folder.isEmpty())
         MakePrivateFolder(context.tempFolder + kind.folder);
@@ -132,6 +134,8 @@ WholePackage ImportWholePackage(ImportContext& context, const PackageKind& kind,
         locked = true;
         outcome.result = importLocked(context, work, kind, archivePath, outcome);
     });
+    // A failure gives the cache back only after the indexes are built again.
+    outcome.pageCache = std::move(cache);
     return outcome;
 }
 

@@ -5,6 +5,11 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
+
+namespace vendra::db {
+class GrownPageCache;
+}
 
 namespace vendra::update {
 
@@ -22,6 +27,9 @@ struct WholePackage {
     QDate date;                // the package's date, when it was imported and has one
     bool endRequested = false; // its setup file ended the program (action "9")
     Failure refusal;           // why it was refused (kind None when it was not)
+    // The page cache the import grew, given back when the last copy of the outcome goes: the
+    // reads that follow an import (its counts of changes) find the pages it left in it.
+    std::shared_ptr<const db::GrownPageCache> pageCache;
 };
 
 // Imports a package of the given kind whole, in one write transaction of the data module

@@ -576,6 +576,60 @@ TEST(ConnectionPageCache, ALargeFileIsOpenedWithTheReadingCacheAndGrownForAWrite
     EXPECT_EQ(database.connection().pageCache().buffers, ReadingPageBuffers);
 }
 
+// The cache grown for a write goes back to the reading cache when the write's scope ends,
+// unless something else decides the cache: a header's count, or another attachment of the
+// process that holds the file.
+TEST(ConnectionPageCache, AGrownCacheIsGivenBackWhenItsWriteEnds) {
+    const qint64 added = 40000LL * 8192;
+    const struct {
+        const char* name;
+        int headerPages; // 0: none in the header
+        bool otherAttachment;
+        qint64 added;
+        bool grown;
+        int during, after;
+    } cases[] = {
+        {"grown and given back", 0, false, added, true, 10000, ReadingPageBuffers},
+        {"not grown: nothing to give back", 0, false, 0, false, ReadingPageBuffers,
+         ReadingPageBuffers},
+        {"the header's count", 3000, false, added, false, 3000, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDatabase scratch;
+        if (c.headerPages)
+            setHeaderPageBuffers(scratch.path(), c.headerPages);
+        CatalogueDb database;
+        database.attach(scratch.params());
+        {
+            const GrownPageCache cache(database, c.added);
+            EXPECT_EQ(cache.grown(), c.grown);
+            EXPECT_NEAR(pageBuffers(database), c.during, 100);
+            database.execute("create table items (id integer not null primary key)");
+        }
+        EXPECT_EQ(pageBuffers(database), c.after); // the engine's own count, read through SQL
+        EXPECT_EQ(database.connection().pageCache().buffers, c.after);
+        database.execute("insert into items values (1)"); // the connection works on
+        EXPECT_FALSE(database.releasePageCache());
+    }
+
+    // While another attachment of the process holds the file the engine keeps the larger
+    // cache; the first reopen after that attachment has gone gives it back.
+    ScratchDatabase scratch;
+    CatalogueDb database;
+    database.attach(scratch.params());
+    CatalogueDb other;
+    {
+        const GrownPageCache cache(database, added);
+        ASSERT_TRUE(cache.grown());
+        other.attach(scratch.params());
+    }
+    EXPECT_GT(pageBuffers(database), 10000);
+    other.detach();
+    EXPECT_TRUE(database.releasePageCache());
+    EXPECT_EQ(pageBuffers(database), ReadingPageBuffers);
+}
+
 TEST(ClientLibrary, MissingLibraryIsReportedNotFatal) {
     QString error;
     EXPECT_TRUE(canLoadClientLibrary(FbClient::LibraryName));

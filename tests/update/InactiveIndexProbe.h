@@ -1,7 +1,8 @@
 #pragma once
 
 // The catalogue package's kind with one more step at its end, which records how many of the
-// products' indexes the import ran without and may fail the import.
+// products' indexes the import ran without (and, when asked, the page buffers of the engine's
+// cache) and may fail the import.
 
 #include "db/CatalogueDb.h"
 #include "db/Statement.h"
@@ -16,9 +17,12 @@ inline constexpr const char* InactiveProductIndexes =
     "select count(*) from rdb$indices where rdb$relation_name = 'PRODUCTS' "
     "and rdb$index_inactive = 1";
 
-inline update::PackageKind CatalogueKindProbingIndexes(int& inactive, bool failAtEnd = false) {
+inline update::PackageKind CatalogueKindProbingIndexes(int& inactive, bool failAtEnd = false,
+                                                       int* buffers = nullptr) {
     update::PackageKind kind = update::CataloguePackage();
-    kind.steps.push_back([&inactive, failAtEnd](update::ImportContext& context) {
+    kind.steps.push_back([&inactive, failAtEnd, buffers](update::ImportContext& context) {
+        if (buffers)
+            *buffers = context.data.database.connection().pageCache().buffers;
         context.data.database.write([&](db::WriteWork& work) {
             db::Statement statement(work.transaction(), InactiveProductIndexes);
             statement.execute();

@@ -7,10 +7,12 @@
 #include "app/BuildSettings.h"
 #include "db/CatalogueDb.h"
 #include "db/Connection.h"
+#include "db/PageCache.h"
 #include "update/BulkImport.h"
 #include "update/PackageImport.h"
 #include "update/PackageKind.h"
 
+#include <QFile>
 #include <functional>
 #include <stdexcept>
 
@@ -40,8 +42,8 @@ protected:
     BulkImport() { exec("update customer set code = 'C-17'"); }
 
     update::WholePackage import(int products, bool failAtEnd = false) {
-        const update::PackageKind kind =
-            test::CatalogueKindProbingIndexes(inactiveDuringImport_, failAtEnd);
+        const update::PackageKind kind = test::CatalogueKindProbingIndexes(
+            inactiveDuringImport_, failAtEnd, &buffersDuringImport_);
         const QString archive = archivePath(QStringLiteral("u-%1").arg(++archives_));
         test::packWithWriter(catalogue(products), build::CataloguePackagePassword, archive);
         update::ImportContext context{update::catalogueDataOf(*dm_), progress_, tempFolder_};
@@ -49,6 +51,8 @@ protected:
     }
 
     int inactiveNow() { return scalar(test::InactiveProductIndexes).toInt(); }
+    // The engine's page cache as the monitoring tables give it.
+    int buffersNow() { return scalar("select mon$page_buffers from mon$database").toInt(); }
 
     void fillProducts(int products) {
         if (products > 0)
@@ -60,6 +64,7 @@ protected:
     }
 
     int inactiveDuringImport_ = -1;
+    int buffersDuringImport_ = -1;
     int archives_ = 0;
 };
 
@@ -120,6 +125,42 @@ TEST_F(BulkImport, AFailedImportLeavesThePreviousCatalogueWithItsIndexesActive) 
     const test::Snapshot after = test::CatalogueSnapshot(dm_->database());
     EXPECT_TRUE(before == after) << test::DifferingTables(before, after).join(", ").toStdString();
     EXPECT_EQ(scalar("select count(*) from products where name starting with 'OLD-'").toInt(), 10);
+}
+
+// A catalogue file that will want more than the reading cache once the package is in is
+// imported with the larger cache; the memory goes back when the import ends, whatever its end.
+TEST_F(BulkImport, AnImportHasTheCacheOfTheGrownFileOnlyWhileItRuns) {
+    db::CatalogueDb& database = dm_->database();
+    const db::ConnectParams params = database.params();
+    database.detach();
+    {
+        // The pages beyond the database's own are the engine's free space, as after a sweep.
+        QFile file(params.database);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(20000LL * 8192));
+    }
+    database.attach(params);
+    restart();
+    ASSERT_EQ(buffersNow(), db::ReadingPageBuffers);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a failed import" : "an import");
+        exec("delete from products");
+        exec("update main_info set date_price = null");
+        restart();
+        buffersDuringImport_ = -1;
+        if (fails)
+            EXPECT_THROW(import(40, true), std::runtime_error);
+        else
+            EXPECT_EQ(import(40).result, update::PackageResult::Imported);
+        EXPECT_GE(buffersDuringImport_, 20000 / db::PagesPerBuffer);
+        EXPECT_GT(inactiveDuringImport_, 0);
+        EXPECT_EQ(buffersNow(), db::ReadingPageBuffers);
+        EXPECT_EQ(database.connection().pageCache().buffers, db::ReadingPageBuffers);
+        EXPECT_EQ(inactiveNow(), 0);
+        EXPECT_EQ(count("products"), fails ? 0 : 40);
+        EXPECT_EQ(scalar("select count(*) from products where upper(name) = 'C-105'").toInt(),
+                  fails ? 0 : 1);
+    }
 }
 
 TEST_F(BulkImport, IndexesLeftInactiveByAnImportThatCouldNotEndAreBuiltAgain) {

@@ -1,8 +1,10 @@
 #include "CatalogueSnapshot.h"
 #include "ImportFixture.h"
+#include "InactiveIndexProbe.h"
 #include "app/BuildSettings.h"
 #include "db/CatalogueDb.h"
 #include "db/Dataset.h"
+#include "db/PageCache.h"
 #include "update/ImportError.h"
 #include "update/PackageImport.h"
 #include "update/PackageInfo.h"
@@ -546,12 +548,21 @@ TEST_F(CatalogueImport, APackageThatWillGrowTheCatalogueGetsALargerCacheAndOpenL
     ASSERT_EQ(list.recordCount(), 1);
 
     // Files of about 20 MB unpacked (the actions file, which is unpacked but not read, makes
-    // the bulk): the catalogue is opened anew with the cache for what it will hold.
+    // the bulk): the catalogue is opened anew with the cache for what it will hold, and with
+    // the reading cache again once the import is over.
     PackageContent grown = catalogue("16.03.2026");
     grown["DATA/products"] << "|104|10|NEW-104|SC-5|Новинка|Новая позиция|1|5|0|1||";
     grown["DATA/actions"] = QStringList(200'000, "|7|" + QString(97, u'7'));
-    EXPECT_EQ(import(grown), PackageResult::Imported);
-    EXPECT_GT(database.connection().pageCache().buffers, db::MinPageBuffers);
+    int inactive = -1;
+    int buffers = -1;
+    update::ImportContext context{update::catalogueDataOf(*dm_), progress_, tempFolder_};
+    EXPECT_EQ(
+        update::ImportWholePackage(
+            context, test::CatalogueKindProbingIndexes(inactive, false, &buffers), pack(grown))
+            .result,
+        PackageResult::Imported);
+    EXPECT_GT(buffers, db::MinPageBuffers);
+    EXPECT_EQ(database.connection().pageCache().buffers, db::ReadingPageBuffers);
 
     // The list opened before reads on where it stopped.
     list.fetchAll();
