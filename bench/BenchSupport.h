@@ -63,6 +63,29 @@ inline long peakMemoryKiB() {
     return usage.ru_maxrss;
 }
 
+// The resident high-water mark (VmHWM) since the start or the last resetPeakResident().
+inline long peakResidentKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    long peak = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
+            break;
+    std::fclose(status);
+    return peak;
+}
+
+// Starts the high-water mark again from the present resident size (Linux 4.0 and later), so
+// that one step's own peak can be read; getrusage's peak cannot be reset.
+inline void resetPeakResident() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
 inline void report(const char* what, double seconds, double baseline, const char* target) {
     std::printf("%-58s %9.1f ms   ratio %5.2f   (target %s)\n", what, seconds * 1000,
                 seconds / baseline, target);
