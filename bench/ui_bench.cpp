@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
     const QModelIndex group = list.groups().indexOfGroup(7);
     w.DBTree1.setCurrentIndex(group);
     const int rounds = 5;
+    // What the program holds once started, its tree filled, before any list was read.
+    const long started = bench::residentKiB();
+    std::printf("started: %.1f MB resident\n", started / 1024.0);
 
     auto show = [&](const QModelIndex& node) { list.DBTree1Change(&w.window, node); };
     // The rows a list reads on opening: the plain fetch reads as many.
@@ -142,7 +145,8 @@ int main(int argc, char** argv) {
                     products.heldRows(), products.recordCount());
         bench::resetPeakResident();
     };
-    std::printf("idle start: %.1f MB resident\n", idle / 1024.0);
+    std::printf("idle start: %.1f MB resident (%.1f MB above the start)\n", idle / 1024.0,
+                (idle - started) / 1024.0);
     memory("idle start");
     // The status bar's count after the opening, as the main window asks it.
     auto count = [&] {
@@ -221,6 +225,9 @@ int main(int argc, char** argv) {
     selectAllAndCopy();
     catalogue.search.edSearchKeyDown(Qt::Key_Return);
     exportList("its export (opened anew: streamed)");
-    std::printf("peak resident memory %.1f MB\n", bench::peakMemoryKiB() / 1024.0);
+    std::printf("peak resident memory %.1f MB (%.1f MB above the idle start, %.1f above the "
+                "start)\n",
+                bench::peakMemoryKiB() / 1024.0, (bench::peakMemoryKiB() - idle) / 1024.0,
+                (bench::peakMemoryKiB() - started) / 1024.0);
     return 0;
 }
