@@ -57,10 +57,10 @@ inline long residentKiB() {
     return read == 2 ? resident * 4 : 0;
 }
 
-inline long peakMemoryKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// The process's peaks that resetPeakResident() has set aside.
+inline long& setAsidePeakKiB() {
+    static long peak = 0;
+    return peak;
 }
 
 // The resident high-water mark (VmHWM) since the start or the last resetPeakResident().
@@ -77,9 +77,18 @@ inline long peakResidentKiB() {
     return peak;
 }
 
+// The process's peak resident memory since its start, across resetPeakResident().
+inline long peakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::max(usage.ru_maxrss, setAsidePeakKiB());
+}
+
 // Starts the high-water mark again from the present resident size (Linux 4.0 and later), so
-// that one step's own peak can be read; getrusage's peak cannot be reset.
+// that one step's own peak can be read; the peak so far is set aside for peakMemoryKiB(),
+// since the reset lowers getrusage's peak as well.
 inline void resetPeakResident() {
+    setAsidePeakKiB() = peakMemoryKiB();
     if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", refs);
         std::fclose(refs);
