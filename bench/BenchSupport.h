@@ -57,10 +57,42 @@ inline long residentKiB() {
     return read == 2 ? resident * 4 : 0;
 }
 
+// The process's peaks that resetPeakResident() has set aside.
+inline long& setAsidePeakKiB() {
+    static long peak = 0;
+    return peak;
+}
+
+// The resident high-water mark (VmHWM) since the start or the last resetPeakResident().
+inline long peakResidentKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    long peak = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
+            break;
+    std::fclose(status);
+    return peak;
+}
+
+// The process's peak resident memory since its start, across resetPeakResident().
 inline long peakMemoryKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return std::max(usage.ru_maxrss, setAsidePeakKiB());
+}
+
+// Starts the high-water mark again from the present resident size (Linux 4.0 and later), so
+// that one step's own peak can be read; the peak so far is set aside for peakMemoryKiB(),
+// since the reset lowers getrusage's peak as well.
+inline void resetPeakResident() {
+    setAsidePeakKiB() = peakMemoryKiB();
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
 }
 
 inline void report(const char* what, double seconds, double baseline, const char* target) {

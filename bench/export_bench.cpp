@@ -119,17 +119,20 @@ int main(int argc, char** argv) {
     // The process's peak is its high-water mark, so this one goes first.
     const long residentOpen = bench::residentKiB();
     const long peakOpen = bench::peakMemoryKiB();
+    bench::resetPeakResident();
     QElapsedTimer clock;
     clock.start();
     output::ExportGridToExcel(table, exported);
     const double streamed = clock.nsecsElapsed() / 1e9;
     const long peakStreamed = bench::peakMemoryKiB();
+    const long peakAboveOpen = bench::peakResidentKiB() - residentOpen;
     const int loadedAfter = dm.qryProducts.recordCount();
     std::printf("\nStreamed export of %d products x %zu columns: %.0f ms; resident with the "
-                "list open %ld MiB, peak before %ld MiB, after %ld MiB (growth %ld KiB); the "
-                "list still holds %d rows\n",
-                Products, fields.size(), streamed * 1000, residentOpen / 1024, peakOpen / 1024,
-                peakStreamed / 1024, peakStreamed - peakOpen, loadedAfter);
+                "list open %ld MiB, its peak above that %.1f MiB; the process's peak before "
+                "%ld MiB, after %ld MiB (growth %ld KiB); the list still holds %d rows\n",
+                Products, fields.size(), streamed * 1000, residentOpen / 1024,
+                peakAboveOpen / 1024.0, peakOpen / 1024, peakStreamed / 1024,
+                peakStreamed - peakOpen, loadedAfter);
 
     // The former way for comparison: the whole list read into the dataset, then written.
     clock.restart();

@@ -4,17 +4,22 @@
 // 100,000 products (or as many as the first argument says); and the memory the program holds
 // as the user browses: above its idle start, after the largest group opens (with the status
 // bar's count), after End in it, after a search hitting every product and End, after select
-// all and a copy; with the engine's part as its monitoring tables tell it.
+// all and a copy, after an export of that list to a workbook; the same for a search hitting
+// seven products in ten; each with its own peak and the engine's part as its monitoring
+// tables tell it.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "output/DatasetExport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 
 using namespace vendra;
 
@@ -65,6 +70,9 @@ int main(int argc, char** argv) {
     const QModelIndex group = list.groups().indexOfGroup(7);
     w.DBTree1.setCurrentIndex(group);
     const int rounds = 5;
+    // What the program holds once started, its tree filled, before any list was read.
+    const long started = bench::residentKiB();
+    std::printf("started: %.1f MB resident\n", started / 1024.0);
 
     auto show = [&](const QModelIndex& node) { list.DBTree1Change(&w.window, node); };
     // The rows a list reads on opening: the plain fetch reads as many.
@@ -126,14 +134,19 @@ int main(int argc, char** argv) {
     // Memory as the user browses, from the list closed.
     products.close();
     const long idle = bench::residentKiB();
+    bench::resetPeakResident();
+    // Each step's figures, its peak being the high-water mark since the step before.
     auto memory = [&](const char* what) {
         const EngineMemory engine = engineMemory(dm.database());
-        std::printf("%-52s %7.1f MB above the idle start; engine %6.1f MB, %d page buffers; "
-                    "rows held %d of %d\n",
-                    what, (bench::residentKiB() - idle) / 1024.0, engine.usedMB, engine.pageBuffers,
+        std::printf("%-52s %7.1f MB above the idle start (peak %7.1f); engine %6.1f MB, %d page "
+                    "buffers; rows held %d of %d\n",
+                    what, (bench::residentKiB() - idle) / 1024.0,
+                    (bench::peakResidentKiB() - idle) / 1024.0, engine.usedMB, engine.pageBuffers,
                     products.heldRows(), products.recordCount());
+        bench::resetPeakResident();
     };
-    std::printf("idle start: %.1f MB resident\n", idle / 1024.0);
+    std::printf("idle start: %.1f MB resident (%.1f MB above the start)\n", idle / 1024.0,
+                (idle - started) / 1024.0);
     memory("idle start");
     // The status bar's count after the opening, as the main window asks it.
     auto count = [&] {
@@ -174,13 +187,47 @@ int main(int argc, char** argv) {
         std::printf("  plan by key: %s\n", qPrintable(plan.plan().simplified().left(200)));
     }
     list.presenter().moveToLast();
-    const auto copyStart = std::chrono::steady_clock::now();
-    w.grProduct.findChild<QAction*>("miSelectAllRows")->trigger();
-    w.grProduct.findChild<QAction*>("miCopyRows")->trigger();
-    std::printf("  select all and copy: %.1f s, %lld characters copied\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count(),
-                static_cast<long long>(QApplication::clipboard()->text().size()));
-    memory("select all and a copy");
-    std::printf("peak resident memory %.1f MB\n", bench::peakMemoryKiB() / 1024.0);
+    auto selectAllAndCopy = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        w.grProduct.findChild<QAction*>("miSelectAllRows")->trigger();
+        w.grProduct.findChild<QAction*>("miCopyRows")->trigger();
+        std::printf("  select all and copy: %.1f s, %lld characters copied\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    static_cast<long long>(QApplication::clipboard()->text().size()));
+        memory("select all and a copy");
+        QApplication::clipboard()->clear();
+    };
+    selectAllAndCopy();
+    // The list's export as the export command writes it, every field of the list a column.
+    const QString workbook = bench.dir.filePath("export.xlsx");
+    auto exportList = [&](const char* what) {
+        std::vector<output::GridField> fields;
+        for (int f = 0; f < products.fieldCount(); ++f)
+            fields.push_back({products.field(f).name, products.field(f).name});
+        const auto start = std::chrono::steady_clock::now();
+        output::ExportGridToExcel(output::DatasetExport(products, fields), workbook);
+        std::printf("  export (%d rows loaded) x %zu columns: %.1f s, %lld KiB\n",
+                    products.recordCount(), fields.size(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    static_cast<long long>(QFileInfo(workbook).size() / 1024));
+        memory(what);
+        QFile::remove(workbook);
+    };
+    exportList("its export (read whole before)");
+    // Seven products in ten ("для"): the search, End, select all and a copy, then the export of
+    // the list opened anew (streamed by a cursor of its own).
+    w.edSearch.setText("для");
+    catalogue.search.edSearchKeyDown(Qt::Key_Return);
+    count();
+    memory("a search hitting 7 products in 10");
+    list.presenter().moveToLast();
+    memory("End in it");
+    selectAllAndCopy();
+    catalogue.search.edSearchKeyDown(Qt::Key_Return);
+    exportList("its export (opened anew: streamed)");
+    std::printf("peak resident memory %.1f MB (%.1f MB above the idle start, %.1f above the "
+                "start)\n",
+                bench::peakMemoryKiB() / 1024.0, (bench::peakMemoryKiB() - idle) / 1024.0,
+                (bench::peakMemoryKiB() - started) / 1024.0);
     return 0;
 }

@@ -302,7 +302,8 @@ int CatalogueOrder::placeOf(int id) const {
 void CatalogueOrder::index() {
     if (words.size() < 0xFFFF) {
         narrowLeads_.assign(leads.begin(), leads.end());
-        leads = {};
+        // Let go, not only emptied (`leads = {}` keeps the capacity): 12 MB at 1,000,000.
+        std::vector<std::uint32_t>().swap(leads);
     }
     placeById_.clear();
     sparse_.clear();

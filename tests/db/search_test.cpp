@@ -630,6 +630,28 @@ TEST_F(ManyHitsTest, ATitleClickOnManyHitsReadsThemInTheColumnsOrder) {
     }
 }
 
+// The kept order holds its leads once: the wide copy is let go when the narrow one is made,
+// and the places and leads read the same from the narrow one.
+TEST(CatalogueOrderTest, IndexKeepsOneCopyOfTheLeads) {
+    CatalogueOrder order;
+    order.words = {{u("фильтр"), false}, {u("для"), false}};
+    order.ids = {5, 3, 9};
+    order.codeHash.resize(order.ids.size());
+    order.originalHash.resize(order.ids.size());
+    const std::vector<std::uint32_t> leads = {1, 2, 0, 2, 0, 0, 1, 1, 2};
+    static_assert(CatalogueOrder::LeadWords == 3);
+    order.leads = leads;
+    order.index();
+    EXPECT_EQ(order.leads.capacity(), 0u);
+    for (std::size_t place = 0; place < order.ids.size(); ++place) {
+        EXPECT_EQ(order.placeOf(order.ids[place]), int(place));
+        for (int word = 0; word < CatalogueOrder::LeadWords; ++word)
+            EXPECT_EQ(order.lead(place, word), leads[place * CatalogueOrder::LeadWords + word])
+                << place << " " << word;
+    }
+    EXPECT_EQ(order.placeOf(4), -1);
+}
+
 // Rank 1 beyond the words the order keeps: the words after them read from the rows, among
 // thousands of names that start with the same kept words.
 TEST_F(ManyHitsTest, NamesThatStartWithMoreWordsThanTheOrderKeeps) {
