@@ -245,7 +245,10 @@ void Dataset::openWith(Statement& rows, int places) {
     rows.execute();
     buildFields(rows);
     rows_.clear();
+    const auto reserved = static_cast<size_t>(std::max(places, expectedRows_));
+    rows_.reserve(reserved);
     rows_.resize(static_cast<size_t>(places));
+    keys_.reserve(reserved);
     held_ = heldFrom_ = heldTo_ = 0;
     holdAll_ = false;
     rowsRead_ = 0;

@@ -144,6 +144,12 @@ public:
     bool holds(int row) const;
     void hold(int row);
 
+    // The select gives about this many rows (a search's hits; 0: not known): their places
+    // are reserved once at the opening instead of growing as the rows are read, so that a
+    // list read to its end does not briefly hold its places twice over. The reserve is not
+    // resident before rows come into it.
+    void expectRows(int rows) { expectedRows_ = std::max(0, rows); }
+
     static constexpr int DefaultBatch = 100;
     // How many rows open() and each fetchMore() read.
     void setBatchSize(int rows) { batch_ = std::max(1, rows); }
@@ -303,6 +309,7 @@ private:
     std::map<QString, std::pair<QString, QString>> formats_; // display and edit mask by field
     CalcFieldsHandler calcHandler_;
     std::vector<PackedRow> rows_; // an empty one: a place whose row is not held
+    int expectedRows_ = 0;
     QString reversedSql_;
     int heldLimit_ = 0;
     int held_ = 0;

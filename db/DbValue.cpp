@@ -51,7 +51,8 @@ QString DbValue::toString() const {
                    [](const QString& v) { return v; },
                    [](QDate v) { return v.toString(u"dd.MM.yyyy"); },
                    [](QTime v) { return v.toString(u"HH:mm:ss"); },
-                   [](const QDateTime& v) { return v.toString(u"dd.MM.yyyy HH:mm:ss"); }},
+                   [](const QDateTime& v) { return v.toString(u"dd.MM.yyyy HH:mm:ss"); },
+                   [](const BlobText& v) { return v.toString(); }},
         v_);
 }
 

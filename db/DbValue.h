@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlobText.h"
 #include "Fixed4.h"
 
 #include <QDate>
@@ -15,7 +16,7 @@ namespace vendra::db {
 class DbValue {
 public:
     using Storage = std::variant<std::monostate, std::int64_t, Fixed4, double, QString, QDate,
-                                 QTime, QDateTime>;
+                                 QTime, QDateTime, BlobText>;
 
     DbValue() = default;
     DbValue(std::int64_t v) : v_(v) {}
@@ -27,6 +28,8 @@ public:
     DbValue(QDate v) : v_(v) {}
     DbValue(QTime v) : v_(v) {}
     DbValue(QDateTime v) : v_(v) {}
+    // Bound to a blob parameter only.
+    DbValue(BlobText v) : v_(std::move(v)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
     const Storage& storage() const { return v_; }

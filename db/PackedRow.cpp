@@ -75,6 +75,8 @@ void appendValue(std::vector<char>& out, const DbValue& value) {
             append(out, v.date().toJulianDay());
             append(out, v.time().msecsSinceStartOfDay());
         }
+        // A row read holds none; kept as its text.
+        void operator()(const BlobText& v) const { (*this)(v.toString()); }
     };
     std::visit(Visitor{out}, value.storage());
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <tuple>
 
 namespace vendra::db {
@@ -201,25 +202,32 @@ QString orderedHitsSql(const ProductQuery::Hits& hits, const QString& order) {
         .arg(c.returns, c.columns, c.into, HitTables, order);
 }
 
-// The hits' ids as the select block reads them, and their width.
-std::pair<QString, int> hitIdsText(const SearchHits& found) {
-    // Written digit by digit: a word of most of a large catalogue has hundreds of thousands.
-    char digits[16];
-    auto digitsOf = [&digits](int id) {
+// The hits' ids as the select block reads them, and their width. The text is made a piece
+// at a time as the statement writes it: a word of most of a large catalogue has hundreds of
+// thousands of hits, and the list keeps its parameters for as long as it is open.
+std::pair<BlobText, int> hitIdsText(std::shared_ptr<const SearchHits> found) {
+    const auto digitsOf = [](int id, char* digits) {
         return int(std::to_chars(digits, digits + 16, id).ptr - digits);
     };
+    char digits[16];
     int width = 1;
-    for (const int id : found.ids)
-        width = std::max(width, digitsOf(id));
-    QString text(qsizetype(found.ids.size()) * width, u' ');
-    QChar* at = text.data();
-    for (const int id : found.ids) {
-        const int length = digitsOf(id);
-        for (int i = 0; i < length; ++i)
-            at[width - length + i] = QLatin1Char(digits[i]);
-        at += width;
-    }
-    return {text, width};
+    for (const int id : found->ids)
+        width = std::max(width, digitsOf(id, digits));
+    auto piece = [found, width, digitsOf](qsizetype from, qsizetype length) {
+        // The ids the characters fall into, written digit by digit, then the part asked for.
+        const qsizetype first = from / width;
+        const qsizetype last =
+            std::min((from + length + width - 1) / width, qsizetype(found->ids.size()));
+        QByteArray text((last - first) * width, ' ');
+        char* at = text.data();
+        char digits[16];
+        for (qsizetype i = first; i < last; ++i, at += width) {
+            const int n = digitsOf(found->ids[size_t(i)], digits);
+            std::memcpy(at + width - n, digits, size_t(n));
+        }
+        return text.mid(from - first * width, length);
+    };
+    return {BlobText(qsizetype(found->ids.size()) * width, std::move(piece)), width};
 }
 
 // The map of the hits an ordered select block keeps, and its first id.
@@ -241,7 +249,7 @@ template <class Target> void bindConditions(Target& target, const ProductQuery& 
         return;
     }
     if (query.searchHits) {
-        const auto [ids, width] = hitIdsText(*query.searchHits->found);
+        const auto [ids, width] = hitIdsText(query.searchHits->found);
         target.setParam(QStringLiteral("HIT_IDS"), ids);
         target.setParam(QStringLiteral("HIT_WIDTH"), width);
         return;
@@ -369,6 +377,7 @@ QString productsByIdSql(int count) {
 void setProductQuery(Dataset& dataset, const ProductQuery& query) {
     dataset.setSelectSql(productQuerySql(query));
     bindConditions(dataset, query);
+    dataset.expectRows(query.searchHits ? int(query.searchHits->found->ids.size()) : 0);
 }
 
 void bindProductQuery(Statement& statement, const ProductQuery& query) {

@@ -45,6 +45,7 @@ ParamShape shapeOf(const DbValue& v) {
         ParamShape operator()(QDate) const { return {SQL_TYPE_DATE, 0, 4}; }
         ParamShape operator()(QTime) const { return {SQL_TYPE_TIME, 0, 4}; }
         ParamShape operator()(const QDateTime&) const { return {SQL_TIMESTAMP, 0, 8}; }
+        ParamShape operator()(const BlobText&) const { return {SQL_BLOB, 0, sizeof(ISC_QUAD)}; }
     };
     return std::visit(Visitor{}, v.storage());
 }
@@ -189,15 +190,17 @@ struct Statement::Impl {
         }
         for (unsigned i = 0; i < count; ++i) {
             if (inShapes[i].type == SQL_BLOB)
-                writeBlobParam(status, i, params[i].toString());
+                writeBlobParam(status, i, params[i]);
             else
                 writeParam(status, i, i < params.size() ? params[i] : DbValue{});
         }
     }
 
     // Writes the text into a new blob (a stream blob: the engine reads a part of it at its
-    // place) and puts the blob's id into the parameter.
-    void writeBlobParam(Firebird::ThrowStatusWrapper* status, unsigned i, const QString& text) {
+    // place) and puts the blob's id into the parameter. The text goes in pieces, each one
+    // converted as it is written, so that a long one is not copied whole (the codec maps each
+    // UTF-16 unit on its own: a piece may end anywhere).
+    void writeBlobParam(Firebird::ThrowStatusWrapper* status, unsigned i, const DbValue& value) {
         unsigned char* data = inBuffer.data() + inMeta->getOffset(status, i);
         *reinterpret_cast<short*>(inBuffer.data() + inMeta->getNullOffset(status, i)) = 0;
         static const unsigned char streamBlob[] = {isc_bpb_version1, isc_bpb_type, 1,
@@ -206,11 +209,21 @@ struct Statement::Impl {
         Firebird::IBlob* blob = transaction.connection().handle()->createBlob(
             status, transaction.handle(), &id, sizeof streamBlob, streamBlob);
         try {
-            const QByteArray bytes = toWin1251(text);
-            constexpr qsizetype Segment = 32768;
-            for (qsizetype from = 0; from < bytes.size(); from += Segment)
-                blob->putSegment(status, unsigned(std::min(Segment, bytes.size() - from)),
-                                 bytes.constData() + from);
+            const auto write = [&](qsizetype length, const auto& piece) {
+                for (qsizetype from = 0; from < length; from += BlobPiece) {
+                    const QByteArray bytes = piece(from, std::min(BlobPiece, length - from));
+                    blob->putSegment(status, unsigned(bytes.size()), bytes.constData());
+                }
+            };
+            if (const auto* made = std::get_if<BlobText>(&value.storage())) {
+                write(made->length(),
+                      [made](qsizetype from, qsizetype n) { return made->piece(from, n); });
+            } else {
+                const QString text = value.toString();
+                write(text.size(), [&text](qsizetype from, qsizetype n) {
+                    return toWin1251(QStringView(text).mid(from, n));
+                });
+            }
             blob->close(status);
         } catch (...) {
             blob->release();
@@ -253,6 +266,7 @@ struct Statement::Impl {
                 (*this)(v.date());
                 Writer{data + 4, util}(v.time());
             }
+            void operator()(const BlobText&) const {} // written as a blob
         };
         std::visit(Writer{data, util}, value.storage());
     }

@@ -35,6 +35,9 @@ public:
     void setParam(const QString& name, const DbValue& value);
     void setParams(const std::vector<DbValue>& values);
     void clearParams();
+    // A text (or a BlobText) bound to a parameter the statement declares a blob is written
+    // into the blob in pieces of this many characters.
+    static constexpr qsizetype BlobPiece = 32768;
 
     // Runs the statement. A select opens its cursor (read rows with fetch()); any other
     // statement runs to its end, and a procedure's output (EXECUTE PROCEDURE ... RETURNING)

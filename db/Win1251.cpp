@@ -64,7 +64,7 @@ QString fromUtf8OrWin1251(const char* bytes, qsizetype length) {
     return out;
 }
 
-QByteArray toWin1251(const QString& text) {
+QByteArray toWin1251(QStringView text) {
     static const Encoder encoder;
     QByteArray out(text.size(), Qt::Uninitialized);
     char* dst = out.data();

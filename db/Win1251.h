@@ -15,6 +15,6 @@ inline QString fromWin1251(const QByteArray& bytes) {
 // system's own error text under a UTF-8 locale) as UTF-8, any other as Windows-1251.
 QString fromUtf8OrWin1251(const char* bytes, qsizetype length);
 // Characters that Windows-1251 cannot hold become "?".
-QByteArray toWin1251(const QString& text);
+QByteArray toWin1251(QStringView text);
 
 } // namespace vendra::db

@@ -68,8 +68,9 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const db
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return LXW_NO_ERROR;
-            } else if constexpr (std::is_same_v<T, QString>) {
-                return worksheet_write_string(sheet, row, col, v.toUtf8().constData(), format);
+            } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, db::BlobText>) {
+                return worksheet_write_string(sheet, row, col,
+                                              value.toString().toUtf8().constData(), format);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 if (kind == FieldKind::Boolean)
                     return worksheet_write_boolean(sheet, row, col, v != 0, format);

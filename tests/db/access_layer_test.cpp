@@ -8,6 +8,7 @@
 #include "db/ServerPageCache.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/Win1251.h"
 #include "support/ScratchDatabase.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,53 @@ TEST_F(AccessLayer, TypedValuesRoundTripExactly) {
     EXPECT_FALSE(select.value("NAME").isNull());
     EXPECT_EQ(select.value("NAME").toString(), QString());
     EXPECT_FALSE(select.fetch());
+}
+
+// A long text bound to a blob parameter goes in pieces: it arrives whole and exact, a piece's
+// boundary falling inside its Russian letters, whether it is a text or made piece by piece.
+TEST_F(AccessLayer, LongTextsBoundToABlobArriveWholeAcrossItsPieces) {
+    const QString russian = QString::fromUtf8("Фильтр масляный Ёё №5; ");
+    QString text;
+    while (text.size() < 2 * Statement::BlobPiece + 1000)
+        text += russian + QString::number(text.size());
+    const QByteArray bytes = toWin1251(text);
+    qsizetype longestPiece = 0;
+    const BlobText made(bytes.size(), [&](qsizetype from, qsizetype length) {
+        longestPiece = std::max(longestPiece, length);
+        return bytes.mid(from, length);
+    });
+    EXPECT_EQ(made.toString(), text);
+    EXPECT_EQ(DbValue(made), DbValue(BlobText(made)));
+    EXPECT_NE(DbValue(made),
+              DbValue(BlobText(bytes.size(), [&](qsizetype, qsizetype) { return bytes; })));
+    EXPECT_EQ(DbValue(made).toString(), text);
+    longestPiece = 0; // the statement asks for pieces, never for the whole
+
+    Transaction write(connection, tpbFromNames(WriteParams)); // rolled back at the end
+    Statement insert(write, "insert into items (id, note) values (:ID, :NOTE)");
+    const struct {
+        int id;
+        DbValue note;
+    } cases[] = {{1, text},
+                 {2, made},
+                 {3, text.left(Statement::BlobPiece)},
+                 {4, text.left(Statement::BlobPiece + 1)},
+                 {5, QString()}};
+    for (const auto& c : cases) {
+        insert.setParam("ID", c.id);
+        insert.setParam("NOTE", c.note);
+        insert.execute();
+    }
+    EXPECT_EQ(longestPiece, Statement::BlobPiece);
+    Statement select(write, "select note from items where id = :ID");
+    for (const auto& c : cases) {
+        select.setParam("ID", c.id);
+        select.execute();
+        ASSERT_TRUE(select.fetch());
+        const QString note = select.value(0).toString();
+        EXPECT_EQ(note.size(), c.note.toString().size()) << c.id;
+        EXPECT_TRUE(note == c.note.toString()) << c.id;
+    }
 }
 
 TEST_F(AccessLayer, TextParametersAreConvertedByTheServer) {
