@@ -536,8 +536,9 @@ void Dataset::close() {
     unreadBefore_ = 0;
     fetching_ = false;
     cursorLost_ = false;
-    rows_.clear();
-    keys_.clear();
+    // The places go with their memory: a closed list of a million rows would keep it.
+    std::vector<PackedRow>().swap(rows_);
+    std::vector<std::int64_t>().swap(keys_);
     held_ = heldFrom_ = heldTo_ = 0;
     holdAll_ = false;
     current_ = -1;
