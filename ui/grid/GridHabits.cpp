@@ -209,7 +209,13 @@ QString selectedRowsText(const QTableView& view, int atMostRows) {
             .replace(QLatin1Char('\r'), QLatin1Char(' '))
             .replace(QLatin1Char('\n'), QLatin1Char(' '));
     };
-    QStringList lines;
+    // One text written line by line: a list of the lines joined at the end would hold the
+    // copy of many rows twice over.
+    QString text;
+    auto addLine = [&text](const QStringList& cells) {
+        text += cells.join(QLatin1Char('\t'));
+        text += QLatin1Char('\n');
+    };
     QStringList titles;
     for (int c : columns) {
         QVariant title = model->headerData(c, Qt::Horizontal, PlainTitleRole);
@@ -217,14 +223,14 @@ QString selectedRowsText(const QTableView& view, int atMostRows) {
             title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole);
         titles << cell(title.toString());
     }
-    lines << titles.join(QLatin1Char('\t'));
+    addLine(titles);
     for (int row : rows) {
         QStringList cells;
         for (int c : columns)
             cells << cell(model->index(row, c).data().toString());
-        lines << cells.join(QLatin1Char('\t'));
+        addLine(cells);
     }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return text;
 }
 
 void addRowCopy(QTableView& view) {
