@@ -6,6 +6,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -202,8 +205,8 @@ private:
 
     const std::size_t seed_;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    std::size_t used_ = 0; // of the last block
-    std::vector<Span> strings_;
+    std::size_t used_ = 0;             // of the last block
+    std::deque<Span> strings_;         // grown a block at a time, never copied
     std::vector<std::uint32_t> slots_; // a string's number + 1; 0: free
     int bits_ = 0;                     // slots_.size() is 1 << bits_
 };
@@ -296,7 +299,7 @@ private:
     }
 
     StringPool terms_{TermSeed}, stems_{0};
-    std::vector<Info> info_; // by the term's number
+    std::deque<Info> info_; // by the term's number
     std::deque<Pair> addedPairs_, removedPairs_;
     std::vector<std::uint32_t> order_; // the terms' numbers in the terms' order
     std::vector<int> added_, removed_;
@@ -692,6 +695,12 @@ ProductTexts textsOf(const Statement& row, int first) {
 std::int64_t updateSearchIndex(Transaction& write, int threads) {
     // The order of the hits reads the queue too, before it is emptied here.
     updateSearchOrder(write);
+#ifdef __GLIBC__
+    // The order's work leaves hundreds of megabytes at a million products free but kept by
+    // the allocator, in arenas the terms' threads do not take from: given back, the terms'
+    // memory comes on top of what the catalogue holds, not of the order's high-water mark.
+    malloc_trim(0);
+#endif
     // An empty index holds no product: the queue has none of them then (the trigger queues
     // nothing for it), and every product is new to it.
     Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
