@@ -212,7 +212,7 @@ private:
 };
 
 // One partition of the queue's terms: each term once, its stem, and the products that gain or
-// lose it. While the queue is read, each product's change is a (term, product) pair; sorted()
+// lose it. While the queue is read, each product's change is a (term, product) pair; sort()
 // orders the terms and gathers each term's products in one array.
 class QueuedTerms {
 public:
@@ -696,9 +696,9 @@ std::int64_t updateSearchIndex(Transaction& write, int threads) {
     // The order of the hits reads the queue too, before it is emptied here.
     updateSearchOrder(write);
 #ifdef __GLIBC__
-    // The order's work leaves hundreds of megabytes at a million products free but kept by
-    // the allocator, in arenas the terms' threads do not take from: given back, the terms'
-    // memory comes on top of what the catalogue holds, not of the order's high-water mark.
+    // At a million products the order's work leaves some 350 MB freed but kept by the
+    // allocator, which the terms' work hardly takes again: given back, the terms' memory comes
+    // on top of what the import holds, not of the order's high-water mark.
     malloc_trim(0);
 #endif
     // An empty index holds no product: the queue has none of them then (the trigger queues
