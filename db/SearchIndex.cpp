@@ -6,6 +6,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,8 +16,12 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -46,7 +53,7 @@ void appendFirst(QString& text, std::int64_t id) {
 }
 
 // The products as the parts of a term's rows.
-QStringList packedProducts(const std::vector<int>& ids) {
+QStringList packedProducts(std::span<const int> ids) {
     QStringList parts;
     QString part;
     std::int64_t previous = 0;
@@ -119,14 +126,184 @@ struct QueuedProduct {
     std::optional<ProductTexts> now;     // none: deleted
 };
 
-// What the queue changes in one term's products.
+// What the queue changes in one term's products, as the queue's terms hold it.
 struct TermChange {
-    QString stem;
-    std::vector<int> added, removed;
+    QStringView term, stem; // stem: empty for none
+    std::span<const int> added, removed;
 };
 
-// Terms and their changes, as kept by QueueTerms.
-using TermChanges = std::vector<std::pair<const QString*, TermChange*>>;
+// Strings kept one after another in blocks of characters that never move, each kept once and
+// found again by its hash (qHash with the pool's seed) through an open-addressing table of
+// their numbers: millions of short terms, most of a single product, cost a few bytes beyond
+// their characters.
+class StringPool {
+public:
+    explicit StringPool(std::size_t seed) : seed_(seed) {}
+
+    // The string's number, the next when it is new; hash is qHash(text, seed).
+    std::uint32_t intern(QStringView text, std::size_t hash) {
+        if ((strings_.size() + 1) * 2 > slots_.size())
+            grow();
+        const std::uint64_t mixed = mix(hash);
+        const auto tag = std::uint16_t(mixed >> 16);
+        for (std::size_t slot = slotOf(mixed);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const std::uint32_t held = slots_[slot];
+            if (held == 0) {
+                slots_[slot] = std::uint32_t(strings_.size()) + 1;
+                strings_.push_back({store(text), std::uint16_t(text.size()), tag});
+                return std::uint32_t(strings_.size() - 1);
+            }
+            const Span& span = strings_[held - 1];
+            if (span.tag == tag && at(held - 1) == text)
+                return held - 1;
+        }
+    }
+    std::uint32_t intern(QStringView text) { return intern(text, qHash(text, seed_)); }
+
+    QStringView at(std::uint32_t number) const {
+        const Span& span = strings_[number];
+        return {blocks_[span.at / BlockChars].get() + span.at % BlockChars, span.length};
+    }
+    std::size_t size() const { return strings_.size(); }
+
+private:
+    static constexpr std::size_t BlockChars = 8192;
+    struct Span {
+        std::uint32_t at; // in the blocks, as if one after another
+        std::uint16_t length, tag;
+    };
+
+    static std::uint64_t mix(std::size_t hash) { return std::uint64_t(hash) * 0x9e3779b97f4a7c15u; }
+    std::size_t slotOf(std::uint64_t mixed) const { return std::size_t(mixed >> (64 - bits_)); }
+
+    std::uint32_t store(QStringView text) {
+        if (text.size() > qsizetype(std::numeric_limits<std::uint16_t>::max()) ||
+            std::size_t(text.size()) > BlockChars)
+            throw std::length_error("a term too long for the index");
+        if (blocks_.empty() || used_ + std::size_t(text.size()) > BlockChars) {
+            if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max() / BlockChars)
+                throw std::length_error("too many terms for the index");
+            blocks_.push_back(std::make_unique<char16_t[]>(BlockChars));
+            used_ = 0;
+        }
+        std::copy(text.utf16(), text.utf16() + text.size(), blocks_.back().get() + used_);
+        const std::size_t at = (blocks_.size() - 1) * BlockChars + used_;
+        used_ += std::size_t(text.size());
+        return std::uint32_t(at);
+    }
+
+    void grow() {
+        bits_ = slots_.empty() ? 4 : bits_ + 1;
+        slots_.assign(std::size_t(1) << bits_, 0);
+        for (std::uint32_t number = 0; number < strings_.size(); ++number) {
+            std::size_t slot = slotOf(mix(qHash(at(number), seed_)));
+            while (slots_[slot] != 0)
+                slot = (slot + 1) & (slots_.size() - 1);
+            slots_[slot] = number + 1;
+        }
+    }
+
+    const std::size_t seed_;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::size_t used_ = 0;             // of the last block
+    std::deque<Span> strings_;         // grown a block at a time, never copied
+    std::vector<std::uint32_t> slots_; // a string's number + 1; 0: free
+    int bits_ = 0;                     // slots_.size() is 1 << bits_
+};
+
+// One partition of the queue's terms: each term once, its stem, and the products that gain or
+// lose it. While the queue is read, each product's change is a (term, product) pair; sort()
+// orders the terms and gathers each term's products in one array.
+class QueuedTerms {
+public:
+    static constexpr std::size_t TermSeed = 0x9e3779b9u;
+
+    // hash: qHash(term, TermSeed). A stem given stays, whichever came first: a code's part has
+    // none, the same word in a name has one.
+    void add(const QString& term, std::size_t hash, const QString& stem, int product, bool added) {
+        const std::uint32_t number = terms_.intern(term, hash);
+        if (number == info_.size())
+            info_.push_back({});
+        Info& info = info_[number];
+        if (!stem.isEmpty())
+            info.stem = stems_.intern(stem) + 1;
+        if (added) {
+            ++info.added;
+            addedPairs_.push_back({number, product});
+        } else {
+            ++info.removed;
+            removedPairs_.push_back({number, product});
+        }
+    }
+
+    // Orders the terms and their products, each product once.
+    void sort() {
+        order_.resize(terms_.size());
+        std::iota(order_.begin(), order_.end(), std::uint32_t(0));
+        std::sort(order_.begin(), order_.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return terms_.at(a) < terms_.at(b); });
+        gather(addedPairs_, &Info::added, added_);
+        gather(removedPairs_, &Info::removed, removed_);
+    }
+
+    std::size_t size() const { return order_.size(); }
+    // The term at a place of the order, after sort().
+    QStringView term(std::size_t at) const { return terms_.at(order_[at]); }
+    TermChange change(std::size_t at) const {
+        const Info& info = info_[order_[at]];
+        const Info* before = at > 0 ? &info_[order_[at - 1]] : nullptr;
+        const auto products = [&](const std::vector<int>& all, std::uint32_t Info::*end) {
+            const std::uint32_t begin = before ? before->*end : 0;
+            return std::span<const int>(all.data() + begin, info.*end - begin);
+        };
+        return {term(at), info.stem ? stems_.at(info.stem - 1) : QStringView(),
+                products(added_, &Info::added), products(removed_, &Info::removed)};
+    }
+
+private:
+    struct Info {
+        std::uint32_t stem = 0;               // the stem's number + 1; 0: none
+        std::uint32_t added = 0, removed = 0; // the pairs' count; after sort() the products' end
+    };
+    struct Pair {
+        std::uint32_t term;
+        int product;
+    };
+
+    // The pairs' products into `products`, term after term in their order, each term's sorted
+    // and once; count becomes each term's end there.
+    void gather(std::deque<Pair>& pairs, std::uint32_t Info::*count, std::vector<int>& products) {
+        std::uint32_t end = 0;
+        for (const std::uint32_t number : order_) {
+            const std::uint32_t n = info_[number].*count;
+            info_[number].*count = end;
+            end += n;
+        }
+        products.resize(end);
+        for (const Pair& pair : pairs)
+            products[(info_[pair.term].*count)++] = pair.product;
+        std::deque<Pair>().swap(pairs);
+        // Now each term's end: sorted and once, moved down over what a term lost.
+        std::uint32_t read = 0, written = 0;
+        for (const std::uint32_t number : order_) {
+            const std::uint32_t readEnd = info_[number].*count;
+            const auto first = products.begin() + read, last = products.begin() + readEnd;
+            std::sort(first, last);
+            const auto unique = std::unique(first, last);
+            written = std::uint32_t(std::move(first, unique, products.begin() + written) -
+                                    products.begin());
+            info_[number].*count = written;
+            read = readEnd;
+        }
+        products.resize(written);
+    }
+
+    StringPool terms_{TermSeed}, stems_{0};
+    std::deque<Info> info_; // by the term's number
+    std::deque<Pair> addedPairs_, removedPairs_;
+    std::vector<std::uint32_t> order_; // the terms' numbers in the terms' order
+    std::vector<int> added_, removed_;
+};
 
 // Items handed between threads, at most `capacity` of them waiting: put() waits for room and
 // take() for an item. After close(), put() takes nothing more and take() gives what is left,
@@ -210,7 +387,7 @@ public:
 
     // Every term's change, in partitions each sorted by term, each term's products sorted and
     // each once. They stay this object's.
-    std::vector<TermChanges> finish() {
+    std::vector<const QueuedTerms*> finish() {
         const bool parallel = !threads_.empty();
         stop();
         if (!block_.empty())
@@ -218,19 +395,10 @@ public:
         block_.clear();
         if (failure_) // the workers are gone
             std::rethrow_exception(failure_);
-        std::vector<TermChanges> sorted(partitions_.size());
-        forEachPartition(parallel, [&](std::size_t p) {
-            TermChanges& changes = sorted[p];
-            QHash<QString, TermChange>& kept = partitions_[p].changes;
-            changes.reserve(std::size_t(kept.size()));
-            for (auto it = kept.begin(); it != kept.end(); ++it) {
-                sortUnique(it->added);
-                sortUnique(it->removed);
-                changes.emplace_back(&it.key(), &it.value());
-            }
-            std::sort(changes.begin(), changes.end(),
-                      [](const auto& a, const auto& b) { return *a.first < *b.first; });
-        });
+        forEachPartition(parallel, [&](std::size_t p) { partitions_[p].terms.sort(); });
+        std::vector<const QueuedTerms*> sorted;
+        for (const Partition& partition : partitions_)
+            sorted.push_back(&partition.terms);
         return sorted;
     }
 
@@ -239,7 +407,7 @@ private:
 
     struct Partition {
         std::mutex mutex;
-        QHash<QString, TermChange> changes;
+        QueuedTerms terms;
     };
 
     void work() {
@@ -259,6 +427,7 @@ private:
 
     struct Entry {
         QString term, stem; // stem: of an added term
+        std::size_t hash;   // qHash(term, QueuedTerms::TermSeed)
         int product;
         bool added;
     };
@@ -275,36 +444,26 @@ private:
                 before = terms(*product.indexed);
             if (product.now)
                 after = terms(*product.now);
+            const auto put = [&](const Term& term, bool added) {
+                const std::size_t hash = qHash(term.term, QueuedTerms::TermSeed);
+                byPartition[hash % partitions_.size()].push_back(
+                    {term.term, added ? term.stem : QString(), hash, product.id, added});
+            };
             for (const Term& term : before)
                 if (std::find(after.begin(), after.end(), term) == after.end())
-                    byPartition[partitionOf(term.term)].push_back(
-                        {term.term, {}, product.id, false});
+                    put(term, false);
             for (const Term& term : after)
                 if (std::find(before.begin(), before.end(), term) == before.end())
-                    byPartition[partitionOf(term.term)].push_back(
-                        {term.term, term.stem, product.id, true});
+                    put(term, true);
         }
         for (std::size_t p = 0; p < partitions_.size(); ++p) {
             if (byPartition[p].empty())
                 continue;
             const std::lock_guard lock(partitions_[p].mutex);
-            for (Entry& entry : byPartition[p]) {
-                TermChange& change = partitions_[p].changes[entry.term];
-                if (entry.added) {
-                    // A code's part has no stem, the same word in a name has one: the stem
-                    // stays, whichever came first.
-                    if (!entry.stem.isEmpty())
-                        change.stem = std::move(entry.stem);
-                    change.added.push_back(entry.product);
-                } else {
-                    change.removed.push_back(entry.product);
-                }
-            }
+            for (const Entry& entry : byPartition[p])
+                partitions_[p].terms.add(entry.term, entry.hash, entry.stem, entry.product,
+                                         entry.added);
         }
-    }
-
-    std::size_t partitionOf(const QString& term) const {
-        return qHash(term, 0x9e3779b9u) % partitions_.size();
     }
 
     // Runs fn for every partition, on the workers' number of threads when `parallel`.
@@ -353,29 +512,29 @@ class InTermOrder {
     };
     // Whether a's term comes after b's: the heap's top is the first term.
     struct Later {
-        const std::vector<TermChanges>* partitions;
+        const std::vector<const QueuedTerms*>* partitions;
         bool operator()(const Head& a, const Head& b) const {
-            return *(*partitions)[b.partition][b.at].first <
-                   *(*partitions)[a.partition][a.at].first;
+            return (*partitions)[b.partition]->term(b.at) < (*partitions)[a.partition]->term(a.at);
         }
     };
     Later later() const { return {&partitions_}; }
 
 public:
-    explicit InTermOrder(std::vector<TermChanges>& partitions) : partitions_(partitions) {
+    explicit InTermOrder(std::vector<const QueuedTerms*> partitions)
+        : partitions_(std::move(partitions)) {
         for (std::size_t p = 0; p < partitions_.size(); ++p)
-            if (!partitions_[p].empty())
+            if (partitions_[p]->size() > 0)
                 heads_.push_back({p, 0});
         std::make_heap(heads_.begin(), heads_.end(), later());
     }
-    // The next term and its change; false after the last.
-    bool next(std::pair<const QString*, TermChange*>& change) {
+    // The next term's change; false after the last.
+    bool next(TermChange& change) {
         if (heads_.empty())
             return false;
         std::pop_heap(heads_.begin(), heads_.end(), later());
         Head& head = heads_.back();
-        change = partitions_[head.partition][head.at];
-        if (++head.at < partitions_[head.partition].size())
+        change = partitions_[head.partition]->change(head.at);
+        if (++head.at < partitions_[head.partition]->size())
             std::push_heap(heads_.begin(), heads_.end(), later());
         else
             heads_.pop_back();
@@ -383,7 +542,7 @@ public:
     }
 
 private:
-    std::vector<TermChanges>& partitions_;
+    std::vector<const QueuedTerms*> partitions_;
     std::vector<Head> heads_;
 };
 
@@ -457,9 +616,10 @@ public:
                                         "and part = ?")),
           rows_(write) {}
 
-    void write(const QString& term, TermChange& change) {
+    void write(const TermChange& change) {
+        const QString term = change.term.toString();
         std::vector<QString> stored, storedStems; // each stored part's products and stem
-        QString stem = change.stem;
+        QString stem = change.stem.toString();
         bool contiguous = true;
         read_.setParam(0, term);
         read_.execute();
@@ -535,6 +695,12 @@ ProductTexts textsOf(const Statement& row, int first) {
 std::int64_t updateSearchIndex(Transaction& write, int threads) {
     // The order of the hits reads the queue too, before it is emptied here.
     updateSearchOrder(write);
+#ifdef __GLIBC__
+    // At a million products the order's work leaves some 350 MB freed but kept by the
+    // allocator, which the terms' work hardly takes again: given back, the terms' memory comes
+    // on top of what the import holds, not of the order's high-water mark.
+    malloc_trim(0);
+#endif
     // An empty index holds no product: the queue has none of them then (the trigger queues
     // nothing for it), and every product is new to it.
     Statement any(write, QStringLiteral("select first 1 1 from search_terms"));
@@ -567,27 +733,28 @@ std::int64_t updateSearchIndex(Transaction& write, int threads) {
         ++indexed;
     }
     queued.close();
-    std::vector<TermChanges> changes = terms.finish();
+    std::vector<const QueuedTerms*> changes = terms.finish();
     Statement(write, QStringLiteral("delete from search_queue")).execute();
     if (indexed == 0)
         return 0;
 
-    InTermOrder inOrder(changes);
-    std::pair<const QString*, TermChange*> change;
+    InTermOrder inOrder(std::move(changes));
+    TermChange change;
     if (empty) {
         // Nothing stored to read: every term is new.
         TermRows rows(write);
         while (inOrder.next(change)) {
-            const QStringList parts = packedProducts(change.second->added);
+            const QStringList parts = packedProducts(change.added);
+            const QString term = change.term.toString(), stem = change.stem.toString();
             for (qsizetype part = 0; part < parts.size(); ++part)
-                rows.add(*change.first, int(part), change.second->stem, parts[part]);
+                rows.add(term, int(part), stem, parts[part]);
         }
         rows.finish();
         return indexed;
     }
     StoredTerms stored(write);
     while (inOrder.next(change))
-        stored.write(*change.first, *change.second);
+        stored.write(change);
     stored.finish();
     return indexed;
 }
