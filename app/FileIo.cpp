@@ -10,6 +10,8 @@
 namespace vendra::app {
 namespace {
 
+// The terminal's words for what() (vendra-admin, the log); a window words a FileError through
+// StartupFileText, in Russian.
 const char* actionWords(FileError::Action action) {
     switch (action) {
     case FileError::Action::Read:

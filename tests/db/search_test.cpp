@@ -214,6 +214,13 @@ TEST_F(SearchTest, FindsEveryKindOfQueryInTheWindowsOrder) {
         {"термостатт", {4}, "термостат"},
         // Both: "темостат" on the other layout.
         {"ntvjcnfn", {4}, "термостат"},
+        // A correction may change the first letter as well as any other.
+        {"вильтр", {1}, "фильтр"},        // the first letter wrong
+        {"ыильтр", {1}, "фильтр"},        // ... its neighbour on the keyboard
+        {"ермостат", {4}, "термостат"},   // the first letter missing
+        {"отермостат", {4}, "термостат"}, // a letter before the first
+        {"оклодки", {3}, "колодки"},      // the first two letters swapped
+        {"вильтр масляный", {1}, "фильтр масляный"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -232,6 +239,9 @@ TEST_F(SearchTest, WordsThatMustNotMatch) {
         "ъъъъъ", // nothing one letter away
         "масло колодка", // every word must match the same product
         "жидкастьь",     // two letters away
+        "асло",          // four letters, its first missing: never corrected
+        "вильтрр",       // the first letter wrong and one too many
+        "ульцо",         // the first letter missing, another wrong
         "000013 su",     // the code's parts of two products
         "",              // no word at all
         "--",
@@ -242,34 +252,6 @@ TEST_F(SearchTest, WordsThatMustNotMatch) {
         EXPECT_TRUE(hits.ids.empty());
         EXPECT_EQ(hits.count, 0);
         EXPECT_EQ(hits.searchedFor, QString());
-    }
-}
-
-// A correction may change the word's first letter as well as any other; the rules stay: five
-// letters or more, one letter wrong and no more.
-TEST_F(SearchTest, ACorrectionMayChangeTheFirstLetter) {
-    importCatalogue();
-    const struct {
-        const char* text;
-        std::vector<int> hits; // empty: nothing found
-        const char* searchedFor;
-    } cases[] = {
-        {"вильтр", {1}, "фильтр"},        // the first letter wrong
-        {"ыильтр", {1}, "фильтр"},        // ... its neighbour on the keyboard
-        {"ермостат", {4}, "термостат"},   // the first letter missing
-        {"отермостат", {4}, "термостат"}, // a letter before the first
-        {"оклодки", {3}, "колодки"},      // the first two letters swapped
-        {"вильтр масляный", {1}, "фильтр масляный"},
-        {"асло", {}, ""},    // four letters: never corrected
-        {"вильтрр", {}, ""}, // the first letter wrong and one too many
-        {"ульцо", {}, ""},   // the first letter missing, another wrong
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const SearchHits hits = searchProducts(tx(), u(c.text));
-        EXPECT_EQ(hits.ids, c.hits);
-        EXPECT_EQ(hits.count, std::int64_t(c.hits.size()));
-        EXPECT_EQ(hits.searchedFor, u(c.searchedFor));
     }
 }
 
